@@ -69,6 +69,8 @@ class PictureNavPort : public channel::ChannelNavPort {
   void initBuffer() override {}
   void deleteUserFavoriteAndGuild() override {}
   ChannelDirectory* directory() override { return &directory_; }
+  // A picture draws the default logos: it fetches nothing.
+  std::shared_ptr<channel::LogoSource> logoSource() override { return nullptr; }
   void answerOwnList(std::int32_t uri, const std::vector<std::int32_t>& sids) {
     std::vector<DBTChannel> channels;
     for (const auto sid : sids) {

@@ -107,8 +107,8 @@ void DirectoryPage::layoutSubviews() {
 
 ChannelItemContentView::ChannelItemContentView(ui::Rect frame) : ui::View(frame) {
   setBackgroundColor(style::color::surface);
-  imageView_ = std::make_shared<ui::ImageView>(ui::Rect::make(8, 5, 40, 40));
-  imageView_->setImage(ui::Image::named("icon_channel_pindao_default.png"));
+  imageView_ = std::make_shared<ZorvaImageView>(ui::Rect::make(8, 5, 40, 40), nullptr);
+  imageView_->setNewImageUrl(data_.logoUrl);
   addSubview(imageView_);
   idLabel_ = makeLabel(ui::Rect::make(56, 5, 120, 20), style::fontSize::body, kIdBlue, true);
   addSubview(idLabel_);
@@ -127,7 +127,25 @@ ChannelItemContentView::ChannelItemContentView(ui::Rect frame) : ui::View(frame)
 
 void ChannelItemContentView::setIdLabelText(const std::string& text) { idLabel_->setText(text); }
 void ChannelItemContentView::setDescriptionText(const std::string& text) { descriptionLabel_->setText(text); }
-void ChannelItemContentView::refreshOnlyImage(const std::string& image) { imageView_->setImage(ui::Image::named(image)); }
+void ChannelItemContentView::refreshOnlyImage() {
+  const auto nav = nav_.lock();
+  // Addresses "1" and "2" load nothing, so the default picture stays.
+  if (isBottomView && nav && nav->room()) {
+    if (nav->room()->isBasketballClub()) {
+      imageView_->setNewDefaultImage("icon_lanqiu_qiumi.png");
+      imageView_->setNewImageUrl("1");
+      return;
+    }
+    if (nav->room()->channelType() == 1) {
+      imageView_->setNewDefaultImage("icon_lanqiu_fudonglogo.png");
+      imageView_->setNewImageUrl("2");
+      return;
+    }
+  }
+  imageView_->setNewDefaultImage(ZorvaImageView::kDefaultPicture);
+  if (nav) imageView_->setLogoSource(nav->port().logoSource());
+  imageView_->setNewImageUrl(data_.logoUrl);
+}
 
 void ChannelItemContentView::setNewData(const DBTChannel& channel) {
   data_ = channel;
@@ -180,6 +198,7 @@ void ChannelItemContentView::refreshViewWithData() {
     }
     closureIndicator_->setHidden(true);
     hideCountLabel();
+    refreshOnlyImage();
     return;
   }
   idFrame.size.width = 120;
@@ -213,6 +232,7 @@ void ChannelItemContentView::refreshViewWithData() {
   }
   idLabel_->setFrame(idFrame);
   countLabel_->setHidden(false);
+  refreshOnlyImage();
 }
 
 // The answer (uri 42) lands in "onLineCount_<sid>" and the tab redraws its rows. The marker

@@ -19,6 +19,7 @@
 #include "platform/ui/ViewController.h"
 #include "channel/directory/ResizeFrameProtocol.h"
 #include "channel/room/SmallChannelViews.h"
+#include "channel/room/TextMessageView.h"
 #include "store/channel/ChannelRecords.h"
 #include "widgets/KBCustomTextField.h"
 
@@ -69,14 +70,17 @@ class ChannelItemContentView : public ui::View {
   void setDescriptionText(const std::string& text);
   void hideCountLabel();
   std::string getCurrentDesText() const;
-  void refreshOnlyImage(const std::string& image);
+  // The logo: the channel's own in a list row and in the bar of a plain channel; a basketball
+  // game's and the fans' club's bar keep their own pictures.
+  void refreshOnlyImage();
+  const ZorvaImageView& imageView() const { return *imageView_; }
 
  private:
   void askOnlineCountOnce();
 
   DBTChannel data_;
   std::weak_ptr<ChannelNavController> nav_;
-  std::shared_ptr<ui::ImageView> imageView_;
+  std::shared_ptr<ZorvaImageView> imageView_;
   std::shared_ptr<ui::Label> idLabel_, descriptionLabel_, countLabel_;
   std::shared_ptr<ui::ImageView> closureIndicator_, roleImageView_;
   std::shared_ptr<ui::Label> listeningLabel_;

@@ -194,6 +194,7 @@ void ChannelRootView::showCurrentChannelView() {
     currentRow_ = std::make_shared<ChannelItemContentView>(ui::Rect::make(0, 0, bounds().size.width, kBarHeight));
     currentRow_->setUserInteractionEnabled(false);
     currentRow_->isBottomView = true;
+    currentRow_->setNav(nav_);
     currentRow_->showVoiceFlag = voice;
     currentRow_->guajiFlag = idle;
     currentRow_->mikeBabyName = speaker;
@@ -215,10 +216,10 @@ void ChannelRootView::showCurrentChannelView() {
   if (game) {
     currentRow_->setDescriptionText(game->scoreText());
     currentRow_->setIdLabelText(game->teamsText());
-    currentRow_->refreshOnlyImage("icon_lanqiu_fudonglogo.png");
+    currentRow_->refreshOnlyImage();
   } else if (room && room->isBasketballClub()) {
     currentRow_->setIdLabelText("球迷俱乐部");
-    currentRow_->refreshOnlyImage("icon_lanqiu_qiumi.png");
+    currentRow_->refreshOnlyImage();
   }
   barBackground_ = idle ? "bg_channel_guaji_bg.png" : "bg_channel_currentChannel.png";
   barImage_->setImage(ui::Image::named(barBackground_));

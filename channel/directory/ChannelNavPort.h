@@ -24,6 +24,7 @@ namespace zorva::channel {
 
 class RoomController;
 class RoomNavigation;
+class LogoSource;
 
 class ChannelNavPort {
  public:
@@ -62,6 +63,8 @@ class ChannelNavPort {
   virtual void initBuffer() = 0;
   virtual void deleteUserFavoriteAndGuild() = 0;
   virtual ChannelDirectory* directory() = 0;
+  // The channel logos the rows and the current-channel bar draw.
+  virtual std::shared_ptr<LogoSource> logoSource() = 0;
 
   // ---- the room: made and installed (listener, model hooks), and dropped again
   virtual std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) = 0;

@@ -7,6 +7,7 @@
 #include "service/incoming/IncomingPorts.h"
 #include "channel/media/AudioMiddleBiz.h"
 #include "channel/model/CurrentChannelInfo.h"
+#include "channel/room/LogoSource.h"
 #include "channel/room/RoomScreen.h"
 #include "foundation/device/MilliSecondClass.h"
 #include "media/client/MediaStubs.h"
@@ -93,6 +94,7 @@ class StandardChannelNavPort : public ChannelNavPort {
   void deleteUserFavoriteAndGuild() override {
     if (auto* d = directory()) d->deleteUserFavoriteAndGuild();
   }
+  std::shared_ptr<LogoSource> logoSource() override { return logos_; }
   ChannelDirectory* directory() override {
     auto s = store();
     return s ? &s->channelDirectory() : nullptr;
@@ -124,6 +126,7 @@ class StandardChannelNavPort : public ChannelNavPort {
   RecordingFollowListWatch followListWatch_;
   CommunityMessagesScreen communityMessages_;
   std::unique_ptr<InstalledRoom> installed_;
+  std::shared_ptr<LogoSource> logos_ = makeStandardLogoSource();
 };
 
 class DirectoryOnlineCounts : public zorva::ChannelNavController {

@@ -1,18 +1,12 @@
 #include "channel/room/RoomScreenPort.h"
 
-#include <map>
-#include <system_error>
-
 #include "channel/directory/ChannelNavController.h"
 #include "channel/media/AudioMiddleBiz.h"
-#include "foundation/files/MediaFiles.h"
 #include "store/channel/ChannelDirectory.h"
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
-#include "foundation/transfer/NetworkTaskMgr2.h"
-#include "platform/NotificationCenter.h"
 #include "service/biz/ImBiz.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
@@ -21,12 +15,8 @@
 namespace zorva::channel {
 namespace {
 
-constexpr const char* kLogoNotification = "kDownloadChannelLogoNotification";
-
-class StandardRoomScreenPort : public RoomScreenPort, public std::enable_shared_from_this<StandardRoomScreenPort> {
+class StandardRoomScreenPort : public RoomScreenPort {
  public:
-  ~StandardRoomScreenPort() override { NotificationCenter::defaultCenter().removeObserver(this); }
-
   std::vector<std::int32_t> currentMikeUids(std::int32_t sid) override {
     std::vector<std::int32_t> uids;
     if (const auto facade = AudioMiddleBiz::shareObj()) {
@@ -98,43 +88,13 @@ class StandardRoomScreenPort : public RoomScreenPort, public std::enable_shared_
   void stopSelfSpeakTimer() override {
     if (const auto nav = ChannelNavController::installed()) nav->stopSelfSpeakTimer();
   }
-  std::optional<std::filesystem::path> logoFile(const std::string& address) override {
-    auto path = Utils::getLocalImageFilePath(address);
-    std::error_code error;
-    if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
-    return path;
-  }
+  std::optional<std::filesystem::path> logoFile(const std::string& address) override { return logos_->logoFile(address); }
   void fetchLogo(const std::string& address, std::function<void(bool ok)> done) override {
-    if (!observing_) {
-      observing_ = true;
-      std::weak_ptr<StandardRoomScreenPort> weak = shared_from_this();
-      NotificationCenter::defaultCenter().addObserver(this, kLogoNotification, nullptr, [weak](const Notification& n) {
-        if (const auto self = weak.lock()) self->logoArrived(n.userInfo);
-      });
-    }
-    waiting_[address].push_back(std::move(done));
-    Value values = Value::object();
-    values["key_url"] = address;
-    if (!NetworkTaskMgr2::shareNetworkTaskMgr().addDownloadImageTask(address, std::move(values), kLogoNotification,
-                                                                     true, nullptr)) {
-      logoArrived(Value{{"key_result", "result_failed"}, {"key_url", address}});
-    }
+    logos_->fetchLogo(address, std::move(done));
   }
 
  private:
-  void logoArrived(const Value& result) {
-    if (!result.is_object() || !result.contains("key_url") || !result["key_url"].is_string()) return;
-    const auto address = result["key_url"].get<std::string>();
-    const bool ok = result.contains("key_result") && result["key_result"] == "result_ok";
-    const auto found = waiting_.find(address);
-    if (found == waiting_.end()) return;
-    auto callbacks = std::move(found->second);
-    waiting_.erase(found);
-    for (auto& callback : callbacks) callback(ok);
-  }
-
-  bool observing_ = false;
-  std::map<std::string, std::vector<std::function<void(bool)>>> waiting_;
+  std::shared_ptr<LogoSource> logos_ = makeStandardLogoSource();
 };
 
 }  // namespace

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "channel/model/ChannelRecords.h"
+#include "channel/room/LogoSource.h"
 #include "store/channel/ChannelRecords.h"
 
 namespace zorva::channel {
 
-class RoomScreenPort {
+class RoomScreenPort : public LogoSource {
  public:
   virtual ~RoomScreenPort() = default;
 
@@ -46,10 +47,7 @@ class RoomScreenPort {
   // A text said in a channel (top channel, the sub-channel's style plus one).
   virtual void textSentStatistic(std::int32_t topSid, std::int32_t mode) = 0;
 
-  // The local file of a downloaded logo (named by a digest of its address), none when the address
-  // names no file; a queued fetch of the address answers through the callback (true: fetched).
-  virtual std::optional<std::filesystem::path> logoFile(const std::string& address) = 0;
-  virtual void fetchLogo(const std::string& address, std::function<void(bool ok)> done) = 0;
+  // The logos of the room's header come through LogoSource's logoFile and fetchLogo.
 
   // The channel tab: back to the screen under the room (the channel stays joined), the own
   // speaking timer of the navigation controller.

@@ -48,7 +48,7 @@ std::shared_ptr<ui::ZRichEdit> richText(const std::string& content, double x, do
 
 // ---- logo
 
-ZorvaImageView::ZorvaImageView(ui::Rect frame, std::shared_ptr<RoomScreenPort> port, const std::string& url)
+ZorvaImageView::ZorvaImageView(ui::Rect frame, std::shared_ptr<LogoSource> port, const std::string& url)
     : ui::View(frame), port_(std::move(port)) {
   setBackgroundColor(ui::Color::clear());
   if (!url.empty()) setNewImageUrl(url);

@@ -27,14 +27,16 @@ class ZRichEdit;
 namespace zorva::channel {
 
 class RoomController;
-class RoomScreenPort;
+class LogoSource;
 class SingleChannelView;
 
 class ZorvaImageView : public ui::View {
   ZORVA_UI_CLASS(ZorvaImageView, ui::View)
  public:
   static constexpr const char* kDefaultPicture = "icon_channel_pindao_default.png";
-  ZorvaImageView(ui::Rect frame, std::shared_ptr<RoomScreenPort> port, const std::string& url = {});
+  ZorvaImageView(ui::Rect frame, std::shared_ptr<LogoSource> port, const std::string& url = {});
+  // Where later addresses are looked up and fetched (none: only the default picture shows).
+  void setLogoSource(std::shared_ptr<LogoSource> port) { port_ = std::move(port); }
   void setNewImageUrl(const std::string& url);
   void setNewDefaultImage(const std::string& name);
   void setdefaultToPindao();
@@ -48,7 +50,7 @@ class ZorvaImageView : public ui::View {
  private:
   void showDefault();
   bool showFile(const std::string& url);
-  std::shared_ptr<RoomScreenPort> port_;
+  std::shared_ptr<LogoSource> port_;
 };
 
 class OneLineView : public ui::View {

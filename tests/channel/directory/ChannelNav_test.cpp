@@ -31,6 +31,7 @@
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/directory/DirectoryRows.h"
 #include "tests/channel/model/FakeModelPort.h"
+#include "tests/channel/room/FakeLogos.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -92,6 +93,8 @@ class FakeNavPort : public ChannelNavPort {
   void stopAllPreviousSound() override { journal.push_back("stopSounds"); }
   void deleteUserFavoriteAndGuild() override { journal.push_back("deleteFavGuild"); }
   ChannelDirectory* directory() override { return &directory_; }
+  std::shared_ptr<test::FakeLogos> logos = std::make_shared<test::FakeLogos>();
+  std::shared_ptr<LogoSource> logoSource() override { return logos; }
   std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {
     journal.push_back("createRoom");
     auto room = std::make_shared<RoomController>(roomPort, model_, std::move(nav));
@@ -164,6 +167,13 @@ class ChannelNavTest : public ::testing::Test {
     port->journal.clear();
   }
   std::optional<Value> storedUid() { return MUser::sharedUser()->appAttr("channel_currentUid"); }
+  // Logged in and in the channel, back on the home view: its view (none when it is missing).
+  ChannelRootView* inChannelOnTheHomeView() {
+    imLogin(500, false);
+    enterChannel();
+    nav->popToRootViewControllerAnimated(false);
+    return nav->listPage().myRealContentView();
+  }
   // In the channel with the room's screens on a fake view and a queue of `queued` members (uids
   // from 600, none speaking) in a free-speech sub-channel; the user is 500.
   std::shared_ptr<test::FakeView> roomWithQueue(int queued) {
@@ -617,6 +627,53 @@ TEST_F(ChannelNavTest, TwoSecondQueueMergeDoesNotForceAReload) {
   tick(2);
   EXPECT_EQ(view->mikeBabyForces, (std::vector<bool>{false, false}));
   nav->releaseRefreshSingleViewTimer();
+}
+
+// A channel's logo in a list row and in the current-channel bar: the default picture until the
+// channel's logo is downloaded, then the logo; a channel without a logo address fetches nothing.
+TEST_F(ChannelNavTest, ChannelRowsAndTheBarShowTheChannelsLogo) {
+  const std::string url = "http://logos.example/8701.png";
+  DBTChannel channel = *port->directory()->GetChannel(kNavTop);
+  channel.logoUrl = url;
+  port->directory()->UpdateChannel(channel);
+  ui::Bitmap picture(6, 5);
+  picture.fill(0xFF0000FFu);
+  const auto file = dir.path() / "8701.png";
+  ASSERT_TRUE(picture.savePng(file));
+  const auto defaultPicture = ui::Image::named(ZorvaImageView::kDefaultPicture);
+  auto logoShown = [](const ChannelItemContentView& row) {
+    const auto shown = row.imageView().imageView->image();
+    return shown && shown->size().width == 6 && shown->size().height == 5;
+  };
+
+  // A list row.
+  auto row = std::make_shared<ChannelItemContentView>();
+  row->setNav(nav);
+  row->setNewData(channel);
+  EXPECT_EQ(row->imageView().imageView->image(), defaultPicture) << "the default meanwhile";
+  ASSERT_EQ(port->logos->fetches.size(), 1u);
+  EXPECT_EQ(port->logos->fetches[0].first, url);
+  port->logos->files[url] = file;
+  port->logos->fetches[0].second(true);
+  EXPECT_TRUE(logoShown(*row));
+
+  // The bar of the channel the user is in finds the downloaded file at once.
+  auto* root = inChannelOnTheHomeView();
+  ASSERT_NE(root, nullptr);
+  root->showCurrentChannelView();
+  ASSERT_NE(root->currentChannelContentView(), nullptr);
+  EXPECT_TRUE(logoShown(*root->currentChannelContentView()));
+
+  // Without an address nothing is fetched.
+  port->logos->fetches.clear();
+  DBTChannel bare;
+  bare.sid = 87100;
+  bare.asid = 8710;
+  auto plain = std::make_shared<ChannelItemContentView>();
+  plain->setNav(nav);
+  plain->setNewData(bare);
+  EXPECT_TRUE(port->logos->fetches.empty());
+  EXPECT_EQ(plain->imageView().imageView->image(), defaultPicture);
 }
 
 // A channel row's labels as the current-channel bar and the lists reach them directly: the count
@@ -1074,10 +1131,7 @@ TEST_F(ChannelNavTest, FlowersSwitchedOnByTheServiceStartTheFlowerClock) {
 // on the page, and the room is shown when a join's answer asks for it. The recordings cell only
 // switches tabs.
 TEST_F(ChannelNavTest, TheCommunityMessagesOpenOnTheHomeViewsOwnStackOverTheChannelBar) {
-  imLogin(500, false);
-  enterChannel();
-  nav->popToRootViewControllerAnimated(false);
-  auto* root = nav->listPage().myRealContentView();
+  auto* root = inChannelOnTheHomeView();
   ASSERT_NE(root, nullptr);
   root->showCurrentChannelView();
   nav->pushIndexCategory(6);
@@ -1100,10 +1154,7 @@ TEST_F(ChannelNavTest, TheCommunityMessagesOpenOnTheHomeViewsOwnStackOverTheChan
 // Idle mode draws the channel bar anew on its own background and says so; back from idle the bar is
 // drawn anew on the ordinary background.
 TEST_F(ChannelNavTest, IdleModeRedrawsTheChannelBarOnItsOwnBackground) {
-  imLogin(500, false);
-  enterChannel();
-  nav->popToRootViewControllerAnimated(false);
-  auto* root = nav->listPage().myRealContentView();
+  auto* root = inChannelOnTheHomeView();
   ASSERT_NE(root, nullptr);
   auto* room = nav->room();
   ASSERT_NE(room, nullptr);

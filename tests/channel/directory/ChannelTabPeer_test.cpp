@@ -65,6 +65,7 @@ class NotingPort : public ChannelNavPort {
   void stopAllPreviousSound() override { real_->stopAllPreviousSound(); }
   void deleteUserFavoriteAndGuild() override { real_->deleteUserFavoriteAndGuild(); }
   ChannelDirectory* directory() override { return real_->directory(); }
+  std::shared_ptr<LogoSource> logoSource() override { return real_->logoSource(); }
   std::shared_ptr<RoomController> createRoom(std::shared_ptr<RoomNavigation> nav) override {
     return real_->createRoom(std::move(nav));
   }

@@ -41,6 +41,7 @@
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
+#include "tests/channel/room/FakeLogos.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/TempDir.h"
 #include "widgets/SmileIconViewController.h"
@@ -1902,13 +1903,11 @@ TEST_F(RoomScreensTest, FlowerPicturesGoThroughTheirSteps) {
 // download waits for the test to answer it.
 class LogoScreens : public FakeScreens {
  public:
-  std::map<std::string, std::filesystem::path> files;
-  std::vector<std::pair<std::string, std::function<void(bool)>>> fetches;
-  std::optional<std::filesystem::path> logoFile(const std::string& url) override {
-    const auto f = files.find(url);
-    return f == files.end() ? std::nullopt : std::optional(f->second);
-  }
-  void fetchLogo(const std::string& url, std::function<void(bool)> done) override { fetches.emplace_back(url, std::move(done)); }
+  test::FakeLogos logos;
+  std::map<std::string, std::filesystem::path>& files = logos.files;
+  std::vector<std::pair<std::string, std::function<void(bool)>>>& fetches = logos.fetches;
+  std::optional<std::filesystem::path> logoFile(const std::string& url) override { return logos.logoFile(url); }
+  void fetchLogo(const std::string& url, std::function<void(bool)> done) override { logos.fetchLogo(url, std::move(done)); }
 };
 
 // A logo shows only when its download succeeded for the address still shown and the picture is
