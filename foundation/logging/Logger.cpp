@@ -120,7 +120,9 @@ std::pair<std::int32_t, std::int32_t> Logger::dayNumbers() const {
 std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
   if (folder_.empty()) return std::nullopt;
   const std::int32_t today = dayNumber(now);
-  if (!daysLoaded_) getLogFileToTimeLocked();
+  // While a day number is 0 (the whole first day after installation) the numbers are read again for
+  // every line, so a day file written meanwhile by another run is followed.
+  if (currentDay_ == 0 || previousDay_ == 0) getLogFileToTimeLocked();
 
   const auto current = folder_ / kCurrentFileName;
   const auto previous = folder_ / kPreviousFileName;
@@ -128,12 +130,10 @@ std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
     // The open descriptor follows the file it names into its new place.
     closeCurrentLocked();
     if (files::exists(previous)) files::remove(previous);
-    // Nothing to keep before the first line of a new installation: no file, no complaint.
-    if (files::exists(current)) {
-      std::error_code error;
-      std::filesystem::rename(current, previous, error);
-      if (error) echo(fmt::format("Unable to move file: {}", error.message()));
-    }
+    // On a new installation there is no current file yet: that failed move is reported too.
+    std::error_code error;
+    std::filesystem::rename(current, previous, error);
+    if (error) console(fmt::format("Unable to move file: {}", error.message()));
     previousDay_ = currentDay_;
     currentDay_ = today;
 
@@ -150,7 +150,6 @@ std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
 }
 
 void Logger::getLogFileToTimeLocked() {
-  daysLoaded_ = true;
   currentDay_ = 0;
   previousDay_ = 0;
   const auto path = folder_ / kDayFileName;

@@ -18,8 +18,8 @@ namespace zorva {
 // "logfile1.log" in one folder; a change of the UTC day number moves that file to "logfile2.log"
 // and records both day numbers in "loglog.log". Safe to call from any thread: the day check, the
 // rotation and the append of a line happen as one step, so lines never interleave.
-// The day numbers are read from "loglog.log" once and then kept in memory beside the file they are
-// written to; "logfile1.log" stays open for appending, one write per line (nothing is held back in
+// The day numbers are kept in memory beside the file they are written to, and read from
+// "loglog.log" again for every line while one of them is 0; "logfile1.log" stays open for appending, one write per line (nothing is held back in
 // the process, so a crash or an exit loses no line), and is opened again after a rotation or when
 // the file was removed under it.
 class Logger {
@@ -80,7 +80,6 @@ class Logger {
   mutable std::mutex mutex_;
   std::int32_t currentDay_ = 0;
   std::int32_t previousDay_ = 0;
-  bool daysLoaded_ = false;
   int currentFd_ = -1;
 };
 

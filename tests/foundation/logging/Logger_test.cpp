@@ -130,9 +130,39 @@ TEST_F(LoggerTest, FirstLineAfterInstallationCreatesDayFileAndRotatesOnce) {
   logger->log(LogModule::kService, LogLevel::kInfo, "hello");
   EXPECT_EQ(test::readWholeFile(dir / "loglog.log"), dayFileBytes(kStartDay, 0));
   EXPECT_FALSE(std::filesystem::exists(dir / "logfile2.log"));
-  EXPECT_EQ(current().size(), 2u);
-  // A new installation has no log to keep: the rotation moves nothing and says nothing.
-  for (const auto& line : console) EXPECT_EQ(line.find("Unable to move file"), std::string::npos) << line;
+  const auto lines = current();
+  ASSERT_EQ(lines.size(), 2u);
+  // A new installation has no log to move: the console says so once, the file never.
+  const auto reported = std::count_if(console.begin(), console.end(), [](const std::string& line) {
+    return line.rfind("Unable to move file: ", 0) == 0;
+  });
+  EXPECT_EQ(reported, 1);
+  for (const auto& line : lines) EXPECT_EQ(line.find("Unable to move file"), std::string::npos) << line;
+  EXPECT_NE(lines[1].find("] hello"), std::string::npos) << lines[1];
+}
+
+// While the previous day number is 0 the day file is read for every line: another run that rotated
+// meanwhile is followed, and the next line does not rotate a second time over it.
+TEST_F(LoggerTest, WhileADayNumberIsZeroTheDayFileIsReadForEveryLine) {
+  auto logger = makeLogger();
+  logger->log(LogModule::kService, LogLevel::kInfo, "first day");
+  EXPECT_EQ(logger->dayNumbers(), std::make_pair(kStartDay, 0));
+
+  // Another run records an older current day: the next line rotates from it.
+  test::writeWholeFile(dir / "loglog.log", dayFileBytes(kStartDay - 3, kStartDay - 4));
+  logger->log(LogModule::kService, LogLevel::kInfo, "after the other run");
+  EXPECT_EQ(logger->dayNumbers(), std::make_pair(kStartDay, kStartDay - 3));
+  EXPECT_EQ(test::readWholeFile(dir / "loglog.log"), dayFileBytes(kStartDay, kStartDay - 3));
+  const auto old = previous();
+  ASSERT_EQ(old.size(), 2u);
+  EXPECT_NE(old[1].find("] first day"), std::string::npos) << old[1];
+
+  // With both numbers set, the day file is no longer read.
+  test::writeWholeFile(dir / "loglog.log", dayFileBytes(kStartDay - 7, kStartDay - 8));
+  logger->log(LogModule::kService, LogLevel::kInfo, "kept");
+  EXPECT_EQ(logger->dayNumbers(), std::make_pair(kStartDay, kStartDay - 3));
+  ASSERT_EQ(current().size(), 2u);
+  EXPECT_NE(current().back().find("] kept"), std::string::npos);
 }
 
 TEST_F(LoggerTest, AMoveThatFailsAtRotationIsReportedOnTheConsoleOnly) {
@@ -141,8 +171,9 @@ TEST_F(LoggerTest, AMoveThatFailsAtRotationIsReportedOnTheConsoleOnly) {
   // A folder in the previous log's place: it cannot be removed, so the current log cannot be moved there.
   std::filesystem::create_directories(dir / "logfile2.log" / "kept");
   setDay(1);
+  const auto before = static_cast<std::ptrdiff_t>(console.size());
   logger->log(LogModule::kService, LogLevel::kInfo, "day two");
-  const auto reported = std::count_if(console.begin(), console.end(), [](const std::string& line) {
+  const auto reported = std::count_if(console.begin() + before, console.end(), [](const std::string& line) {
     return line.rfind("Unable to move file: ", 0) == 0;
   });
   EXPECT_EQ(reported, 1);
@@ -306,10 +337,12 @@ TEST_F(LoggerTest, ConsoleTracesReachTheConsoleButNeverTheLogFile) {
                                              "net watch being stopped\n",
                                              "SPName=Carrier\n",
                                              "CountryCode=460 SPCode=01\n"};
-  ASSERT_GE(traces.size(), expected.size());
-  EXPECT_EQ(traces.front(), expected.front());
-  EXPECT_EQ(traces[1].rfind("Unable to move file: ", 0), 0u) << traces[1];
-  EXPECT_EQ(std::vector<std::string>(traces.begin() + 2, traces.end()),
+  // The first line of a new installation finds no log to move; so does the rename of a missing file.
+  ASSERT_EQ(traces.size(), expected.size() + 2);
+  EXPECT_EQ(traces[0].rfind("Unable to move file: ", 0), 0u) << traces[0];
+  EXPECT_EQ(traces[1], expected.front());
+  EXPECT_EQ(traces[2].rfind("Unable to move file: ", 0), 0u) << traces[2];
+  EXPECT_EQ(std::vector<std::string>(traces.begin() + 3, traces.end()),
             std::vector<std::string>(expected.begin() + 1, expected.end()));
 
   const auto lines = current();
