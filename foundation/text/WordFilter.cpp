@@ -44,6 +44,8 @@ bool WordFilter::maskWords(char16_t* text, std::size_t count, char16_t mask) con
       ++pos;
       continue;
     }
+    // The longest listed word here, whatever the list's order: a probing search could miss a listed
+    // word and let it through unmasked.
     const std::size_t length = list->longestMatchAt(view, pos);
     if (length == 0) {
       ++pos;

@@ -25,6 +25,8 @@ class WordFilterList {
   // Whether some word starts with this (already lower-cased) code unit.
   bool mayStartWith(char16_t unit) const { return (firstUnits_[unit >> 5] >> (unit & 31)) & 1u; }
   // Length of the longest word found at text[pos...], comparing the text lower-cased; 0 if none.
+  // Every listed word that starts here is considered: a binary search probing for one word would pass
+  // some by (list "a", "ab", "b" and text "ac": "a" is never probed), leaving a listed word unmasked.
   std::size_t longestMatchAt(std::u16string_view text, std::size_t pos) const;
 
   static char16_t fold(char16_t unit) {

@@ -223,7 +223,7 @@ bool NetworkTaskMgr2::addUploadRecordTask(const std::string& path, const std::st
 }
 
 bool NetworkTaskMgr2::addGalleryTask(std::shared_ptr<UploadGalleryImageInfo> task, const std::string& fullFilePath,
-                                     const std::string& origFilePath, std::int32_t picId) {
+                                     const std::string& origFilePath, std::int32_t picId, bool traceRefusal) {
   const auto& key = fullFilePath.empty() ? origFilePath : fullFilePath;
   if (key.empty()) return false;
   task->mKey = key;
@@ -232,7 +232,7 @@ bool NetworkTaskMgr2::addGalleryTask(std::shared_ptr<UploadGalleryImageInfo> tas
   task->mPicId = picId;
   task->mAction = "kUploadGalleryNotification";
   if (isTaskAlreadyExisted(key) || !addUploadTask(task)) {
-    Utils::logf(LogModule::kNetwork, LogLevel::kWarning, "upload task already existed:{}", key);
+    if (traceRefusal) Utils::consoleLog("upload task already existed:" + key);
     return false;
   }
   return true;
@@ -240,12 +240,12 @@ bool NetworkTaskMgr2::addGalleryTask(std::shared_ptr<UploadGalleryImageInfo> tas
 
 bool NetworkTaskMgr2::addUploadGalleryImageTask(const std::string& fullFilePath, const std::string& origFilePath,
                                                 std::int32_t picId) {
-  return addGalleryTask(std::make_shared<UploadGalleryImageInfo>(), fullFilePath, origFilePath, picId);
+  return addGalleryTask(std::make_shared<UploadGalleryImageInfo>(), fullFilePath, origFilePath, picId, true);
 }
 
 bool NetworkTaskMgr2::addUploadPortraitTask(const std::string& fullFilePath, const std::string& origFilePath,
                                             std::int32_t picId) {
-  return addGalleryTask(std::make_shared<UploadPortraitInfo>(), fullFilePath, origFilePath, picId);
+  return addGalleryTask(std::make_shared<UploadPortraitInfo>(), fullFilePath, origFilePath, picId, false);
 }
 
 bool NetworkTaskMgr2::addQueryTask(const std::string& fileName, const std::string& proxyUrl, const char* operation,

@@ -90,8 +90,9 @@ class NetworkTaskMgr2 {
  private:
   bool registerKey(const std::string& key);
   void removeKey(const std::string& key);
+  // traceRefusal: a refused task is told to the console (not the log); the album picture's is.
   bool addGalleryTask(std::shared_ptr<UploadGalleryImageInfo> task, const std::string& fullFilePath,
-                      const std::string& origFilePath, std::int32_t picId);
+                      const std::string& origFilePath, std::int32_t picId, bool traceRefusal);
   bool addQueryTask(const std::string& fileName, const std::string& proxyUrl, const char* operation,
                     const char* paramsPrefix, const char* refusalLog);
   void doRunUploadImAttachTask(TaskInfo& task);

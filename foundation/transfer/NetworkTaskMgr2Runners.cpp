@@ -86,6 +86,8 @@ void NetworkTaskMgr2::runDownloadTask(TaskInfo& task) {
       if (response.status == 200) {
         const auto lastModified = response.header("Last-Modified");
         if (!lastModified.empty() && task.mDict.is_object()) task.mDict["key_last_m"] = lastModified;
+        // A body that cannot be stored is a failed download, not a success: the caller would look
+        // for a file that is not there.
         if (target && !files::writeAtomically(*target, task.mResponseData)) {
           Utils::logf(LogModule::kNetwork, LogLevel::kError, "download could not be stored for url={}", url);
           if (report) reportDownload(task, false, failed, elapsed, 0);
@@ -114,7 +116,6 @@ void NetworkTaskMgr2::runQueryTask(QueryTaskInfo& task) {
   request.url = url;
   request.timeout = kDownloadTimeout;
   request.maxResponseBytes = TransferSettings::shared()->maxDownloadBytes;
-  request.headers = {{"User-Agent", TransferSettings::shared()->userAgent}};
   const auto response = HttpClient::send(request);
   task.mSuccessed = false;
   if (response.status == 200) {

@@ -26,7 +26,7 @@ struct TransferSettings {
   // "password" part beside the cookie; a deployment whose servers accept the cookie alone turns
   // this off and the part goes out empty.
   bool sendPasswordInUploadForms = true;
-  // The "User-Agent" of the upload forms and of the recording upload queries.
+  // The "User-Agent" of the upload forms.
   std::string userAgent = "Apache-HttpClient/iphone";
 
   static TransferSettings defaults();

@@ -138,6 +138,8 @@ std::string UploadPortraitInfo::getUrlFromJasonFile(const std::string& reply) {
   if (word == std::string::npos) return {};
   const auto open = reply.find('"', word + kWord.size() + 1);
   if (open == std::string::npos) return {};
+  // The closing quote is looked for right after the opening one: looked for a character later, an
+  // empty value ("original":"") would take the text up to the next quote further on as the address.
   const auto close = reply.find('"', open + 1);
   if (close == std::string::npos) return {};
   return reply.substr(open + 1, close - open - 1);

@@ -214,6 +214,46 @@ TEST_F(UploadTest, PortraitFormCarriesBothPicturesAndTheReplyGivesTheAddress) {
   EXPECT_EQ(results.all()[0].values["url"], "http://pics/a.jpg");
 }
 
+// A refused album upload is told on the console, never in the log file; a refused portrait
+// upload says nothing.
+TEST_F(UploadTest, ARefusedAlbumUploadIsToldOnTheConsoleOnly) {
+  struct Console {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+  const auto console = std::make_shared<Console>();
+  Logger::setShared(std::make_shared<Logger>(dir / "logs", Clock::system(), [console](std::string_view line) {
+    std::lock_guard lock(console->mutex);
+    console->lines.emplace_back(line);
+  }));
+  struct LoggerBack {
+    ~LoggerBack() { Logger::setShared(nullptr); }
+  } loggerBack;
+  reply("album", "stored");
+  reply("upload_portrait.php", R"({"original":"http://pics/a.jpg"})");
+  info->pictureUpload = {capture.url("/album/put_pic.php")};
+  const auto album = (dir / "orig.jpg").string();
+  const auto portrait = (dir / "full.jpg").string();
+  writeWholeFile(album, "ORIG");
+  writeWholeFile(portrait, "FULL");
+  DeliveryRecorder results({"kUploadGalleryNotification"});
+  // The first tasks stay registered until their deliveries, which wait for this thread's loop.
+  ASSERT_TRUE(manager->addUploadGalleryImageTask("", album, 1));
+  EXPECT_FALSE(manager->addUploadGalleryImageTask("", album, 1));
+  ASSERT_TRUE(manager->addUploadPortraitTask(portrait, album, 2));
+  EXPECT_FALSE(manager->addUploadPortraitTask(portrait, album, 2));
+  ASSERT_TRUE(waitForDeliveries(results, 2));
+
+  std::vector<std::string> refusals;
+  {
+    std::lock_guard lock(console->mutex);
+    for (const auto& line : console->lines)
+      if (line.find("already exist") != std::string::npos) refusals.push_back(line);
+  }
+  EXPECT_EQ(refusals, std::vector<std::string>{"upload task already existed:" + album + "\n"});
+  EXPECT_EQ(readWholeFile(dir / "logs" / "logfile1.log").find("already exist"), std::string::npos);
+}
+
 // The forms carry the password and the cookie; no log line, file or console output does, whether
 // a proxy takes the upload or refuses it.
 TEST_F(UploadTest, NeitherThePasswordNorTheCookieReachesTheLog) {
