@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
-#include <thread>
 
 #include "foundation/device/MilliSecondClass.h"
 #include "foundation/device/NSDate_rfc.h"
@@ -87,9 +87,18 @@ TEST(ProvinceTableDataTest, ShippedTableIdsArePositions) {
 }
 
 TEST(ClockAndFormatsTest, UptimeAndSharedFormatters) {
-  const auto first = MilliSecondClass::getUptimeInMilliseconds();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_GT(MilliSecondClass::getUptimeInMilliseconds(), first);
+  // The uptime is the monotonic clock in milliseconds: read between two readings of that clock, it
+  // lies between them.
+  const auto monotonicMs = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  };
+  const auto before = monotonicMs();
+  const auto uptime = MilliSecondClass::getUptimeInMilliseconds();
+  const auto after = monotonicMs();
+  EXPECT_LE(before, uptime);
+  EXPECT_LE(uptime, after);
   EXPECT_GT(MilliSecondClass::get_free_memory(), 0u);
 
   setenv("TZ", "Asia/Shanghai", 1);

@@ -109,11 +109,16 @@ TEST_F(FeedbackTest, NonOkStatusOrNoAnswerIsReportedAsFailure) {
   EXPECT_EQ(device->shown[1], "warning:提交日志失败");
 }
 
+// Reports go out one after another and end in that order on the loop: once the second (loud) one
+// has shown its thanks, the first (quiet) one has ended too, and showed nothing.
 TEST_F(FeedbackTest, WithoutAlertsNothingIsShown) {
   Utils::uploadLogFile("quiet", false, false, false, &loop);
-  ASSERT_TRUE(loop.runUntil([&] { return !server->requests().empty(); }, 10s));
-  loop.runUntil([] { return false; }, 100ms);
-  EXPECT_TRUE(device->shown.empty());
+  Utils::uploadLogFile("loud", true, false, false, &loop);
+  ASSERT_TRUE(waitShown(1));
+  EXPECT_EQ(device->shown, std::vector<std::string>{"ok:感谢你对Zorva的支持"});
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].body.find("[2.1.0]quiet"), std::string::npos);
 }
 
 // The account's database in the documents folder, named by the account typed at the login.

@@ -153,12 +153,12 @@ TEST_F(DownloadTest, FiveRunAtOnceAndTheSixthWaits) {
     ASSERT_TRUE(manager->addCommonDownloadTask(server.url("/gated/" + std::to_string(i)), nullptr,
                                                "kDownloadVersionFileNotificaiton"));
   ASSERT_TRUE(mainLoop.runUntil([&] { return gate.waiting() == 5; }, 10s));
-  // Give a sixth request every chance to arrive if the limit were not held.
-  mainLoop.runUntil([] { return false; }, 300ms);
-  EXPECT_EQ(gate.waiting(), 5);
   EXPECT_EQ(hitsSoFar().size(), 5u);
+  EXPECT_EQ(manager->pendingTaskCount(), 6u) << "the sixth is queued, not dropped";
   gate.open();
   ASSERT_TRUE(waitForDeliveries(results, 6));
+  // The gate counts the requests held at once: a sixth let through beside the five would have made
+  // it six.
   EXPECT_EQ(gate.maxWaiting(), 5);
   EXPECT_EQ(hitsSoFar().size(), 6u);
 }
@@ -176,10 +176,12 @@ TEST_F(DownloadTest, AtTheProgramsEndTheTransfersUnderWayEndAndQueuedOnesAreDrop
   ASSERT_TRUE(mainLoop.runUntil([&] { return gate.waiting() == 5; }, 10s));
   RunLoop::setMain(nullptr);
   std::thread end([] { NetworkTaskMgr2::finishSharedTransfers(); });
+  // The thread ends whatever the test finds: the gate opens and the thread is joined first.
   // The queued sixth goes at once; the five under way are still waiting for their answers.
-  ASSERT_TRUE(mainLoop.runUntil([&] { return shared->pendingTaskCount() == 5; }, 10s));
+  const bool sixthDropped = mainLoop.runUntil([&] { return shared->pendingTaskCount() == 5; }, 10s);
   gate.open();
   end.join();
+  ASSERT_TRUE(sixthDropped);
   EXPECT_EQ(shared->pendingTaskCount(), 0u);
   EXPECT_EQ(hitsSoFar().size(), 5u);
 }
