@@ -127,11 +127,7 @@ class Report {
 };
 
 [[noreturn]] ZORVA_CRASH_HANDLER void finish() {
-  int fd = ::open(gPrepared.indicatorTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::rename(gPrepared.indicatorTemp, gPrepared.indicatorFile);
-  }
+  Utils::writeCrashIndicatorFile(gPrepared.indicatorFile, gPrepared.indicatorTemp);
   ::_exit(kCrashExitStatus);
 }
 
@@ -228,7 +224,7 @@ bool installCrashHandlers(const CrashCaptureSettings& settings) {
   const std::string versionLine = "VEzer version " + settings.version + " build " + settings.build + "\n";
   if (!copyText(prepared.logFile, kPathCapacity, settings.logFile.string()) ||
       !copyText(prepared.indicatorFile, kPathCapacity, settings.indicatorFile.string()) ||
-      !copyText(prepared.indicatorTemp, kPathCapacity, settings.indicatorFile.string() + ".tmp") ||
+      !copyText(prepared.indicatorTemp, kPathCapacity, Utils::crashIndicatorTempFile(settings.indicatorFile).string()) ||
       !copyText(prepared.versionLine, sizeof prepared.versionLine, versionLine)) {
     return false;
   }

@@ -34,10 +34,8 @@ void DBCenter::installFoundationPort(const std::shared_ptr<DBCenter>& store) {
 }
 
 std::optional<std::filesystem::path> DBCenter::MD5IconName(std::string_view address) const {
-  // Named like every fetched picture: by the digest of its whole address.
-  const auto name = Utils::mediaFileNameForAddress(address);
-  if (!name) return std::nullopt;
-  return documents_ / "image" / *name;
+  // Named like every fetched picture: after the last path component of its address.
+  return Utils::fetchedMediaFilePath(documents_ / "image", address);
 }
 
 bool DBCenter::SaveDBImage(std::string_view name, std::string_view bytes) const {

@@ -1,5 +1,10 @@
 #include "foundation/files/MediaFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <fmt/format.h>
 
 #include "foundation/digest/Digest.h"
@@ -19,16 +24,12 @@ constexpr std::string_view kTempImageName = "sendpic.jpg";
 constexpr std::string_view kCrashIndicatorName = "crash_happened";
 constexpr std::string_view kFirstStartMarkerName = "secysend.log";
 constexpr std::int32_t kFirstStartMarkerValue = 4;
+// The longest name a file may have in a folder.
+constexpr std::size_t kLongestFileName = 255;
 
 std::filesystem::path documentsFolder() {
   if (const auto store = DBCenterPort::shared()) return store->getDBDocumentDir();
   return AppFolders::shared().documents();
-}
-
-std::optional<std::filesystem::path> localMediaPath(const std::filesystem::path& folder, std::string_view address) {
-  auto name = mediaFileNameForAddress(address);
-  if (!name) return std::nullopt;
-  return folder / *name;
 }
 
 // A short extension of letters and digits, kept so that a file's kind still shows in its name.
@@ -89,11 +90,35 @@ bool isSafeFileName(std::string_view name) {
 }
 
 std::optional<std::string> mediaFileNameForAddress(std::string_view address) {
-  const std::string last = getFilenameFromPath(address);
-  if (!isSafeFileName(last)) return std::nullopt;
+  std::string last = getFilenameFromPath(address);
+  // An empty name, "." and ".." name the folder or the one above it, never a file.
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  if (isSafeFileName(last) && last.size() <= kLongestFileName) return last;
+  // A name that cannot stand as one file in the folder (a backslash or NUL in it, or too long for a
+  // file name) would reach another place or no file at all: the digest name stands in for it.
+  return digestFileNameForAddress(address);
+}
+
+std::optional<std::string> digestFileNameForAddress(std::string_view address) {
   const auto digest = strMd5(address);
   if (!digest) return std::nullopt;
-  return *digest + std::string(safeExtension(last));
+  return *digest + std::string(safeExtension(getFilenameFromPath(address)));
+}
+
+std::optional<std::filesystem::path> fetchedMediaFilePath(const std::filesystem::path& folder,
+                                                          std::string_view address) {
+  const auto name = mediaFileNameForAddress(address);
+  if (!name) return std::nullopt;
+  auto path = folder / *name;
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
+  // Earlier versions kept every fetched file under its digest name: one found there takes its own name.
+  if (const auto former = digestFileNameForAddress(address); former && *former != *name) {
+    const auto formerPath = folder / *former;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(formerPath, error)))
+      std::filesystem::rename(formerPath, path, error);
+  }
+  return path;
 }
 
 bool removeFetchedMediaFile(const std::filesystem::path& path) {
@@ -107,11 +132,11 @@ bool removeFetchedMediaFile(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> getLocalImageFilePath(std::string_view address) {
-  return localMediaPath(getImageDir(), address);
+  return fetchedMediaFilePath(getImageDir(), address);
 }
 
 std::optional<std::filesystem::path> getLocalAudioFilePath(std::string_view address) {
-  return localMediaPath(getAudioDir(), address);
+  return fetchedMediaFilePath(getAudioDir(), address);
 }
 
 std::filesystem::path getLocalAlbumFilePath(std::int32_t uid, std::int32_t picId, std::string_view type) {
@@ -131,7 +156,24 @@ void removeRelatedMediaFileForMsg(std::string_view message) {
 
 std::filesystem::path getCrashIndicatorFileName() { return AppFolders::shared().caches() / kCrashIndicatorName; }
 bool isCrashedLastTime() { return isFileExisted(getCrashIndicatorFileName()); }
-void createCrashIndicatorFile() { files::writeAtomically(getCrashIndicatorFileName(), {}); }
+
+void createCrashIndicatorFile() {
+  const auto indicator = getCrashIndicatorFileName();
+  files::createDirectories(indicator.parent_path());
+  writeCrashIndicatorFile(indicator.c_str(), crashIndicatorTempFile(indicator).c_str());
+}
+
+std::filesystem::path crashIndicatorTempFile(const std::filesystem::path& indicator) {
+  return indicator.string() + ".tmp";
+}
+
+void writeCrashIndicatorFile(const char* path, const char* tempPath) noexcept {
+  const int fd = ::open(tempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ::close(fd);
+  ::rename(tempPath, path);
+}
+
 void removeCrashIndicatorFile() { files::remove(getCrashIndicatorFileName()); }
 
 bool isFirstBoot(bool mark) {

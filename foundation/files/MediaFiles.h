@@ -25,15 +25,23 @@ std::optional<std::filesystem::path> renameTempImageFileToUniqueName();
 std::string getFilenameFromPath(std::string_view path);
 // A name that may stand as one file inside a folder: not empty, ".", "..", nor holding a separator.
 bool isSafeFileName(std::string_view name);
-// The local name of a fetched file: the MD5 of the whole address, then the extension of its last
-// path component when that is a short one of letters and digits. Nothing for an address whose last
-// component is empty, "." or "..", or holds a separator (it names no file).
+// The local name of a fetched file: the last path component of its address. Nothing for an address
+// whose last component is empty, "." or ".." (it names no file); the digest name below for one that
+// cannot stand as a file name (a separator or NUL in it, or too long).
 std::optional<std::string> mediaFileNameForAddress(std::string_view address);
+// The MD5 of the whole address, then the extension of its last path component when that is a short
+// one of letters and digits.
+std::optional<std::string> digestFileNameForAddress(std::string_view address);
+// The local file of a fetched address inside a media folder, named by mediaFileNameForAddress. A file
+// still kept under its digest name (as earlier versions named every fetched file) is moved to that
+// name first, so it is found.
+std::optional<std::filesystem::path> fetchedMediaFilePath(const std::filesystem::path& folder,
+                                                          std::string_view address);
 // Removes a fetched file only when it is a plain file (not a folder or a link) directly inside the
 // picture or voice folder; false otherwise.
 bool removeFetchedMediaFile(const std::filesystem::path& path);
-// The local file of a downloaded picture / voice note, named by mediaFileNameForAddress inside its
-// media folder; nothing for an address that names no file.
+// The local file of a downloaded picture / voice note (fetchedMediaFilePath in its media folder);
+// nothing for an address that names no file.
 std::optional<std::filesystem::path> getLocalImageFilePath(std::string_view address);
 std::optional<std::filesystem::path> getLocalAudioFilePath(std::string_view address);
 std::filesystem::path getLocalAlbumFilePath(std::int32_t uid, std::int32_t picId, std::string_view type);
@@ -43,7 +51,14 @@ void removeRelatedMediaFileForMsg(std::string_view message);
 
 std::filesystem::path getCrashIndicatorFileName();
 bool isCrashedLastTime();
+// Writes the empty crash indicator file (by way of crashIndicatorTempFile, renamed over it).
 void createCrashIndicatorFile();
+// The file the indicator at `indicator` is written through before it takes its name.
+std::filesystem::path crashIndicatorTempFile(const std::filesystem::path& indicator);
+// The writer createCrashIndicatorFile uses: makes `tempPath` an empty file and renames it to `path`
+// with plain system calls only, no allocation or lock, so a crash handler calls it too, with paths it
+// prepared before any crash.
+void writeCrashIndicatorFile(const char* path, const char* tempPath) noexcept;
 void removeCrashIndicatorFile();
 
 // True until the first-start marker exists; with mark, reports the installation and creates it.

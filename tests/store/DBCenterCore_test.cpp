@@ -234,17 +234,24 @@ TEST_F(StoreTest, TransactionsNestAndTheBatchCommitsWhateverIsLeftOpen) {
 namespace zorva::test {
 namespace {
 
-// Two addresses that end alike are two files: a peer's picture never replaces another one.
-TEST_F(StoreTest, PicturesAreNamedByTheDigestOfTheirAddressAndUnsafeNamesRefused) {
+// A picture is kept under the last path component of its address: a name saved by itself (the
+// secretary's portrait) is the device's copy of every address ending in it.
+TEST_F(StoreTest, PicturesAreNamedAfterTheLastPartOfTheirAddressAndUnsafeNamesRefused) {
   EXPECT_TRUE(store->SaveDBImage("http://host/a/pic.jpg", "bytes"));
   EXPECT_EQ(store->ReadDBImage("http://host/a/pic.jpg"), "bytes");
-  EXPECT_FALSE(store->ReadDBImage("http://other/pic.jpg"));
-  EXPECT_TRUE(std::filesystem::exists(documents() / "image" / (*Utils::strMd5("http://host/a/pic.jpg") + ".jpg")));
+  EXPECT_EQ(test::readWholeFile(documents() / "image" / "pic.jpg"), "bytes");
+  EXPECT_TRUE(store->SaveDBImage("zorvaxiaomishutouxiang.png", "face"));
+  EXPECT_EQ(store->ReadUserIcon("http://zorvaxiaomishutouxiang.png"), "face");
+  EXPECT_EQ(store->MD5IconName("http://h/x/zorvaxiaomishutouxiang.png"),
+            documents() / "image" / "zorvaxiaomishutouxiang.png");
+  // One kept under the digest of its address, as earlier versions named it, is read all the same.
+  test::writeWholeFile(documents() / "image" / (*Utils::strMd5("http://host/old.jpg") + ".jpg"), "old");
+  EXPECT_EQ(store->ReadDBImage("http://host/old.jpg"), "old");
   for (const char* bad : {"http://host/..", "", "http://host/"}) {
     EXPECT_FALSE(store->SaveDBImage(bad, "x")) << bad;
     EXPECT_FALSE(store->DelDBImage(bad)) << bad;
   }
-  EXPECT_FALSE(store->DelDBImage("http://other/pic.jpg"));
+  EXPECT_FALSE(store->DelDBImage("http://other/none.jpg"));
   EXPECT_TRUE(store->DelDBImage("http://host/a/pic.jpg"));
   EXPECT_FALSE(store->ReadDBImage("http://host/a/pic.jpg"));
   EXPECT_TRUE(store->SaveUserIcon("http://host/b/face.png", "face"));

@@ -593,7 +593,7 @@ TEST_F(RichTextFetchTest, AMissingPictureIsFetchedOnceAndShownWhenItArrives) {
   EXPECT_EQ(delivered[0]["key_result"], "result_ok");
   EXPECT_EQ(delivered[0]["key_task_id"], 77);
   EXPECT_EQ(delivered[0]["key_user_id"], 1001);
-  EXPECT_EQ(imagePath(address).filename().string(), *Utils::strMd5(address) + ".png");
+  EXPECT_EQ(imagePath(address).filename().string(), "p.png");
   view->setText(Utils::formatImageTag(address));
   EXPECT_EQ(describe(*view), "P200x150");
   EXPECT_TRUE(view->isImageReady());

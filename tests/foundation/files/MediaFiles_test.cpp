@@ -43,34 +43,78 @@ TEST_F(MediaFilesTest, LocalPathsOfDownloadAddresses) {
   EXPECT_EQ(Utils::getFilenameFromPath("/a/b/c.jpg"), "c.jpg");
   EXPECT_EQ(Utils::getFilenameFromPath("http://h/a/"), "");
 
-  // A fetched file is named by the MD5 of its whole address and keeps a short plain extension, so
-  // neither a peer's name nor two addresses ending alike can reach another file.
+  // A fetched file is named after the last component of its address. One that names no file gets no
+  // path; one that cannot stand as a file name gets the digest of the address, with a short plain
+  // extension, so no peer's name reaches outside the folder.
+  const std::string tooLong = "http://h/" + std::string(252, 'x') + ".jpg";
+  const std::string withNul("http://h/a\0b.jpg", 16);
   const struct {
-    const char* address;
-    const char* extension;  // nullptr: refused
+    std::string address;
+    std::optional<std::string> name;
   } cases[] = {
-      {"http://h/upl/3d/2c/p.jpg", ".jpg"}, {"p.jpg", ".jpg"},          {"http://h/a/", nullptr},
-      {"http://h/..", nullptr},             {"http://h/.", nullptr},    {"..", nullptr},
-      {"http://h/a\\..\\b", nullptr},       {"", nullptr},              {"http://h/...", ""},
-      {"http://h/x.jp;g", ""},              {"http://h/x.jpeg12", ""},  {"http://h/get_pic.php?id=3", ""},
-      {"http://h/clip.AUD", ".AUD"},        {"http://h/.png", ""},
+      {"http://h/upl/3d/2c/p.jpg", "p.jpg"},
+      {"p.jpg", "p.jpg"},
+      {"http://h/get_pic.php?id=3", "get_pic.php?id=3"},
+      {"http://h/clip.AUD", "clip.AUD"},
+      {"http://h/...", "..."},
+      {"http://h/.png", ".png"},
+      {"http://h/" + std::string(251, 'x') + ".jpg", std::string(251, 'x') + ".jpg"},
+      {"http://h/a/", std::nullopt},
+      {"http://h/..", std::nullopt},
+      {"http://h/.", std::nullopt},
+      {"..", std::nullopt},
+      {"", std::nullopt},
+      {"http://h/a\\..\\b", *Utils::strMd5("http://h/a\\..\\b")},
+      {"http://h/x\\y.jpg", *Utils::strMd5("http://h/x\\y.jpg") + ".jpg"},
+      {withNul, *Utils::strMd5(withNul) + ".jpg"},
+      {tooLong, *Utils::strMd5(tooLong) + ".jpg"},
   };
   for (const auto& c : cases) {
     const auto image = Utils::getLocalImageFilePath(c.address);
     const auto audio = Utils::getLocalAudioFilePath(c.address);
-    if (c.extension == nullptr) {
+    if (!c.name) {
       EXPECT_EQ(image, std::nullopt) << c.address;
       EXPECT_EQ(audio, std::nullopt) << c.address;
     } else {
-      const std::string name = *Utils::strMd5(c.address) + c.extension;
-      EXPECT_EQ(image, documents / "image" / name) << c.address;
-      EXPECT_EQ(audio, documents / "voice" / name) << c.address;
+      EXPECT_EQ(image, documents / "image" / *c.name) << c.address;
+      EXPECT_EQ(audio, documents / "voice" / *c.name) << c.address;
     }
   }
-  EXPECT_NE(Utils::getLocalImageFilePath("http://a/p.jpg"), Utils::getLocalImageFilePath("http://b/p.jpg"));
   EXPECT_EQ(Utils::getLocalAlbumFilePath(5, 7, "s"), documents / "image" / "5_7_s.jpg");
   EXPECT_EQ(Utils::getTempAudioFilePath(), AppFolders::shared().temporary() / "record.aud");
   EXPECT_EQ(Utils::getTempImageFilePath(), AppFolders::shared().temporary() / "sendpic.jpg");
+}
+
+// Earlier versions kept a fetched file under the digest of its address: looked up again, it takes its
+// own name and is found, bytes unchanged. A file already under its own name stays as it is.
+TEST_F(MediaFilesTest, AFileKeptUnderItsFormerDigestNameIsFoundAgain) {
+  const std::string picture = "http://h/upl/3d/2c/p.jpg";
+  const std::string voice = "http://h/snd/1a/2b/n.aud";
+  const auto formerPicture = documents / "image" / (*Utils::strMd5(picture) + ".jpg");
+  const auto formerVoice = documents / "voice" / (*Utils::strMd5(voice) + ".aud");
+  test::writeWholeFile(formerPicture, "picture bytes");
+  test::writeWholeFile(formerVoice, "voice bytes");
+
+  EXPECT_EQ(Utils::getLocalImageFilePath(picture), documents / "image" / "p.jpg");
+  EXPECT_EQ(test::readWholeFile(documents / "image" / "p.jpg"), "picture bytes");
+  EXPECT_FALSE(fs::exists(formerPicture));
+  EXPECT_EQ(Utils::getLocalAudioFilePath(voice), documents / "voice" / "n.aud");
+  EXPECT_EQ(test::readWholeFile(documents / "voice" / "n.aud"), "voice bytes");
+  EXPECT_FALSE(fs::exists(formerVoice));
+
+  const std::string other = "http://h/q.jpg";
+  const auto formerOther = documents / "image" / (*Utils::strMd5(other) + ".jpg");
+  test::writeWholeFile(documents / "image" / "q.jpg", "current");
+  test::writeWholeFile(formerOther, "former");
+  EXPECT_EQ(Utils::getLocalImageFilePath(other), documents / "image" / "q.jpg");
+  EXPECT_EQ(test::readWholeFile(documents / "image" / "q.jpg"), "current");
+  EXPECT_TRUE(fs::exists(formerOther));
+
+  // A folder under the former name is no fetched file: it stays where it is.
+  const std::string folder = "http://h/r.jpg";
+  fs::create_directories(documents / "image" / (*Utils::strMd5(folder) + ".jpg"));
+  EXPECT_EQ(Utils::getLocalImageFilePath(folder), documents / "image" / "r.jpg");
+  EXPECT_FALSE(fs::exists(documents / "image" / "r.jpg"));
 }
 
 TEST_F(MediaFilesTest, RemovingMessageMediaTouchesOnlyItsFiles) {
@@ -157,6 +201,12 @@ TEST_F(MediaFilesTest, CrashIndicatorAndFirstStartMarker) {
   Utils::createCrashIndicatorFile();
   EXPECT_TRUE(Utils::isCrashedLastTime());
   EXPECT_EQ(Utils::getCrashIndicatorFileName(), AppFolders::shared().caches() / "crash_happened");
+  // Written again over whatever is there: empty, and nothing left of the way it was written.
+  test::writeWholeFile(Utils::getCrashIndicatorFileName(), "stale");
+  Utils::createCrashIndicatorFile();
+  EXPECT_EQ(test::readWholeFile(Utils::getCrashIndicatorFileName()), "");
+  for (const auto& entry : fs::directory_iterator(AppFolders::shared().caches()))
+    EXPECT_EQ(entry.path().filename().string().rfind("crash_happened.", 0), std::string::npos) << entry.path();
   Utils::removeCrashIndicatorFile();
   EXPECT_FALSE(Utils::isCrashedLastTime());
 
