@@ -52,33 +52,38 @@ class SignalParam {
 template <class... Args>
 class SlotConnections {
  public:
+  // False when the pair was connected already.
   template <class T, class... Params>
-  void connect(const std::shared_ptr<T>& target, void (T::*method)(Params...)) {
-    connectWeak(target.get(), std::weak_ptr<const void>(target), method);
+  bool connect(const std::shared_ptr<T>& target, void (T::*method)(Params...)) {
+    return connectWeak(target.get(), std::weak_ptr<const void>(target), method);
   }
   // For a target owned by a shared_ptr that derives from enable_shared_from_this.
   template <class T, class... Params>
-  void connect(T* target, void (T::*method)(Params...)) {
-    connectWeak(target, std::weak_ptr<const void>(target->weak_from_this()), method);
+  bool connect(T* target, void (T::*method)(Params...)) {
+    return connectWeak(target, std::weak_ptr<const void>(target->weak_from_this()), method);
   }
 
-  // Cancels the pending deliveries of this pair, from any signal, and removes the connection.
+  // Cancels the pending deliveries of this pair, from any signal, and removes the connection. True
+  // when there was one.
   template <class T, class... Params>
-  void disconnect(const T* target, void (T::*method)(Params...)) {
+  bool disconnect(const T* target, void (T::*method)(Params...)) {
     const std::string selector = slotSelector(method);
     RunLoop::current().cancel(static_cast<const void*>(target), selector);
     std::lock_guard lock(mutex_);
     auto found = std::find_if(connections_.rbegin(), connections_.rend(), [&](const Connection& c) {
       return c.target == static_cast<const void*>(target) && c.selector == selector;
     });
-    if (found != connections_.rend()) connections_.erase(std::next(found).base());
+    if (found == connections_.rend()) return false;
+    connections_.erase(std::next(found).base());
+    return true;
   }
 
   // Cancels every pending perform for the target, from any signal, and removes its connections.
-  void disconnectAll(const void* target) {
+  // The number removed.
+  std::size_t disconnectAll(const void* target) {
     RunLoop::current().cancel(target);
     std::lock_guard lock(mutex_);
-    std::erase_if(connections_, [&](const Connection& c) { return c.target == target; });
+    return std::erase_if(connections_, [&](const Connection& c) { return c.target == target; });
   }
 
   // A (target, method) pair. The record is shared by every delivery for it.
@@ -131,7 +136,7 @@ class SlotConnections {
 
  private:
   template <class T, class... Params>
-  void connectWeak(T* target, std::weak_ptr<const void> alive, void (T::*method)(Params...)) {
+  bool connectWeak(T* target, std::weak_ptr<const void> alive, void (T::*method)(Params...)) {
     static_assert(sizeof...(Params) == sizeof...(Args), "the slot takes as many parameters as the signal emits");
     std::string selector = slotSelector(method);
     const void* key = static_cast<const void*>(target);
@@ -139,11 +144,12 @@ class SlotConnections {
     // A target that is gone may share its address with a new one: its connections go first.
     std::erase_if(connections_, [](const Connection& c) { return c.alive.expired(); });
     for (const Connection& c : connections_) {
-      if (c.target == key && c.selector == selector) return;
+      if (c.target == key && c.selector == selector) return false;
     }
     auto invoke = std::make_shared<const std::function<void(const Args&...)>>(
         [target, method](const Args&... args) { (target->*method)(args...); });
     connections_.push_back(Connection{key, std::move(alive), std::move(selector), std::move(invoke)});
+    return true;
   }
 
   mutable std::mutex mutex_;
