@@ -75,7 +75,10 @@ void AudioClipSliderContainer::buildContent() {
   };
   leftTimeLabel_ = timeLabel(20);
   rightTimeLabel_ = timeLabel(20);
-  progTimeLabel_ = timeLabel(kBarY + kBarHeight + 4);
+  // The playing time rides above the bar, in the row the slider times use only while a slider is
+  // held (which stops the playing): below the bar it would run into the stretch's length at the
+  // right end for the last seconds of every preview.
+  progTimeLabel_ = timeLabel(20);
   progTimeLabel_->setTextColor(c::brand);
   clipedTimeLabel_ = add(recui::label(ui::Rect::make(0, kBarY + kBarHeight + 4, 40, 16), ui::style::fontSize::caption,
                                       c::text));

@@ -243,6 +243,26 @@ TEST_F(ClipEditor, TheCounterStopsAtTheStretchsEndUntilTheReplayEnds) {
   EXPECT_FALSE(editor->playButton().hidden());
 }
 
+// The playing time follows the mark to the stretch's end while the stretch's length stays at its
+// right end: the two are never drawn over each other.
+TEST_F(ClipEditor, ThePlayingTimeNeverCoversTheStretchsLength) {
+  ASSERT_NO_FATAL_FAILURE(chooseTenToForty());
+  editor->onPlayButtonClicked();
+  loop->runUntilIdle();
+  ASSERT_TRUE(editor->isPlaying());
+  const auto overlap = [](ui::Rect a, ui::Rect b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+  };
+  for (int tick = 0; tick < 160; ++tick) {
+    seconds(0.2);
+    if (editor->progTimeLabel().hidden() || editor->clipedTimeLabel().hidden()) continue;
+    ASSERT_FALSE(overlap(editor->progTimeLabel().frame(), editor->clipedTimeLabel().frame()))
+        << "at " << editor->progTimeLabel().text() << " the playing time covers the length "
+        << editor->clipedTimeLabel().text();
+  }
+  EXPECT_EQ(editor->progTimeLabel().text(), "00:40");
+}
+
 TEST_F(ClipEditor, DroppingTheMarkPlaysFromThereAndKeepsTheStart) {
   ASSERT_NO_FATAL_FAILURE(chooseTenToForty());
   editor->onPlayButtonClicked();
