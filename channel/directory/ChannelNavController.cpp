@@ -741,18 +741,20 @@ void ChannelNavController::refreshOnlineCounts() {
   auto* root = listPage().myRealContentView();
   if (!root) return;
   root->grid().refreshAll();
+  // The pages of the home view's own stack, and the search screen that lies over the home view.
+  std::vector<ui::View*> pending;
   for (const auto& controller : root->contentNavController().viewControllers()) {
-    if (!controller->isViewLoaded()) continue;
-    std::vector<ui::View*> pending{&controller->view()};
-    while (!pending.empty()) {
-      ui::View* view = pending.back();
-      pending.pop_back();
-      if (auto* row = dynamic_cast<ChannelItemContentView*>(view); row && !row->isBottomView) {
-        row->refreshViewWithData();
-        continue;
-      }
-      for (const auto& sub : view->subviews()) pending.push_back(sub.get());
+    if (controller->isViewLoaded()) pending.push_back(&controller->view());
+  }
+  if (auto* search = listPage().searchC(); search && search->isViewLoaded()) pending.push_back(&search->view());
+  while (!pending.empty()) {
+    ui::View* view = pending.back();
+    pending.pop_back();
+    if (auto* row = dynamic_cast<ChannelItemContentView*>(view); row && !row->isBottomView) {
+      row->refreshViewWithData();
+      continue;
     }
+    for (const auto& sub : view->subviews()) pending.push_back(sub.get());
   }
 }
 

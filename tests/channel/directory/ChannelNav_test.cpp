@@ -834,6 +834,27 @@ TEST_F(ChannelNavTest, FindOnTheGridOpensTheKeptSearchScreenOverTheHomeView) {
   EXPECT_EQ(search->results().size(), 2u) << "the channel stored since is found too";
 }
 
+// The search screen's result rows show the service's online-count answer (uri 42) as the list
+// rows do, without another keystroke.
+TEST_F(ChannelNavTest, SearchResultRowsShowTheOnlineCountAnswer) {
+  (void)nav->listPage().view();
+  imLogin(500, false);
+  nav->listPage().clickInputChannelIDButton();
+  auto* search = nav->listPage().searchC();
+  ASSERT_NE(search, nullptr);
+  search->inputField().setText("870");
+  search->valueChanged();
+  ASSERT_EQ(search->results().size(), 1u);
+  search->view().layoutIfNeeded();
+  auto* row = test::rowOf(search->view(), kNavTop);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->countLabel().text(), "");
+
+  MUser::sharedUser()->setAttr(Value(33), fmt::format("onLineCount_{}", kNavTop));
+  nav->BizNotificationToUI(0, 42, {});
+  EXPECT_EQ(row->countLabel().text(), "在线: 33");
+}
+
 TEST_F(ChannelNavTest, TheGridRedrawsItsOnlineCountsWhenAListArrives) {
   (void)nav->listPage().view();
   auto* root = nav->listPage().myRealContentView();
