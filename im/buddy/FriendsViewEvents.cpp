@@ -25,8 +25,9 @@ void FriendsViewController::buddyStatus(const pb::UserStatus& status, bool chang
   const bool online = isOnlineStatus(status);
   if (online) {
     user->lastLoginTime = 0;
-  } else if (change && user->isOnline()) {
-    user->lastLoginTime = host_.nowSeconds();  // the time it went offline
+  } else if (change && (!user->status || user->isOnline())) {
+    // Online before, or never heard of since the login: it went offline now.
+    user->lastLoginTime = host_.nowSeconds();
   }
   user->status = status;
   if (!change) return;

@@ -156,14 +156,16 @@ TEST_F(EventsTest, PresenceAnswersSortAndStampTheBuddies) {
   EXPECT_EQ(ids(common), (std::vector<std::int32_t>{102, 101}));
   EXPECT_EQ(cached(101)->lastLoginTime, 0);  // an answer is no change: no stamp
 
+  // From -1: no status heard yet; a buddy first heard of as offline went offline now.
   struct Case {
     int from, to;
     std::int32_t stamp;
   };
-  const Case cases[] = {{0, 1, 1'700'000'000}, {1, 2, 42}, {2, 0, 0}};
+  const Case cases[] = {{0, 1, 1'700'000'000}, {1, 2, 42}, {2, 0, 0}, {-1, 1, 1'700'000'000}, {-1, 2, 1'700'000'000},
+                        {-1, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to));
-    cached(101)->status = statusOf(101, c.from);
+    cached(101)->status = c.from < 0 ? std::nullopt : std::optional(statusOf(101, c.from));
     cached(101)->lastLoginTime = 42;
     deliver(173, {statusOf(101, c.to)});
     EXPECT_EQ(cached(101)->lastLoginTime, c.stamp);
