@@ -86,9 +86,10 @@ DBTUser ImReceivedPakHandler::writeImUserDetailToDB(const pb::ImUserDetail& deta
   const bool isNew = !stored;
   DBTUser user = stored.value_or(DBTUser{});
   user.uid = uid;
+  // The own names are taken as the record gives them: one left unset was cleared.
   if (uid == ownUid()) {
-    if (info.userinfo().has_nickname()) user.nickname = info.userinfo().nickname();
-    if (info.has_signature()) user.signature = info.signature();
+    user.nickname = info.userinfo().nickname();
+    user.signature = info.signature();
   }
   if (info.userinfo().has_gender()) user.gender = static_cast<std::int32_t>(info.userinfo().gender());
   if (detail.has_birthday()) user.birthday = detail.birthday();

@@ -141,6 +141,31 @@ TEST_F(UserHandlersTest, DetailsChangeNamesOnlyForTheOwnUserAndExperienceNeverDr
   EXPECT_EQ(own->exp, 20);
 }
 
+// The own details carry the names as they are now: one left out was cleared and is stored empty.
+// Another user's details leave his stored names alone, set or not.
+TEST_F(UserHandlersTest, OwnDetailsWithoutNamesClearTheStoredOnes) {
+  storeUser(7, "bob");
+  storeUser(kOwnUid, "me");
+  pb::ImUserDetailAck ack;
+  ack.set_result(pb::ImUserDetailAck_Result_Result0);
+  for (const std::int32_t uid : {7, kOwnUid}) {
+    auto* detail = ack.mutable_userdetail();
+    detail->Clear();
+    detail->mutable_imuserinfo()->mutable_userinfo()->set_uid(static_cast<std::uint32_t>(uid));
+    detail->set_intro("still here");
+    BizDataArray data;
+    EXPECT_EQ(dispatch(94, ack, data), 0);
+    ASSERT_EQ(data.size(), 1u);
+  }
+  const auto other = store->GetUserByUid(7);
+  EXPECT_EQ(other->nickname, "bob");
+  EXPECT_EQ(other->signature, "old sign");
+  const auto own = store->GetUserByUid(kOwnUid);
+  EXPECT_EQ(own->nickname, "");
+  EXPECT_EQ(own->signature, "");
+  EXPECT_EQ(own->intro, "still here");
+}
+
 TEST_F(UserHandlersTest, AnswersMarkedOkOnlyLeaveTheStoreAloneOnFailure) {
   pb::ImUserInfoAck info;
   info.set_result(pb::ImUserInfoAck_Result_Result2);
