@@ -6,7 +6,8 @@
 // BM_DispatchMixedEnvelopesThroughTheQueue is the client's own road: the envelopes arrive on the
 // messaging core's queue, envelopes waiting together are stored in one transaction (write-ahead
 // journal, a sync per commit) and acknowledged after it; its time over BM_ParseMixedEnvelopes is
-// the ratio the goal of 8x is about.
+// the ratio the goal of 8x is about. BM_DispatchMixedEnvelopesHeardThroughTheQueue is the same with
+// a listener for the buddy messages: each one it hears is committed before it is told.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -148,8 +149,8 @@ void BM_DispatchMixedEnvelopes(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchMixedEnvelopes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_DispatchMixedEnvelopesThroughTheQueue(benchmark::State& state) {
-  Fixture fixture;
+// The client's own road: the envelopes given to the messaging core's queue as the link gives them.
+void dispatchThroughTheQueue(benchmark::State& state, Fixture& fixture) {
   fixture.biz->setIncomingHandler(fixture.handler);
   std::uint32_t base = 1;
   // The bytes as they came from the link outlive the timed part, as the peer's do: freeing the
@@ -171,7 +172,28 @@ void BM_DispatchMixedEnvelopesThroughTheQueue(benchmark::State& state) {
   state.counters["envelopes_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kEnvelopes, benchmark::Counter::kIsRate);
 }
+
+void BM_DispatchMixedEnvelopesThroughTheQueue(benchmark::State& state) {
+  Fixture fixture;
+  dispatchThroughTheQueue(state, fixture);
+}
 BENCHMARK(BM_DispatchMixedEnvelopesThroughTheQueue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same road with a listener for the buddy messages, as the buddy list always is: each message
+// it hears ends the batch's transaction before the listener is told.
+void BM_DispatchMixedEnvelopesHeardThroughTheQueue(benchmark::State& state) {
+  Fixture fixture;
+  struct Listener : ImBizNotificationToUIDelegate {
+    void BizNotificationToUI(std::int32_t, std::int32_t, const BizDataArray&) override { ++heard; }
+    int heard = 0;
+  };
+  auto listener = std::make_shared<Listener>();
+  fixture.biz->addProtocolListener(listener, {pb::ZProto_TypeImMsgReceivedReq});
+  dispatchThroughTheQueue(state, fixture);
+  fixture.biz->removeListener(listener.get());
+  state.counters["heard"] = listener->heard;
+}
+BENCHMARK(BM_DispatchMixedEnvelopesHeardThroughTheQueue)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The peer: the same envelopes parsed, with no handler and no store.
 void BM_ParseMixedEnvelopes(benchmark::State& state) {

@@ -45,8 +45,12 @@ class FileMsgHandlers;
 //
 // Threads: registry edits may come from any thread; deliveries, events, logins, the send queue and
 // its timer run on the main loop; incoming handlers run on the queue's worker, which waits for the
-// main loop to deliver each envelope's results before it takes the next.
-class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_shared_from_this<ImBiz> {
+// main loop to deliver each envelope's results before it takes the next, however many envelopes
+// one store transaction holds.
+class ImBiz : public ImBizPort,
+              public OutgoingMessagePort,
+              public ProtocolPakArrivedDelegate,
+              public std::enable_shared_from_this<ImBiz> {
  public:
   using Listener = ImBizNotificationToUIDelegate;
 
@@ -90,10 +94,10 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
 
   // ---- the receive road
   void ProtocolPakArrived(const pb::ZProto& envelope);
-  void ProtocolPakArrived(pb::ZProto&& envelope);
-  void SocProtocolPakArrived(const std::string& socBytes);
+  void ProtocolPakArrived(pb::ZProto&& envelope) override;
+  void SocProtocolPakArrived(const std::string& socBytes) override;
   void DispatchNotification(const NotificationTaskData& task);
-  void eventNotify(std::int32_t code);
+  void eventNotify(std::int32_t code) override;
   void eventNotifyWithNumber(std::int32_t code);
   void eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict);
   OperationQueue& taskQueue() { return mTaskQueue_; }
@@ -284,12 +288,25 @@ class ImBiz : public ImBizPort, public OutgoingMessagePort, public std::enable_s
   std::optional<std::string> passport() const override;
 
  private:
+  // Envelopes waiting together share one store transaction, which ends early at an envelope a
+  // listener hears. The requests their handlers make leave only once their writes are on disk.
+  struct ArrivedBatch {
+    std::shared_ptr<DBCenter> store;  // none: handled outside any transaction
+    bool inTransaction = false;
+    std::size_t handled = 0;  // envelopes handled since the transaction began
+  };
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
-  // Handles `tasks` in order, their store writes in one transaction when `transaction` is set; the
-  // requests they send leave only once that is committed. Those whose handler spoke go to `handled`.
-  void handleInOneTransaction(std::span<const std::shared_ptr<NotificationTaskData>> tasks, bool transaction,
-                              std::vector<std::shared_ptr<NotificationTaskData>>& handled);
+  // Handles one record on the worker; when a listener is to hear it, its batch's transaction is
+  // committed first and the listeners hear it on the main loop, the worker waiting: each listener
+  // finds the store as this envelope left it, none of the later ones handled yet.
+  void ProtocolPakArrivedHandler(NotificationTaskData& task, ArrivedBatch& batch);
+  void beginArrived(ArrivedBatch& batch);
+  // Commits what the batch handled so far and sends its held requests, or drops them when the
+  // commit failed; false then. A new transaction takes what follows.
+  bool commitArrived(ArrivedBatch& batch, bool more);
+  // Whether a listener still registered listens to the uri now.
+  bool hasListenerFor(std::int32_t uri) const;
   void dropArrived();
   // False when the envelope is dropped: no handler result, or the handler failed. Inside a batch
   // the envelope is one unit of the batch's transaction.

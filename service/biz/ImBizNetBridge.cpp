@@ -57,11 +57,14 @@ void ImBizNetBridge::ProtocolPakArrived(pb::ZProto&& envelope) {
   const bool loginAnswer = envelope.uri() == pb::ZProto_TypeLoginAck || envelope.uri() == pb::ZProto_TypeGuestLoginAck ||
                            envelope.uri() == pb::ZProto_TypeImLoginAck;
   if (loginAnswer && !biz_.acceptLoginAnswer()) return;
-  biz_.ProtocolPakArrived(std::move(envelope));
+  pakArrivedDelegate().ProtocolPakArrived(std::move(envelope));
 }
 
-void ImBizNetBridge::SocProtocolPakArrived(const std::string& socBytes) { biz_.SocProtocolPakArrived(socBytes); }
-void ImBizNetBridge::eventNotify(int code) { biz_.eventNotify(code); }
+ProtocolPakArrivedDelegate& ImBizNetBridge::pakArrivedDelegate() { return biz_; }
+void ImBizNetBridge::SocProtocolPakArrived(const std::string& socBytes) {
+  pakArrivedDelegate().SocProtocolPakArrived(socBytes);
+}
+void ImBizNetBridge::eventNotify(int code) { pakArrivedDelegate().eventNotify(code); }
 ImBizLinkState& ImBizNetBridge::linkState() { return biz_.state; }
 bool ImBizNetBridge::getAutoLogin() const { return biz_.getAutoLogin(); }
 void ImBizNetBridge::setAutoRelogin(bool on) { biz_.setAutoRelogin(on); }

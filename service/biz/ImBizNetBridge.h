@@ -69,6 +69,8 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   void startBackgroundDaemon() override;
 
  private:
+  // The receiver of the centre's envelopes and events: the messaging core.
+  ProtocolPakArrivedDelegate& pakArrivedDelegate();
   LoginEnvironment environment() const;
   // The device's identity in the login and account requests: its MAC address text.
   static std::string imei();

@@ -1,7 +1,9 @@
 // The receive road: envelopes from the link wait on the queue; the worker takes every envelope
-// waiting together, runs their handlers inside one store transaction, and only once it is on disk
-// sends the requests the handlers made (the receipts among them) and hands the results to the
-// listeners on the main loop.
+// waiting together and runs their handlers inside one store transaction. Before the listeners hear
+// of an envelope, the transaction is committed, the requests the handlers made (the receipts
+// among them) are sent, and the worker waits while the main loop delivers it; a new transaction
+// takes the envelopes after it. Envelopes no listener hears stay in one transaction.
+#include <algorithm>
 #include <exception>
 
 #include "foundation/logging/Log.h"
@@ -84,34 +86,38 @@ void ImBiz::drainArrived() {
   const auto opensAStore = [](const NotificationTaskData& task) {
     return !task.soc_pro && task.uri == pb::ZProto_TypeLoginAck;
   };
-  std::vector<std::shared_ptr<NotificationTaskData>> handled;
-  handled.reserve(batch.size());
   for (std::size_t first = 0; first < batch.size();) {
     std::size_t last = first + 1;
     if (!opensAStore(*batch[first]))
       while (last < batch.size() && !opensAStore(*batch[last])) ++last;
-    handleInOneTransaction(std::span(batch).subspan(first, last - first), !opensAStore(*batch[first]), handled);
+    ArrivedBatch arrived;
+    if (!opensAStore(*batch[first])) arrived.store = DBCenter::installed();
+    beginArrived(arrived);
+    for (std::size_t i = first; i < last; ++i) ProtocolPakArrivedHandler(*batch[i], arrived);
+    commitArrived(arrived, false);
     first = last;
   }
-  if (handled.empty()) return;
-  onMain(
-      [this, &handled] {
-        for (const auto& task : handled) deliver(*task);
-      },
-      true);
 }
 
-void ImBiz::handleInOneTransaction(std::span<const std::shared_ptr<NotificationTaskData>> tasks, bool transaction,
-                                   std::vector<std::shared_ptr<NotificationTaskData>>& handled) {
-  auto store = transaction ? DBCenter::installed() : nullptr;
-  const bool inTransaction = store && store->BeginTransaction();
+void ImBiz::ProtocolPakArrivedHandler(NotificationTaskData& task, ArrivedBatch& batch) {
+  ++batch.handled;
+  if (!handleArrived(task, batch.inTransaction ? batch.store.get() : nullptr)) return;
+  // Nobody to tell: the envelope stays in the batch's transaction.
+  if (!hasListenerFor(task.uri)) return;
+  // Listeners hear only of what is on disk, and only of this envelope's part of the batch.
+  if (!commitArrived(batch, true)) return;
+  onMain([this, &task] { deliver(task); }, true);
+}
+
+void ImBiz::beginArrived(ArrivedBatch& batch) {
+  batch.inTransaction = batch.store && batch.store->BeginTransaction();
+  batch.handled = 0;
   holdingSends_ = true;
-  std::vector<std::shared_ptr<NotificationTaskData>> heard;
-  for (const auto& task : tasks)
-    if (handleArrived(*task, inTransaction ? store.get() : nullptr)) heard.push_back(task);
-  const bool stored = !inTransaction || store->EndAllTransactions();
-  // Listeners hear only of what is on disk.
-  if (stored) handled.insert(handled.end(), heard.begin(), heard.end());
+}
+
+bool ImBiz::commitArrived(ArrivedBatch& batch, bool more) {
+  const bool stored = !batch.inTransaction || batch.store->EndAllTransactions();
+  const std::size_t handled = batch.handled;
   holdingSends_ = false;
   auto held = std::move(heldSends_);
   heldSends_.clear();
@@ -119,9 +125,17 @@ void ImBiz::handleInOneTransaction(std::span<const std::shared_ptr<NotificationT
     for (auto& [envelope, watched] : held) send(std::move(envelope), watched);
   } else {
     // Nothing of these envelopes is on disk: no receipt goes out, so the service sends them again.
-    Utils::logf(LogModule::kService, LogLevel::kError, "{} envelopes not stored; {} requests held back",
-                tasks.size(), held.size());
+    Utils::logf(LogModule::kService, LogLevel::kError, "{} envelopes not stored; {} requests held back", handled,
+                held.size());
   }
+  if (more) beginArrived(batch);
+  return stored;
+}
+
+bool ImBiz::hasListenerFor(std::int32_t uri) const {
+  std::lock_guard lock(mutex_Noti_);
+  return std::any_of(notificationRecipientArray_.begin(), notificationRecipientArray_.end(),
+                     [uri](const auto& recipient) { return !recipient->removedFlag() && recipient->listensTo(uri); });
 }
 
 bool ImBiz::handleArrived(NotificationTaskData& task, DBCenter* batch) {

@@ -36,16 +36,22 @@ struct ImBizLinkState {
   int netMediaType = 0;
 };
 
-// What the network centre asks of the messaging core (`ImBiz`), which receives the envelopes.
-class ImBizLink {
+// The receiver of what the network centre passes on: every envelope for the messaging core and
+// the link's events. `ImBiz` is the one; the centre reaches it through `ImBizLink`. Main thread.
+class ProtocolPakArrivedDelegate {
  public:
-  virtual ~ImBizLink() = default;
+  virtual ~ProtocolPakArrivedDelegate() = default;
 
   // The envelope is handed over, not copied: a member list of hundreds is no small message.
   virtual void ProtocolPakArrived(pb::ZProto&& envelope) = 0;
   // A recordings envelope carried in a TransmitDataNotify of type 1, as its bytes.
   virtual void SocProtocolPakArrived(const std::string& socBytes) = 0;
   virtual void eventNotify(int code) = 0;
+};
+
+// What the network centre asks of the messaging core (`ImBiz`), which receives the envelopes.
+class ImBizLink : public ProtocolPakArrivedDelegate {
+ public:
 
   virtual ImBizLinkState& linkState() = 0;
   virtual bool getAutoLogin() const = 0;

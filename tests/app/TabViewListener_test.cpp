@@ -2,6 +2,7 @@
 // with the toast it shows, whether the badges are recomputed and the request it sends.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "app/ui/KickOffPrompt.h"
 #include "app/ui/TabViewController.h"
 #include "app/ui/TabViewListener.h"
+#include "protocol/envelope/ZProto.pb.h"
 #include "protocol/messages/forum/Forum.pb.h"
 #include "protocol/messages/login/Login.pb.h"
 #include "protocol/messages/profile/Profile.pb.h"
+#include "service/incoming/ImReceivedPakHandler.h"
+#include "store/DBCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Toaster.h"
 #include "tests/app/AppTestSupport.h"
@@ -182,19 +186,21 @@ TEST_F(TabViewListenerTest, LoginEventsPromptAndBlockedAccountsLogOut) {
   ui::ModalPanel::releaseAll();
 }
 
+// Counts the message sounds the core's shell is asked to play.
+struct SoundShell : DetachedShell {
+  int* sounds;
+  explicit SoundShell(int* counter) : sounds(counter) {}
+  void playVoice(const std::string& name, const std::string& type) override {
+    if (name == "message" && type == "wav") ++*sounds;
+  }
+};
+
 TEST_F(TabViewListenerTest, GroupMessagesCountSoundOnceAndSkipTheOpenChatInFront) {
   testing::TestStore store;
   ASSERT_TRUE(store.ok);
   int sounds = 0;
   std::int32_t openColony = 0;
   // The sound goes through the core's shell, the one the program's start-up gives the core.
-  struct SoundShell : DetachedShell {
-    int* sounds;
-    explicit SoundShell(int* counter) : sounds(counter) {}
-    void playVoice(const std::string& name, const std::string& type) override {
-      if (name == "message" && type == "wav") ++*sounds;
-    }
-  };
   biz->setShell(std::make_shared<SoundShell>(&sounds));
   listener->setActiveColonyId([&] { return openColony; });
   const auto arrive = [&](std::int32_t colony, std::int32_t seq) {
@@ -235,6 +241,51 @@ TEST_F(TabViewListenerTest, GroupMessagesCountSoundOnceAndSkipTheOpenChatInFront
     EXPECT_EQ(countReads > 0, row.badges);
   }
   ui::Application::shared().setApplicationState(ui::AppState::Active);
+}
+
+// Two messages of a quiet group come in one read and are stored in one batch. Each listener still
+// finds the store as that message alone left it: the home screen's counts the group's first unread
+// message and plays the sound, then the second without; a listener registered after it (as a
+// group chat is) reads 1, then 2. Each message is acknowledged.
+TEST_F(TabViewListenerTest, AGroupsBurstSoundsOnceForItsFirstMessage) {
+  testing::TestStore store;
+  ASSERT_TRUE(store.ok);
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz));
+  ui::Application::shared().setApplicationState(ui::AppState::Active);
+  int sounds = 0;
+  biz->setShell(std::make_shared<SoundShell>(&sounds));
+  listener->setActiveColonyId([] { return 0; });
+  constexpr std::int32_t kColony = 40;
+  struct UnreadReader : ImBizNotificationToUIDelegate {
+    void BizNotificationToUI(std::int32_t, std::int32_t, const BizDataArray&) override {
+      seen.push_back(DBCenter::ShareDBCenter()->getUnreadMsgCountForColony(kColony));
+    }
+    std::vector<std::int32_t> seen;
+  };
+  auto reader = std::make_shared<UnreadReader>();
+  biz->addProtocolListener(reader, {pb::ZProto_TypeImForumMsgReceivedReq});
+
+  // The worker waits at the gate until both envelopes are queued: one batch takes them.
+  std::promise<void> gate;
+  biz->taskQueue().add([opened = gate.get_future().share()] { opened.wait(); });
+  for (std::uint32_t seq : {1u, 2u}) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImForumMsgReceivedReq);
+    auto* request = envelope.mutable_imforummsgreceivedreq();
+    request->set_forumid(kColony);
+    request->set_seqid(seq);
+    request->mutable_msg()->set_senderuid(77);
+    request->mutable_msg()->set_timestamp(1'700'000'000 + seq);
+    request->mutable_msg()->set_msgtext("hi " + std::to_string(seq));
+    biz->ProtocolPakArrived(std::move(envelope));
+  }
+  gate.set_value();
+  drain();
+  EXPECT_EQ(reader->seen, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImForumMsgReceivedAck).size(), 2u);
+  EXPECT_EQ(store.store->getUnreadMsgCountForColony(kColony), 2);
+  biz->setIncomingHandler(nullptr);
 }
 
 TEST_F(TabViewListenerTest, ProfileAnswersReadTheOwnUserAgain) {
