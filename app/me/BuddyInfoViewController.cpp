@@ -77,7 +77,8 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     QSigSlot::Connect(&services_.client->signalUpdateRemarkAck, self, &BuddyInfoViewController::onRemarkAck);
     if (services_.biz)
       services_.biz->addProtocolListener(self, {pb::ZProto_TypeImBuddyAdded, pb::ZProto_TypeImRemoveBuddyAck,
-                                                pb::ZProto_TypeImMoveToBlackAck});
+                                                pb::ZProto_TypeImMoveToBlackAck, pb::ZProto_TypeImUserStatusAck,
+                                                pb::ZProto_TypeImUserStatusChange});
     connected_ = true;
   }
   // The secretary's record is the application's own: nothing is asked for it.
@@ -131,7 +132,7 @@ void BuddyInfoViewController::onRemarkAck(std::int32_t answered) {
 
 void BuddyInfoViewController::BizNotificationToUI(std::int32_t /*result*/, std::int32_t /*uri*/,
                                                   const BizDataArray& /*data*/) {
-  // The store holds the buddies as the answer left them.
+  // The store holds the buddies as the answer left them, the buddy list the presence it brought.
   if (isViewLoaded()) refresh();
 }
 
@@ -319,9 +320,10 @@ void BuddyInfoViewController::refresh() {
   title_->setText(info.imid != 0 ? fmt::format("Zorva:{}", info.imid) : std::string(kLoadingTitle));
   name_->setText(info.remark.empty() ? info.nickname
                                      : (info.nickname.empty() ? info.remark : fmt::format("{}({})", info.remark, info.nickname)));
+  const DBTUser_UI& listed = presenceSource();
   std::string presence;
-  if (isSecretary() || user_->status) presence = isSecretary() || user_->isOnline() ? kOnlineText : kOfflineText;
-  if (!user_->curChannelName.empty()) presence += (presence.empty() ? "" : "  ") + std::string("在 ") + user_->curChannelName;
+  if (isSecretary() || listed.status) presence = isSecretary() || listed.isOnline() ? kOnlineText : kOfflineText;
+  if (!listed.curChannelName.empty()) presence += (presence.empty() ? "" : "  ") + std::string("在 ") + listed.curChannelName;
   presence_->setText(presence);
   signature_->setText(info.signature.empty() ? std::string(kNoSignature) : info.signature);
   details_->setText(detailsText());
@@ -344,6 +346,12 @@ void BuddyInfoViewController::refresh() {
   black_->setHidden(isSecretary() || self);
   portraitChange_->setHidden(!self);
   editOwn_->setHidden(!self);
+}
+
+const DBTUser_UI& BuddyInfoViewController::presenceSource() const {
+  // A page opened from a search holds a record of its own, which no presence notice reaches.
+  const auto listed = services_.listedUser ? services_.listedUser(uid()) : nullptr;
+  return listed ? *listed : *user_;
 }
 
 std::string BuddyInfoViewController::detailsText() const {

@@ -76,6 +76,8 @@ class BuddyInfoViewController : public ui::ViewController,
     std::shared_ptr<ImBiz> biz;                 // removal and the black list; whether signed in
     // "<province> <city>" of the place ids of a user's details, when the table knows them.
     std::function<std::optional<std::string>(std::int32_t province, std::int32_t city)> placeName;
+    // The buddy list's record of a user, when it holds one: his presence, as every screen shows it.
+    std::function<std::shared_ptr<DBTUser_UI>(std::int32_t uid)> listedUser;
   };
 
   explicit BuddyInfoViewController(Services services);
@@ -98,7 +100,8 @@ class BuddyInfoViewController : public ui::ViewController,
   void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
   void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
   // A user became a buddy or stopped being one (a request confirmed while the page shows, a
-  // removal, the black list): the buttons follow.
+  // removal, the black list): the buttons follow. A presence answer or notice: the presence line
+  // follows (the buddy list, served first, has taken it).
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
   // The user's portrait arrived, whoever fetched it (the buddy list's row, say): shown at once.
   void portraitFetched(DBTUser_UI& user) override;
@@ -143,6 +146,8 @@ class BuddyInfoViewController : public ui::ViewController,
   void onOwnPortraitUpdated(std::int32_t result);
   void showStoredPortrait();
   void refresh();
+  // The record whose presence the page shows: the buddy list's, else the one it was given.
+  const DBTUser_UI& presenceSource() const;
   std::string detailsText() const;
   [[nodiscard]] std::int32_t uid() const;
   [[nodiscard]] bool isSecretary() const;

@@ -74,7 +74,8 @@ std::shared_ptr<Window> profileScreen(bool buddy) {
                                             return std::shared_ptr<const ProvinceAndCityUtils>(read);
                                           }();
                                           return table->getProvinceAndCityNameById(province, city);
-                                        }});
+                                        },
+                                        nullptr});
   auto window = mePictureWindow(screen, biz, user);
   screen->setUserUI(user);
   return window;

@@ -35,6 +35,11 @@ bool isBuddyNow(std::int32_t uid) {
   return store && store->IsFriend(uid);
 }
 
+std::shared_ptr<DBTUser_UI> listedUser(std::int32_t uid) {
+  auto* delegate = AppDelegate::getStaticSwitchViewController();
+  return delegate ? delegate->userInfo().getUserByUID(uid) : nullptr;
+}
+
 std::optional<std::string> placeName(std::int32_t province, std::int32_t city) {
   auto table = ProvinceAndCityUtils::shared();
   return table ? table->getProvinceAndCityNameById(province, city) : std::nullopt;
@@ -58,7 +63,8 @@ std::shared_ptr<ui::ViewController> makeMeSubPage(const ScreenInit&) {
 void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
-        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, ImBiz::shareImBiz(), placeName});
+        BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, ImBiz::shareImBiz(), placeName,
+                                          listedUser});
   });
   registry.add("AntiDisturbMainViewController", [](const ScreenInit&) {
     return std::make_shared<AntiDisturbMainViewController>(

@@ -684,6 +684,9 @@ void BaseConversationController::BizNotificationToUI(std::int32_t, std::int32_t 
         if (!status || static_cast<std::int32_t>(status->uid()) != mFriendUid_) continue;
         peerPresence = PeerPresence::fromStatus(*status);
         if (!peerPresence->online() && biz()) biz()->LastLogoutQueryReq({mFriendUid_});
+        // The line shows the presence the buddy list keeps (it heard the record first), as the
+        // list and the profile do; a partner it does not list is shown from the record.
+        readPeerFromBuddyCache();
         updateOnlineStatus(0);
         showChannelBar();
         break;

@@ -69,7 +69,8 @@ class MeScreensTest : public test::MainWindowTest {
     window->screens().add("BuddyInfoViewController", [this](const ScreenInit&) {
       return std::make_shared<BuddyInfoViewController>(BuddyInfoViewController::Services{
           client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); }, biz,
-          [this](std::int32_t province, std::int32_t city) { return places->getProvinceAndCityNameById(province, city); }});
+          [this](std::int32_t province, std::int32_t city) { return places->getProvinceAndCityNameById(province, city); },
+          nullptr});
     });
     window->screens().add("FeedbackController", [this](const ScreenInit&) {
       return std::make_shared<FeedbackController>(FeedbackController::Actions{
