@@ -7,6 +7,9 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "channel/controller/RoomController.h"
@@ -455,17 +458,22 @@ TEST_F(FacadeTest, AMutedCallPeerIsStillOnlineAfterMinutesOfSilence) {
 // callbacks read and note the same flags; every pair read is a consistent one.
 TEST_F(FacadeTest, FlagsUnderTheMainAndTheNetworkThread) {
   open();
-  std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
-  std::thread network([&] {
-    while (!stop) {
+  std::mutex mutex;
+  std::condition_variable enough;  // the network thread has read a hundred times
+  // Joined however the test ends.
+  std::jthread network([&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
       ports->speaker_changed(9, 501, reads % 2 == 0);
       ports->login_channel_audio_fail(7);
       ports->set_media_front_ip("127.0.0.1:1");
       (void)facade->getSpeakingState();
       (void)facade->activeStub();
       (void)facade->getAllCurrentMikeUid(501);
-      ++reads;
+      if (++reads == 101) {
+        std::lock_guard lock(mutex);
+        enough.notify_all();
+      }
     }
   });
   for (int i = 0; i < 200; ++i) {
@@ -477,8 +485,11 @@ TEST_F(FacadeTest, FlagsUnderTheMainAndTheNetworkThread) {
     EXPECT_FALSE(facade->turnOffChannelVoiceByConversation() && facade->activeStub() != kStubVoiceChannel);
     facade->turnOnChannelVoiceByConversation();
   }
-  ASSERT_TRUE(eventually([&] { return reads > 100; }));
-  stop = true;
+  {
+    std::unique_lock lock(mutex);
+    enough.wait(lock, [&] { return reads > 100; });
+  }
+  network.request_stop();
   network.join();
   EXPECT_EQ(facade->activeStub(), kStubVoiceChannel);
   EXPECT_FALSE(facade->getSpeakingState());
