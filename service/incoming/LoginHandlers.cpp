@@ -254,17 +254,25 @@ std::int32_t ImReceivedPakHandler::ImBuddyList(const pb::ZProto& envelope, BizDa
   }
 
   std::vector<std::int32_t> changed;
+  // An unreadable table of changed users is not an empty one: only then is no remark asked for.
+  bool changedReadable = true;
   const auto state = fetchState();
   if (planned && last != 0) {
-    // An unreadable table of changed users names nobody, like an empty one.
-    if (const auto read = store->GetDetailChangedUidArray()) changed = *read;
+    const auto read = store->GetDetailChangedUidArray();
+    changedReadable = read.has_value();
+    if (read) changed = *read;
     store->clearChangedUidArray();
   }
   if (planned && !state.fetchRemarkInfoOver) {
     if (last == 0) {
       biz_.QueryBuddyRemark();
-    } else if (!changed.empty()) {
+    } else if (changedReadable) {
+      // With no changed user noted the empty list goes out, which asks for every remark. Asking
+      // for nothing would lose for good a remark the account changed on another device: the
+      // service notes no user as changed for it, so the list would keep the old name.
       biz_.QuerySomeBuddyRemark(changed);
+    } else {
+      Utils::log(LogModule::kService, LogLevel::kError, "changed users unreadable, no remarks asked for");
     }
   }
   // Once this login's records and portraits have all arrived, a later buddy list asks for none of

@@ -255,9 +255,10 @@ TEST_F(LoginHandlersTest, ASecondBuddyListWithinADayAsksForNeitherRemarksNorDeta
   EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), infos);
 }
 
-// The daily fetch after the first: the remarks of the users changed since, and nothing when none
-// changed or the table cannot be read (an empty list would ask for every remark).
-TEST_F(LoginHandlersTest, ADayLaterOnlyTheRemarksOfTheChangedUsersAreAskedFor) {
+// The daily fetch after the first: the remarks of the users changed since, and with none changed
+// the empty list that asks for every remark (a remark changed on another device comes this way);
+// only a table that cannot be read asks for nothing.
+TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor) {
   struct Case {
     const char* name;
     std::vector<std::int32_t> changed;
@@ -265,7 +266,7 @@ TEST_F(LoginHandlersTest, ADayLaterOnlyTheRemarksOfTheChangedUsersAreAskedFor) {
     std::size_t requests;
   };
   const Case cases[] = {
-      {"no user changed", {}, false, 0},
+      {"no user changed", {}, false, 1},
       {"two users changed", {2001, 2002}, false, 1},
       {"the table unreadable", {}, true, 0},
   };
