@@ -19,6 +19,9 @@ class ConsoleAndFile {
     std::filesystem::create_directories(folder_);
     Logger::setShared(std::make_shared<Logger>(folder_, Clock::system(), [this](std::string_view line) {
       std::lock_guard lock(mutex_);
+      // The fresh folder is a new installation, whose first line reports the failed move of the
+      // missing day file (the logger's own tests read that line); the traces a test reads start after it.
+      if (line.rfind("Unable to move file:", 0) == 0) return;
       if (line.find('[') == std::string_view::npos) traces_.append(line);
     }));
   }
