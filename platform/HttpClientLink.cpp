@@ -175,6 +175,9 @@ std::unique_ptr<httplib::Client> openLink(const Url& url, const LinkTimeouts& ti
   client->set_keep_alive(false);
   client->set_follow_location(false);
   client->set_url_encode(false);  // the target is already encoded as it must go
+  // Every https link checks the server's certificate chain and its name, the streamed recordings'
+  // downloads included: a link that took expired or unverified certificates and any peer name would
+  // let anyone on the path serve their own bytes as the recording (or anything else).
   client->enable_server_certificate_verification(true);
   return client;
 }

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fmt/format.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "platform/Files.h"
 #include "store/channel/ChannelDirectory.h"
@@ -149,7 +150,7 @@ bool DBCenter::CopyTemplate(const std::filesystem::path& documents, const std::f
     std::filesystem::remove(building);
     return false;
   }
-  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "strDocDBPath:{}", targetPath.string());
+  Utils::consoleLog("strDocDBPath:" + targetPath.string());
   return true;
 }
 

@@ -274,6 +274,8 @@ class DBCenter {
   std::vector<PhotoAlbumOnePicture> GetPhotoAlbumByUid(std::int32_t uid);
   void SaveOrUpdatePhotoAlbum(std::int32_t uid, std::int32_t picid, std::int32_t verificationStatus);
   bool deleteOnePhotoAlbum(std::int32_t picid);
+  // Keeps the row, marked deleted: the stored album no longer shows it.
+  bool markOnePhotoAlbumDeleted(std::int32_t picid);
   bool UpdatePhotoAlbumByUid(std::int32_t uid, const std::vector<PhotoAlbumOnePicture>& pictures);
   void addGroup(std::int32_t gid, const std::string& remark);
   void addUser(std::int32_t uid, std::int32_t gid);

@@ -53,6 +53,10 @@ bool DBCenter::deleteOnePhotoAlbum(std::int32_t picid) {
   return runLogged("delete from t_photo_album where picid=?", {picid});
 }
 
+bool DBCenter::markOnePhotoAlbumDeleted(std::int32_t picid) {
+  return runLogged("update t_photo_album set deleted_flag=1 where picid=?", {picid});
+}
+
 bool DBCenter::UpdatePhotoAlbumByUid(std::int32_t uid, const std::vector<PhotoAlbumOnePicture>& pictures) {
   auto guard = lock();
   if (!BeginTransaction()) return false;

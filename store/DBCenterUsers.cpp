@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include <fmt/ranges.h>
+
 #include "foundation/logging/Log.h"
 #include "store/DBCenter.h"
 
@@ -149,6 +151,10 @@ std::vector<DBTUser> DBCenter::GetDisplayFriendList() {
   return users;
 }
 
+// The buddy screen's read. The screen keys the records by uid and shows them in its own order (its
+// groups sort online buddies first, then by name; its recent section newest first), so an order given
+// here would never reach the screen: the set skips the sort. GetDisplayFriendList keeps the order
+// (unread first, then newest) for the readers that show the list as it comes.
 std::vector<DBTUser> DBCenter::GetDisplayFriendSet() {
   std::vector<DBTUser> users;
   GetFriendListUsingSql(kDisplayFriendsSql.substr(0, kDisplayFriendsSql.find(" ORDER BY")), {}, users);
@@ -233,6 +239,8 @@ void DBCenter::AddStrangerIfNeeded(std::int32_t uid) {
   port_->queryUserPortrait({uid});
   auto guard = lock();
   if (!runLogged("INSERT OR IGNORE INTO t_stranger(UID) VALUES (?)", {uid})) Utils::logf(LogModule::kDatabase, LogLevel::kError, "Add stranger:{} to db failed", uid);
+  // "OR IGNORE": a stranger who already has a user row (every user met before) is no failure; a plain
+  // insert would fail for each of them and log a false "failed at 2" line for every known user.
   if (!db_.run("INSERT OR IGNORE INTO t_user(uid) VALUES (?)", {uid})) Utils::logf(LogModule::kDatabase, LogLevel::kError, "Add stranger:{} to db failed at 2", uid);
 }
 
@@ -265,7 +273,9 @@ bool DBCenter::addDetailChangedUid(std::int32_t uid) {
 }
 
 std::optional<std::vector<std::int32_t>> DBCenter::GetDetailChangedUidArray() {
-  return getIntArrayFromSql("SELECT * FROM t_change_user");
+  auto uids = getIntArrayFromSql("SELECT * FROM t_change_user");
+  if (uids) Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "uids=({})", fmt::join(*uids, ","));
+  return uids;
 }
 
 bool DBCenter::clearChangedUidArray() { return exeSql("delete from t_change_user"); }

@@ -32,6 +32,9 @@ std::int32_t intValue(std::string_view text) { return leadingInteger<std::int32_
 std::int64_t longLongValue(std::string_view text) { return leadingInteger<std::int64_t>(text); }
 
 bool versionCompare(const Version& local, const Version& server) {
+  // The first number that differs decides. Comparing the three numbers each on its own would call
+  // an older server version newer as soon as any later number is larger (1.9.0 against an installed
+  // 2.0.0), and the user would be asked to "update" to an older program.
   for (std::size_t i = 0; i < 3; ++i) {
     if (server[i] != local[i]) return server[i] > local[i];
   }

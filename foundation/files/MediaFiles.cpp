@@ -86,7 +86,8 @@ std::string getFilenameFromPath(std::string_view path) {
 }
 
 bool isSafeFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  // A backslash is an ordinary character of a file name here; only '/' and NUL cannot stand in one.
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 std::optional<std::string> mediaFileNameForAddress(std::string_view address) {
@@ -94,8 +95,8 @@ std::optional<std::string> mediaFileNameForAddress(std::string_view address) {
   // An empty name, "." and ".." name the folder or the one above it, never a file.
   if (last.empty() || last == "." || last == "..") return std::nullopt;
   if (isSafeFileName(last) && last.size() <= kLongestFileName) return last;
-  // A name that cannot stand as one file in the folder (a backslash or NUL in it, or too long for a
-  // file name) would reach another place or no file at all: the digest name stands in for it.
+  // A name that cannot stand as one file in the folder (a NUL in it, or too long for a
+  // file name) would make no file at all: the digest name stands in for it.
   return digestFileNameForAddress(address);
 }
 

@@ -133,6 +133,15 @@ std::optional<ProtocolError> MessageCodec::merge(google::protobuf::MessageLite& 
   return std::nullopt;
 }
 
+// The message runtime writes the fields it does not know after the known ones, as raw bytes in the
+// order they arrived, not sorted by field number and wire type. No peer reads their order (a reader
+// takes each field by its number wherever it stands), and the client never sends again a message it
+// received, so the runtime's order is kept rather than re-sorting the bytes on every write.
+//
+// A negative enum value is written sign-extended, in ten bytes, as the protobuf encoding defines
+// it, not as the five bytes of its 32-bit pattern: a reader that takes the varint as 64 bits would
+// read those five bytes as 4294967295, a value outside the enum, and drop it. Both forms are read
+// back as the same value.
 std::string MessageCodec::serialize(const google::protobuf::MessageLite& message) {
   return message.SerializePartialAsString();
 }

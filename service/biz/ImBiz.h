@@ -24,8 +24,14 @@
 #include "service/biz/BizUpwardPorts.h"
 #include "service/incoming/ColonySendWindow.h"
 #include "service/link/ImBizLink.h"
+#include "store/DBTUser.h"
 
 namespace zorva {
+
+// The friend-site profile a user row carries: every field of the profile, from the row's column of
+// the same meaning.
+FriendProfileRow friendProfileOf(const DBTUser& user);
+
 namespace pb {
 class ImMsgIdentifier;
 }  // namespace pb
@@ -224,7 +230,8 @@ class ImBiz : public ImBizPort,
   // the unread counts redrawn when one was, and the stored group goes.
   void setKickoutMessageReaded(std::int32_t colonyId);
   void updateMyInfo(const OwnProfile& profile);
-  void FriendUpdateMyInfoReq(const FriendProfileRow& profile);
+  // The own friend-site profile, built from the account's own user row.
+  void FriendUpdateMyInfoReq(const DBTUser& user);
   void ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
                                    const std::optional<std::string>& answer, bool checkWhenRight);
   void BindMobile(const std::string& mobile, const std::string& verify, std::int32_t op);

@@ -133,10 +133,10 @@ void ImBiz::removeBuddy(std::int32_t uid) {
   send(toProtobuf::toImRemoveBuddyReq(uid));
 }
 
+// The stranger stays in the stranger list until the service accepts (ImMoveToBlackAck): dropped now,
+// a refused black-listing would lose the stranger.
 void ImBiz::MoveToBlacklist(std::int32_t uid) {
   send(toProtobuf::toImMoveToBlackReq(uid));
-  // A stranger put on the black list leaves the stranger table now, whatever the answer will be.
-  DBCenter::ShareDBCenter()->RemoveFromStranger(uid);
 }
 void ImBiz::FriendUserPicturesReq(const std::vector<std::int32_t>& uids) {
   send(toProtobuf::toFriendUserPicturesReq(uids));
@@ -190,7 +190,7 @@ void ImBiz::queryAllSubChannels() { send(toProtobuf::toSubSessionListAllReq()); 
 void ImBiz::querySubChannelNames(const std::vector<std::int32_t>& sids) { send(toProtobuf::toSubSessionNamesReq(sids)); }
 void ImBiz::querySubChannelDetail(std::int32_t sid) { send(toProtobuf::toSubSessionDetailReq(sid)); }
 void ImBiz::querySubChannelUserList(std::int32_t sid) {
-  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "querySubChannelUserList = {}", sid);
+  Utils::consoleLog(fmt::format("querySubChannelUserList = {}", sid));
   send(toProtobuf::toSubSessionUserListReq(sid));
 }
 
@@ -283,7 +283,28 @@ void ImBiz::queryClientConfig() { send(toProtobuf::toClientConfigReq(false, true
 void ImBiz::sendStatMsg(const Value& statistics) { send(toProtobuf::toUploadStatistics(statistics)); }
 
 void ImBiz::updateMyInfo(const OwnProfile& profile) { send(toProtobuf::toImUpdateMyInfoReq(profile), true); }
-void ImBiz::FriendUpdateMyInfoReq(const FriendProfileRow& profile) { send(toProtobuf::toFriendUpdateMyInfoReq(profile)); }
+FriendProfileRow friendProfileOf(const DBTUser& user) {
+  FriendProfileRow row;
+  row.uid = user.uid;
+  row.nickname = user.nickname;
+  row.signature = user.signature;
+  row.gender = user.gender;
+  row.birthday = user.birthday;
+  row.height = user.height;
+  row.purpose = user.purpose;
+  row.portraitPictureId = user.portraitPictureId;
+  row.site_nation = user.site_nation;
+  row.site_province = user.site_province;
+  row.site_prefecture = user.site_prefecture;
+  row.site_county = user.site_county;
+  row.homet_nation = user.homet_nation;
+  row.homet_province = user.homet_province;
+  row.homet_prefecture = user.homet_prefecture;
+  row.homet_county = user.homet_county;
+  return row;
+}
+
+void ImBiz::FriendUpdateMyInfoReq(const DBTUser& user) { send(toProtobuf::toFriendUpdateMyInfoReq(friendProfileOf(user))); }
 
 void ImBiz::ImUpdateMyBuddyVerifyMethod(pb::VerifyType type, std::int32_t minExp, const std::optional<std::string>& question,
                                         const std::optional<std::string>& answer, bool checkWhenRight) {

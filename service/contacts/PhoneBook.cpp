@@ -69,6 +69,11 @@ void PhoneBook::readPhoneBookContacts() {
   phoneBookContacts_ = std::move(loaded);
 }
 
+void PhoneBook::setPhoneBookContacts(std::shared_ptr<PhoneBookContacts> contacts) {
+  std::lock_guard lock(slotMutex_);
+  phoneBookContacts_ = std::move(contacts);
+}
+
 void PhoneBook::savePhoneBookContacts() {
   auto contacts = list();
   if (!contacts) return;
@@ -223,6 +228,9 @@ void PhoneBook::uploadOneBatchPhoneBookToServer(std::int32_t index) {
 }
 
 void PhoneBook::uploadOneBatchPhoneBookToServerOver(const pb::UpdateContactAck& ack) {
+  // An answer without result (or with one outside its set, which parses as absent) stops the upload
+  // like a refusal. Reading it as 0 would mark the batch's contacts as accepted by the service, and
+  // they would never be uploaded again, on an answer that never said so (a failure reported as success).
   if (!ack.has_result() || ack.result() != 0) {
     event(BizEvent::kPhoneBookBatchRefused);
     return;

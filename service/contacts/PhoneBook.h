@@ -46,6 +46,8 @@ class PhoneBook {
   void setDocumentsFolder(std::filesystem::path folder);
 
   void readPhoneBookContacts();
+  // Replaces the list (none: no list loaded); the file is written by savePhoneBookContacts.
+  void setPhoneBookContacts(std::shared_ptr<PhoneBookContacts> contacts);
   void savePhoneBookContacts();
   void clearPhoneBookContacts();
   void getAllContacts();

@@ -276,7 +276,7 @@ void BizClient::updateMyInfo(const std::optional<DBTUser>& user) {
     profile.city = myInfo_->city;
     profile.version = myInfo_->version;
     profile.intro = myInfo_->intro;
-    biz_.send(toProtobuf::toImUpdateMyInfoReq(profile), true);
+    biz_.updateMyInfo(profile);
   }
   Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient updateMyInfo Exit:");
 }
@@ -299,14 +299,15 @@ void BizClient::downloadPortraitFinished(const Value& values) {
   const std::string url = textOf(values, "key_url");
   if (values.is_object() && values.contains("key_url")) {
     const auto path = url.empty() ? std::nullopt : Utils::getLocalImageFilePath(url);
-    // Only a picture that arrived is recorded as the user's portrait file.
-    if (ok && path) {
+    // The row names the address's local copy whatever the outcome (its readers look for the file
+    // before they draw it); only a picture that arrived becomes the own icon.
+    if (path) {
       auto store = DBCenter::ShareDBCenter();
       if (auto user = store->GetUserByUid(*uid)) {
         user->portraitFile = path->string();
         store->UpdateUser(*user);
       }
-      if (*uid == loginUid_) ports_.app->setLoginUserIcon(path->string());
+      if (ok && *uid == loginUid_) ports_.app->setLoginUserIcon(path->string());
     }
     signalPortraitDownloaded.emit(ok && path.has_value(), *uid);
     return;

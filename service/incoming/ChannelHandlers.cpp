@@ -105,7 +105,9 @@ std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, Bi
   channel.sid = topSid;
   channel.topSid = topSid;
   channel.asid = services_.channel->asid();
-  // A face without a title keeps the name the channel had (a game's channel is named after it).
+  // A face without a title keeps the name the channel had: a game's channel is named after its
+  // game when it is joined and the service never sends that name, so an empty title here would
+  // lose it for good and leave the channel a blank row in the recent list.
   if (top && top->title && !top->title->empty()) channel.title = *top->title;
   // A face without a logo keeps the stored one the same way.
   if (!ack.url().empty()) channel.logoUrl = ack.url();
@@ -370,20 +372,21 @@ std::int32_t ImReceivedPakHandler::SessionMediaInfoChanged(const pb::ZProto& env
   const auto& notice = envelope.sessionmediainfochanged();
   auto& model = *services_.channel;
   if (notice.has_timestamp()) model.setTimestamp(notice.timestamp());
-  if (!notice.has_type()) return kNoResult;
+  // A notice without a type, or with one outside -1..1 (kept among the unknown fields), reads as
+  // the field's default -1: its list is removed.
+  const auto type = static_cast<std::int32_t>(notice.type());
   const auto servers = serversOf(notice.mediaserverlist());
-  switch (notice.type()) {
+  switch (type) {
     case 1: model.AddMediaServer(servers); break;
-    case -1: model.RemoveMediaServer(servers); break;
     case 0: model.RenewMediaServer(servers); break;
-    default: break;
+    default: model.RemoveMediaServer(servers); break;
   }
-  return static_cast<std::int32_t>(notice.type());
+  return type;
 }
 
 std::int32_t ImReceivedPakHandler::IspTypeChanged(const pb::ZProto& envelope, BizDataArray&) {
-  const auto& notice = envelope.newisptype();
-  return notice.has_type() ? static_cast<std::int32_t>(notice.type()) : kNoResult;
+  // No type, or one outside the set: the field's default, 0.
+  return static_cast<std::int32_t>(envelope.newisptype().type());
 }
 
 std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& envelope, BizDataArray& data) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -317,7 +318,7 @@ void ImReceivedPakHandler::FetchLeftUserinfosAfterLogined() {
   }
   if (batch.empty()) return;
   biz_.QueryImUserByUid(batch);
-  Utils::logf(LogModule::kUserList, LogLevel::kInfo, "QueryImUserByUid: uids num:{}", batch.size());
+  Utils::consoleLog(fmt::format("QueryImUserByUid: uids num:{}", batch.size()));
 }
 
 void ImReceivedPakHandler::FetchLeftPortraitsAfterLogined() {

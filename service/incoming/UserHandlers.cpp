@@ -313,6 +313,9 @@ std::int32_t ImReceivedPakHandler::ImMoveToBlackAck(const pb::ZProto& envelope, 
   if (result != 0) return result;
   const auto uid = static_cast<std::int32_t>(ack.uid());
   DBCenter::ShareDBCenter()->DelFriend(uid);
+  // The stranger leaves the stranger list here, on the accepted answer, not when the request goes out:
+  // a refused black-listing would otherwise lose the stranger while the person reads "加入黑名单失败".
+  DBCenter::ShareDBCenter()->RemoveFromStranger(uid);
   onMain([this, uid] { services_.app->delFriend(uid); });
   return 0;
 }
@@ -320,35 +323,39 @@ std::int32_t ImReceivedPakHandler::ImMoveToBlackAck(const pb::ZProto& envelope, 
 std::int32_t ImReceivedPakHandler::ImUserPortrait1X1Ack(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.imuserportrait1x1ack();
   const auto result = resultOf(ack);
-  if (result != 0) return result;
-  auto store = DBCenter::ShareDBCenter();
-  for (const auto& portrait : ack.portraitlist()) {
-    const auto uid = static_cast<std::int32_t>(portrait.uid());
-    if (uid == 0) continue;
-    auto stored = store->GetUserByUid(uid);
-    DBTUser user = stored.value_or(DBTUser{});
-    if (!stored || stored->portraitUrl != portrait.portraiturl()) {
-      user.uid = uid;
-      user.portraitUrl = portrait.portraiturl();
-      if (stored) {
-        store->UpdateUserField("portraitUrl", user.portraitUrl, uid);
-      } else {
-        store->AddUser(user);
+  if (result == 0) {
+    auto store = DBCenter::ShareDBCenter();
+    for (const auto& portrait : ack.portraitlist()) {
+      const auto uid = static_cast<std::int32_t>(portrait.uid());
+      if (uid == 0) continue;
+      auto stored = store->GetUserByUid(uid);
+      DBTUser user = stored.value_or(DBTUser{});
+      if (!stored || stored->portraitUrl != portrait.portraiturl()) {
+        user.uid = uid;
+        user.portraitUrl = portrait.portraiturl();
+        if (stored) {
+          store->UpdateUserField("portraitUrl", user.portraitUrl, uid);
+        } else {
+          store->AddUser(user);
+        }
       }
+      data.emplace_back(user);
     }
-    data.emplace_back(user);
   }
+  // A failed answer stores nothing but still hands on to the next batch: stopping the chain there
+  // would leave every uid still waiting without its portrait until the next buddy list. Only a
+  // successful answer marks the fetch finished.
   bool more = false;
   {
     std::lock_guard lock(fetchMutex_);
     more = fetch_.leftPortraits.has_value();
-    if (!more) fetch_.fetchAllPortraitsInfoOver = true;
+    if (!more && result == 0) fetch_.fetchAllPortraitsInfoOver = true;
   }
   if (more) {
     auto self = weak_from_this();
     RunLoop::performOnMain([self] { if (auto handler = self.lock()) handler->FetchLeftPortraitsAfterLogined(); }, false);
   }
-  return 0;
+  return result;
 }
 
 std::int32_t ImReceivedPakHandler::FriendUserInfoAck(const pb::ZProto& envelope, BizDataArray& data) {

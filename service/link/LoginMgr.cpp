@@ -73,6 +73,9 @@ void LoginMgr::doStartSelectHost(int generation) {
   mNextIpIndex = 0;
   firstPass_ = true;
   mTringLastServer = false;
+  // The gateway links race whatever the network type, but only when a gateway is configured: a
+  // carrier's WAP gateway has no one address (each carrier has its own, and a desktop's network
+  // has none), so there is no address to race them to by default.
   if (settings_.useGateway) {
     if (mLastLoginServer && mLastLoginUseCmwap) {
       startConnection(*mLastLoginServer, settings_.tunnelPort, true, generation);

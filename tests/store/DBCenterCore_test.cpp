@@ -83,6 +83,21 @@ TEST_F(StoreTest, RewritingAParameterLogsTheRefusedInsertThenReplacesTheValue) {
   EXPECT_EQ(store->ReadParam("colour"), "blue");
 }
 
+// The copied database's path is a trace for the console; it never reaches the log file that
+// feedback uploads carry.
+TEST(DBCenterOpen, TheCopiedDatabasesPathGoesToTheConsoleOnly) {
+  TempDir dir;
+  DBCenter store(dir.path() / "Documents", storeDataDir(), std::make_shared<FakeStorePort>());
+  std::string seen;
+  {
+    LogTrap trap(dir.path() / "log");
+    ASSERT_TRUE(store.InitAndCopyDBFile(DBCenter::kTemplateName, "bob"));
+    seen = trap.everything();
+  }
+  EXPECT_NE(seen.find("strDocDBPath:" + (dir.path() / "Documents" / "bob").string()), std::string::npos) << seen;
+  EXPECT_EQ(readWholeFile(dir.path() / "log" / "logfile1.log").find("strDocDBPath"), std::string::npos);
+}
+
 TEST_F(StoreTest, PushSwitchDefaultsToOnAndIsStored) {
   EXPECT_TRUE(store->isPushOpened());
   EXPECT_EQ(store->ReadParam("DBKEY_PUSH_STATUS"), "1");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tests/store/StoreFixture.h"
+#include "tests/support/LogTrap.h"
 
 namespace zorva::test {
 namespace {
@@ -181,7 +182,12 @@ TEST_F(StoreTest, ChangedUsersAreRememberedOnce) {
   EXPECT_TRUE(store->addDetailChangedUid(5));
   EXPECT_FALSE(store->addDetailChangedUid(5));
   store->addDetailChangedUid(6);
-  EXPECT_EQ(store->GetDetailChangedUidArray(), (std::vector<std::int32_t>{5, 6}));
+  {
+    test::LogTrap trap(dir.path() / "log");
+    EXPECT_EQ(store->GetDetailChangedUidArray(), (std::vector<std::int32_t>{5, 6}));
+    const std::string log = trap.everything();
+    EXPECT_NE(log.find("uids=(5,6)"), std::string::npos) << "the read list is logged: " << log;
+  }
   store->clearChangedUserByUid(5);
   EXPECT_EQ(store->GetDetailChangedUidArray(), (std::vector<std::int32_t>{6}));
   store->clearChangedUidArray();

@@ -64,8 +64,8 @@ TEST_F(MediaFilesTest, LocalPathsOfDownloadAddresses) {
       {"http://h/.", std::nullopt},
       {"..", std::nullopt},
       {"", std::nullopt},
-      {"http://h/a\\..\\b", *Utils::strMd5("http://h/a\\..\\b")},
-      {"http://h/x\\y.jpg", *Utils::strMd5("http://h/x\\y.jpg") + ".jpg"},
+      {"http://h/a\\..\\b", "a\\..\\b"},
+      {"http://h/x\\y.jpg", "x\\y.jpg"},
       {withNul, *Utils::strMd5(withNul) + ".jpg"},
       {tooLong, *Utils::strMd5(tooLong) + ".jpg"},
   };

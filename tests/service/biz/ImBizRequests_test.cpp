@@ -172,6 +172,30 @@ TEST_F(ImBizRequestsTest, ARemovalFromAGroupReadsItsNoticesAndDropsOnlyThatGroup
   EXPECT_EQ(shell->refreshes, 1) << "nothing left unread: the counts stay";
 }
 
+TEST_F(ImBizRequestsTest, TheMemberListQueryIsTracedOnTheConsoleOnly) {
+  {
+    test::LogTrap trap(store.dir.path() / "log");
+    biz->querySubChannelUserList(31);
+    EXPECT_NE(trap.everything().find("querySubChannelUserList = 31"), std::string::npos);
+  }
+  EXPECT_EQ(test::readWholeFile(store.dir.path() / "log" / "logfile1.log").find("querySubChannelUserList"),
+            std::string::npos)
+      << "a line for the console, not the log file";
+  EXPECT_EQ(net->sentCount(), 1u) << "the member list is still asked for";
+}
+
+// Black-listing a stranger only asks: the service may refuse, and until it answers the stranger keeps
+// its place in the stranger list.
+TEST_F(ImBizRequestsTest, BlackListingAStrangerKeepsItInTheStrangerListUntilTheAnswer) {
+  store.store->AddStrangerIfNeeded(41);
+  ASSERT_TRUE(store.store->IsInStrangerTable(41));
+  biz->MoveToBlacklist(41);
+  const auto sent = net->sentOf(pb::ZProto_TypeImMoveToBlackReq);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].immovetoblackreq().uid(), 41u);
+  EXPECT_TRUE(store.store->IsInStrangerTable(41));
+}
+
 TEST_F(ImBizRequestsTest, LocalRulesOfSomeRequests) {
   {
     test::LogTrap trap(store.dir.path() / "log");

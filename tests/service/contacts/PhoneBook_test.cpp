@@ -63,12 +63,17 @@ class PhoneBookTest : public BizLoopTest {
     for (int i = from; i < from + count; ++i)
       addressBook->people->push_back(person("P", fmt::format("N{:03d}", i), {mobile(i)}));
   }
-  // No seq: the answer leaves it out.
-  void answerBatch(std::optional<std::uint32_t> seq, int result = 0) {
+  // No seq or no result: the answer leaves it out; a result outside the set travels as an unknown field.
+  void answerBatch(std::optional<std::uint32_t> seq, std::optional<int> result = 0) {
     pb::ZProto envelope;
     envelope.set_uri(pb::ZProto_TypeUpdateContactAck);
-    envelope.mutable_updatecontactack()->set_result(static_cast<pb::UpdateContactAck_Result>(result));
-    if (seq) envelope.mutable_updatecontactack()->set_seq(*seq);
+    auto* ack = envelope.mutable_updatecontactack();
+    if (result && pb::UpdateContactAck_Result_IsValid(*result)) {
+      ack->set_result(static_cast<pb::UpdateContactAck_Result>(*result));
+    } else if (result) {
+      ack->mutable_unknown_fields()->append({'\x08', static_cast<char>(*result)});
+    }
+    if (seq) ack->set_seq(*seq);
     biz->ProtocolPakArrived(envelope);
     drain();
   }
@@ -278,6 +283,27 @@ TEST_F(PhoneBookTest, FiftyNumbersAreOneBatchAndARefusalStopsTheChain) {
   answerBatch(1, 3);
   EXPECT_EQ(listener->events, (std::vector<std::int32_t>{10010, 10011, 10011, 10012, 10013, 10014}));
   EXPECT_EQ(book().batchCount(), 2u);
+}
+
+// Only a result of 0 accepts a batch: an answer without result, or with one outside its set, stops the
+// upload as a refusal does, and the batch's contacts stay waiting for the next reading.
+TEST_F(PhoneBookTest, AnUploadAnswerWithoutAcceptingResultStopsTheChain) {
+  const std::optional<int> results[] = {std::nullopt, 1, 5, 9};
+  int total = 0;
+  for (const auto& result : results) {
+    const std::string name = result ? std::to_string(*result) : "none";
+    addPeople(60, total);
+    total += 60;
+    book().doReadAllContacts();
+    drain();
+    const auto sent = sentSeqs().size();
+    listener->events.clear();
+    answerBatch(std::nullopt, result);
+    EXPECT_EQ(listener->events, std::vector<std::int32_t>{10014}) << name;
+    EXPECT_EQ(sentSeqs().size(), sent) << name << ": nothing more is sent";
+    EXPECT_EQ(net->sentOf(pb::ZProto_TypeSearchContactReq).size(), 0u) << name;
+    for (const auto& contact : book().contactsCopy()) EXPECT_FALSE(contact.updatedToServer) << name;
+  }
 }
 
 TEST_F(PhoneBookTest, KnownNumbersGoStraightToMatchingAndDeletedOnesArePruned) {

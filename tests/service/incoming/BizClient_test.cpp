@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <type_traits>
 
+#include "foundation/files/MediaFiles.h"
 #include "foundation/net/Reachability.h"
 #include "foundation/net/ReachabilitySource.h"
 #include "platform/NotificationCenter.h"
@@ -226,7 +228,9 @@ TEST_F(BizClientTest, LoginAnswerQueriesThePortraitAndAPortraitAnswerStartsItsDo
   EXPECT_EQ(recorder->logins, std::vector<std::int32_t>{42});
 }
 
-TEST_F(BizClientTest, FinishedPortraitDownloadsRecordTheFileOnlyWhenTheyArrived) {
+// A finished portrait download names the address's local copy in the user's row whatever its
+// outcome; only a picture that arrived becomes the own icon.
+TEST_F(BizClientTest, FinishedPortraitDownloadsRecordTheFileWhateverTheOutcome) {
   DBTUser user;
   user.uid = 42;
   ASSERT_TRUE(store->AddUser(user));
@@ -236,16 +240,19 @@ TEST_F(BizClientTest, FinishedPortraitDownloadsRecordTheFileOnlyWhenTheyArrived)
                                 ack.set_uid(42);
                                 return ack;
                               }()});
+  // The local copy is named by the address's last path component.
+  const auto local = Utils::getLocalImageFilePath("http://p/a.jpg");
+  ASSERT_TRUE(local.has_value());
+  EXPECT_EQ(local->filename(), "a.jpg");
   NotificationCenter::defaultCenter().post(
       "kDownloadUserPortraitNotification", nullptr,
       Value{{"key_user_id", 42}, {"key_url", "http://p/a.jpg"}, {"key_result", "result_failed"}});
-  EXPECT_TRUE(store->GetUserByUid(42)->portraitFile.empty());
+  EXPECT_EQ(store->GetUserByUid(42)->portraitFile, local->string());
+  EXPECT_TRUE(app->icons.empty()) << "nothing arrived to show";
   NotificationCenter::defaultCenter().post(
       "kDownloadUserPortraitNotification", nullptr,
-      Value{{"key_user_id", 42}, {"key_url", "http://p/a.jpg"}, {"key_result", "result_ok"}});
-  // Named by a digest of the address, keeping its extension.
-  const std::string file = store->GetUserByUid(42)->portraitFile;
-  EXPECT_TRUE(file.size() > 4 && file.ends_with(".jpg")) << file;
+      Value{{"key_user_id", 42}, {"key_url", "http://p/b.jpg"}, {"key_result", "result_ok"}});
+  EXPECT_EQ(std::filesystem::path(store->GetUserByUid(42)->portraitFile).filename(), "b.jpg");
   EXPECT_EQ(app->icons.size(), 1u);
   loop.runUntilIdle();
   EXPECT_EQ(recorder->portraits, (std::vector<std::pair<bool, std::int32_t>>{{false, 42}, {true, 42}}));

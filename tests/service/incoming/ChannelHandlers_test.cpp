@@ -144,8 +144,13 @@ TEST_F(ChannelHandlersTest, ANetworkTypeChangeChangesNothing) {
     EXPECT_EQ(dispatch(44, notice, data), static_cast<int>(type));
     EXPECT_TRUE(data.empty());
   }
+  // No type, or one outside the set (kept among the unknown fields): the default, 0.
+  pb::IspTypeChanged unknownType;
+  ASSERT_TRUE(unknownType.ParsePartialFromString(std::string("\x08\x03", 2)));
+  ASSERT_FALSE(unknownType.has_type());
   BizDataArray data;
-  EXPECT_EQ(dispatch(44, pb::IspTypeChanged{}, data), incoming::kNoResult) << "no type: no service code";
+  EXPECT_EQ(dispatch(44, pb::IspTypeChanged{}, data), 0);
+  EXPECT_EQ(dispatch(44, unknownType, data), 0);
   EXPECT_EQ(model->topSid(), 10);
   EXPECT_EQ(model->currentSid(), 11);
   EXPECT_EQ(model->asid(), 77);
@@ -607,6 +612,56 @@ TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirTyp
   }
 }
 
+// The media-server changes a channel model is asked for, as (change, number of servers).
+struct MediaChanges : LockedCurrentChannelInfo {
+  void AddMediaServer(const std::vector<pb::ServerInfo>& servers) override { seen.emplace_back("add", servers.size()); }
+  void RemoveMediaServer(const std::vector<pb::ServerInfo>& servers) override {
+    seen.emplace_back("remove", servers.size());
+  }
+  void RenewMediaServer(const std::vector<pb::ServerInfo>& servers) override {
+    seen.emplace_back("renew", servers.size());
+  }
+  std::vector<std::pair<std::string, std::size_t>> seen;
+};
+
+// A media-info notice without a type, or with a type outside -1..1, reads as -1: its list goes to
+// the removal, and -1 is the notice's result.
+TEST_F(ChannelHandlersTest, AMediaNoticeOfNoKnownTypeRemovesItsServers) {
+  auto changes = std::make_shared<MediaChanges>();
+  ImReceivedPakHandler reader(*biz, servicesWith(changes));
+
+  std::string twoServers;
+  {
+    pb::SessionMediaInfoChanged list;
+    list.add_mediaserverlist()->set_ipv4(1);
+    list.add_mediaserverlist()->set_ipv4(9);
+    twoServers = list.SerializePartialAsString();
+  }
+  struct Case {
+    const char* what;
+    std::string typeBytes;
+    int result;
+    const char* change;
+  };
+  const Case cases[] = {
+      {"added", std::string("\x08\x01", 2), 1, "add"},
+      {"renewed", std::string("\x08\x00", 2), 0, "renew"},
+      {"removed", std::string("\x08\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11), -1, "remove"},
+      {"no type", "", -1, "remove"},
+      {"type 2", std::string("\x08\x02", 2), -1, "remove"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeSessionMediaInfoChanged);
+    ASSERT_TRUE(envelope.mutable_sessionmediainfochanged()->ParsePartialFromString(row.typeBytes + twoServers));
+    changes->seen.clear();
+    BizDataArray data;
+    EXPECT_EQ(reader.toHandler(envelope, data), row.result);
+    EXPECT_EQ(changes->seen, (std::vector<std::pair<std::string, std::size_t>>{{row.change, 2}}));
+  }
+}
+
 TEST(LockedCurrentChannelInfoTest, TheMediaServerListIsBounded) {
   LockedCurrentChannelInfo model;
   // However many servers a peer sends, the list stays bounded, the first ones kept.
@@ -655,6 +710,9 @@ TEST_F(ChannelHandlersTest, AFaceWithoutATitleKeepsTheNameTheChannelHad) {
   face.mutable_topdetail()->set_description("猛龙主场");
   EXPECT_EQ(dispatch(20, face, data), 0);
   EXPECT_EQ(store->channelDirectory().GetChannel(88001)->title, "猛龙主场");
+  face.clear_topdetail();
+  EXPECT_EQ(dispatch(20, face, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(88001)->title, "猛龙主场") << "no settings at all: the name stays";
 }
 
 TEST(LockedCurrentChannelInfoTest, TheTopShortIdIsAFieldOfItsOwnUntilReset) {

@@ -130,15 +130,7 @@ class IncomingTest : public BizLoopTest {
     EXPECT_TRUE(myInfo->InitAndCopy());
     myInfo->setUid(kOwnUid);
     DBMyInfo::setShared(myInfo);
-    IncomingServices services;
-    services.channel = model;
-    services.call = callModel;
-    services.channelNav = nav;
-    services.audio = audio;
-    services.app = app;
-    services.fileMsg = fileMsg;
-    services.transfer = transfer;
-    handler = std::make_shared<ImReceivedPakHandler>(*biz, services);
+    handler = std::make_shared<ImReceivedPakHandler>(*biz, servicesWith(model));
     biz->setIncomingHandler(handler);
   }
   ~IncomingTest() override {
@@ -159,6 +151,18 @@ class IncomingTest : public BizLoopTest {
   std::shared_ptr<test::FakeStorePort> storePort;
   std::shared_ptr<DBCenter> store;
   std::shared_ptr<DBMyInfo> myInfo;
+  // The handler's services, with the channel model given.
+  IncomingServices servicesWith(std::shared_ptr<CurrentChannelInfo> channel) const {
+    IncomingServices services;
+    services.channel = std::move(channel);
+    services.call = callModel;
+    services.channelNav = nav;
+    services.audio = audio;
+    services.app = app;
+    services.fileMsg = fileMsg;
+    services.transfer = transfer;
+    return services;
+  }
   std::shared_ptr<LockedCurrentChannelInfo> model = std::make_shared<LockedCurrentChannelInfo>();
   std::shared_ptr<LockedCurrentChannelInfo> callModel = std::make_shared<LockedCurrentChannelInfo>();
   std::shared_ptr<FakeNav> nav = std::make_shared<FakeNav>();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "protocol/envelope/MessageCodec.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "service/incoming/IncomingResult.h"
+#include "tests/protocol/envelope/HexBytes.h"
 #include "tests/service/incoming/IncomingFixture.h"
+#include "tests/support/LogTrap.h"
 
 namespace zorva {
 namespace {
@@ -184,6 +187,20 @@ TEST_F(LoginHandlersTest, SeventyBuddiesOnAFirstFetchGoOutAsSeventyThenOne) {
   EXPECT_EQ(net->sentOf(kImUserInfoReq).size(), 2u);
 }
 
+// The size of each batch of details asked for is a trace for the console, not the log file.
+TEST_F(LoginHandlersTest, TheDetailBatchSizeIsTracedOnTheConsoleOnly) {
+  BizDataArray data;
+  std::string seen;
+  {
+    test::LogTrap trap(dir.path() / "log");
+    EXPECT_EQ(dispatch(52, buddies(3), data), 0);
+    seen = trap.everything();
+  }
+  ASSERT_EQ(sentUids(kImUserInfoReq, 0).size(), 4u) << "three buddies and the own id";
+  EXPECT_NE(seen.find("QueryImUserByUid: uids num:4"), std::string::npos) << seen;
+  EXPECT_EQ(test::readWholeFile(dir.path() / "log" / "logfile1.log").find("QueryImUserByUid"), std::string::npos);
+}
+
 // Portraits past the first 70: the 150 ids of a first fetch (149 buddies and the own id) go out as
 // 70, 70 and 10, each batch after the answer to the one before; the answer to the last sets the flag.
 TEST_F(LoginHandlersTest, OneHundredFiftyPortraitsGoOutAsSeventySeventyAndTenOneBatchPerAnswer) {
@@ -208,6 +225,44 @@ TEST_F(LoginHandlersTest, OneHundredFiftyPortraitsGoOutAsSeventySeventyAndTenOne
   ASSERT_EQ(asked.size(), 150u);
   for (std::size_t i = 0; i < 149; ++i) EXPECT_EQ(asked[i], 2000 + i) << "in the buddy list's order";
   EXPECT_EQ(asked.back(), static_cast<std::uint32_t>(kOwnUid));
+}
+
+// A failed answer to one batch (a known failure, or a result outside the set, which is kept aside and
+// read as no result) stores none of its portraits, yet the next batch still goes out; only a
+// successful answer finishes the fetch.
+TEST_F(LoginHandlersTest, AFailedPortraitAnswerStoresNothingAndTheNextBatchIsStillAsked) {
+  BizDataArray data;
+  EXPECT_EQ(dispatch(52, buddies(140), data), 0);
+  struct Row {
+    const char* answer;  // uid 300 with the address "a"
+    std::int32_t heard;
+    std::size_t nextBatch;  // 0: none left
+  };
+  const Row rows[] = {
+      {"08 07 12 06 08 AC 02 12 01 61", incoming::kNoResult, 70},
+      {"08 02 12 06 08 AC 02 12 01 61", 2, 1},
+      {"08 07 12 06 08 AC 02 12 01 61", incoming::kNoResult, 0},
+  };
+  std::size_t batches = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    ASSERT_EQ(net->sentOf(kPortraitReq).size(), batches);
+    auto failed = MessageCodec::parse<pb::ImUserPortrait1x1Ack>(testing::fromHex(row.answer));
+    ASSERT_TRUE(failed.ok());
+    data.clear();
+    EXPECT_EQ(dispatch(185, failed.value(), data), row.heard);
+    drain();
+    EXPECT_TRUE(data.empty());
+    EXPECT_FALSE(store->IsUserInDB(300));
+    if (row.nextBatch != 0) {
+      ASSERT_EQ(net->sentOf(kPortraitReq).size(), ++batches) << "the next batch after the failed one";
+      EXPECT_EQ(sentUids(kPortraitReq, batches - 1).size(), row.nextBatch);
+    } else {
+      EXPECT_EQ(net->sentOf(kPortraitReq).size(), batches) << "no batch left";
+    }
+    EXPECT_FALSE(handler->fetchState().fetchAllPortraitsInfoOver);
+  }
+  EXPECT_EQ(sentUids(kPortraitReq, 2), std::vector<std::uint32_t>{kOwnUid}) << "every uid was asked for";
 }
 
 // A buddy list that comes once the login's records and portraits have all arrived asks for none of

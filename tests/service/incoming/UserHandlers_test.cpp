@@ -316,11 +316,13 @@ TEST_F(UserHandlersTest, ARefusedRemovalKeepsTheFriend) {
   EXPECT_EQ(app->removedFriends, std::vector<std::int32_t>{31});
 }
 
-// Moving a friend to the black list: only an accepted move removes the friend (and reports it); the
+// Moving a user to the black list: only an accepted move removes the friend and the stranger (and reports it); the
 // answer gives the screens nothing but its result.
 TEST_F(UserHandlersTest, OnlyAnAcceptedMoveToTheBlackListRemovesTheFriend) {
   storeUser(32, "gus");
+  store->AddStrangerIfNeeded(32);
   ASSERT_TRUE(store->AddFriend(*store->GetUserByUid(32)));
+  ASSERT_TRUE(store->IsInStrangerTable(32));
   pb::ImMoveToBlackAck ack;
   ack.set_uid(32);
   struct Case {
@@ -336,6 +338,7 @@ TEST_F(UserHandlersTest, OnlyAnAcceptedMoveToTheBlackListRemovesTheFriend) {
     drain();
     EXPECT_TRUE(data.empty());
     EXPECT_EQ(store->IsFriend(32), c.friendKept);
+    EXPECT_EQ(store->IsInStrangerTable(32), c.friendKept) << "a refused move keeps the stranger too";
     EXPECT_TRUE(store->GetUserByUid(32).has_value()) << "the user's record stays";
     EXPECT_EQ(app->removedFriends, c.reports);
   }
