@@ -86,6 +86,16 @@ std::int64_t debug_live_blocks() {
   return static_cast<std::int64_t>(table().blocks.size());
 }
 
+std::int64_t debug_live_blocks_tagged(const char* tag) {
+  std::lock_guard guard(table().lock);
+  std::int64_t count = 0;
+  for (const void* block : table().blocks) {
+    const auto* header = reinterpret_cast<const TrackedHeader*>(static_cast<const unsigned char*>(block) - kHeaderSize);
+    if (tag && std::strncmp(header->name, tag, sizeof(header->name)) == 0) ++count;
+  }
+  return count;
+}
+
 std::uint64_t debug_alloc_count() {
   std::lock_guard guard(table().lock);
   return table().allocations;

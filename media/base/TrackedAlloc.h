@@ -17,5 +17,7 @@ void debug_free(void* block);
 std::int64_t debug_live_bytes();
 std::int64_t debug_live_blocks();
 std::uint64_t debug_alloc_count();
+// The live blocks allocated under `tag`.
+std::int64_t debug_live_blocks_tagged(const char* tag);
 
 }  // namespace zorva::media

@@ -1,5 +1,7 @@
 // The audio manager's voice notes: recording from the capture into the voice-note file (or, for a
 // channel recording, into the studio) and queued playback, one note at a time.
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "foundation/logging/Log.h"
@@ -219,11 +221,25 @@ void AudioMgr::playAudioTask(const std::string& path) {
     std::lock_guard guard(play_lock_);
     if (playing_delegate_) playing_delegate_->playDidStarted();
   }
-  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(format->frame));
+  // AAC and SILK frames do not keep to the file's chunks: the start of a frame that a chunk cuts is
+  // carried to the front of the next one, or each cut frame would be lost and the next chunk would
+  // be read from the middle of a frame. Nothing longer than the longest frame is carried. The short
+  // chunk at the end goes in too: it holds the last frames of an AAC or SILK note (a Speex decoder
+  // refuses a short frame).
+  constexpr std::size_t kLongestFrame = 8191;
+  const auto frame = static_cast<std::size_t>(format->frame);
+  std::vector<std::uint8_t> chunk;
+  std::size_t carried = 0;
   while (!cancel_) {
-    const int got = reader.read(chunk.data(), format->frame);
-    if (got < format->frame) break;
-    ports_.note_player->input(chunk.data(), got);
+    chunk.resize(carried + frame);
+    const int got = std::max(reader.read(chunk.data() + carried, format->frame), 0);
+    const std::size_t have = carried + static_cast<std::size_t>(got);
+    if (have == 0) break;
+    const int taken = ports_.note_player->input(chunk.data(), static_cast<int>(have));
+    if (static_cast<std::size_t>(got) < frame || taken < 0) break;
+    carried = have - static_cast<std::size_t>(taken);
+    if (carried > kLongestFrame) carried = 0;
+    std::memmove(chunk.data(), chunk.data() + taken, carried);
   }
   int shown = -1;
   while (!cancel_) {

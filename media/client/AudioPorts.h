@@ -30,8 +30,9 @@ class NotePlayerPort {
   // Opens a player (one channel, 16 bits, 8000 Hz on the generic mixer) and a local stream of the
   // note's decoding format and profile; false when either cannot be made.
   virtual bool open(const decoder_format& format, int profile) = 0;
-  // Queues one chunk; false when the engine is down.
-  virtual bool input(const std::uint8_t* data, int length) = 0;
+  // Queues one chunk: the bytes of whole frames the decoder took (a frame the chunk holds only the
+  // start of is left), -1 when the engine is down.
+  virtual int input(const std::uint8_t* data, int length) = 0;
   // PCM bytes played and queued so far.
   virtual void position(std::uint64_t* played, std::uint64_t* total) = 0;
   virtual void close() = 0;

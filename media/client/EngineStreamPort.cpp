@@ -90,16 +90,26 @@ int EngineLocalOutput::add_stream(int stream, int channels, int bits, int rate) 
   return input;
 }
 
+// Playback is switched off once for each input this output switched it on for, before the mixer
+// is asked to let the input go, and whatever its answer: a refused removal would otherwise keep the
+// playback's user count raised for good. A slot that is not one of ours switches nothing off.
 bool EngineLocalOutput::remove_stream(int slot) {
   if (!player_ || player_->mixer < 0 || slot < 0) return false;
-  if (player_->ops->config_input(player_->mixer, slot, nullptr, nullptr, nullptr) != 0) return false;
-  engine_.audio_switch().off();
-  std::lock_guard guard(lock_);
-  if (const auto it = streams_.find(slot); it != streams_.end()) {
-    removed_played_ += backend_frames_played(it->second);
-    streams_.erase(it);
+  int stream = -1;
+  {
+    std::lock_guard guard(lock_);
+    if (const auto it = streams_.find(slot); it != streams_.end()) {
+      stream = it->second;
+      streams_.erase(it);
+    }
   }
-  return true;
+  if (stream >= 0) engine_.audio_switch().off();
+  const bool removed = player_->ops->config_input(player_->mixer, slot, nullptr, nullptr, nullptr) == 0;
+  if (stream < 0) return false;
+  // Counted once the removal has waited out a pull under way, so that no frame played is missed.
+  std::lock_guard guard(lock_);
+  removed_played_ += backend_frames_played(stream);
+  return removed;
 }
 
 std::uint64_t EngineLocalOutput::frames_played() {
@@ -142,15 +152,17 @@ bool EngineNotePlayer::open(const decoder_format& format, int profile) {
     close();
     return false;
   }
-  frame_bytes_ = static_cast<std::uint64_t>(format.rate) * static_cast<std::uint64_t>(format.channels) * 2 / 50;
   total_ = 0;
   return true;
 }
 
-bool EngineNotePlayer::input(const std::uint8_t* data, int length) {
-  if (stream_ < 0 || engine_.local_stream_input(stream_, data, length) < 0) return false;
-  total_ += frame_bytes_;
-  return true;
+// The note's length is what its frames decoded to: a chunk of AAC holds any number of frames, each
+// of them twice the stored rate in two channels.
+int EngineNotePlayer::input(const std::uint8_t* data, int length) {
+  const int taken = stream_ < 0 ? -1 : engine_.local_stream_input(stream_, data, length);
+  if (taken < 0) return -1;
+  total_ = backend_decoded(stream_);
+  return taken;
 }
 
 void EngineNotePlayer::position(std::uint64_t* played, std::uint64_t* total) {

@@ -68,7 +68,7 @@ class EngineAudioPort final : public AudioEnginePort {
   bool engine_up() override { return engine_.device_ready(); }
   void app_active(bool active) override;
   bool application_active() override { return active_; }
-  void retry_device() override { engine_.control().audio_resume(0); }
+  void retry_device() override { engine_.control().trylock_audev(); }
   std::string route_name() override { return session_.route(); }
   bool open_cached_player(bool high) override;
   void close_cached_player() override;
@@ -82,13 +82,13 @@ class EngineAudioPort final : public AudioEnginePort {
 };
 
 // Voice notes on the engine: local stream 7 of a player at 8000 Hz, one channel, the note's frames
-// decoded into it. Every stored codec codes 20 ms a frame, so the bytes queued are counted per chunk.
+// decoded into it. The note is as long as the bytes its frames decoded to.
 class EngineNotePlayer final : public NotePlayerPort {
  public:
   explicit EngineNotePlayer(MediaEngine& engine) : engine_(engine) {}
   ~EngineNotePlayer() override { close(); }
   bool open(const decoder_format& format, int profile) override;
-  bool input(const std::uint8_t* data, int length) override;
+  int input(const std::uint8_t* data, int length) override;
   void position(std::uint64_t* played, std::uint64_t* total) override;
   void close() override;
 
@@ -96,7 +96,7 @@ class EngineNotePlayer final : public NotePlayerPort {
   MediaEngine& engine_;
   player* player_ = nullptr;
   int stream_ = -1;
-  std::uint64_t frame_bytes_ = 0, total_ = 0;
+  std::uint64_t total_ = 0;
 };
 
 // The user's voice for the audio manager from the engine's capture: one writer of its fan-out. The

@@ -16,10 +16,14 @@ struct StoredType {
   int profile;
 };
 
-// What each stored payload type stands for and how a note of it is played.
+// What each stored payload type stands for and how a note of it is played. AAC plays as the
+// channel and the studio play it, with spectral band replication (object type 5): a profile of 0 is
+// no object type the decoder takes, so such a note would never play. The stored bytes are the
+// same either way (the profile is not in the file), and a stream that carries no replication
+// data is played as plain AAC.
 constexpr StoredType kStoredTypes[] = {
     {kPayloadSpeexQ8, kCodecSpeex, 8, 8000, 8},   {kPayloadSpeexQ4, kCodecSpeex, 4, 8000, 4},
-    {kPayloadSpeexQ2, kCodecSpeex, 2, 8000, 2},   {kPayloadAac, kCodecAac, -1, 22050, 0},
+    {kPayloadSpeexQ2, kCodecSpeex, 2, 8000, 2},   {kPayloadAac, kCodecAac, -1, 22050, 5},
     {kPayloadAmrWb, kCodecAmrWb, -1, 16000, 0},   {kPayloadSilk16k, kCodecSilk, 0, 16000, 0},
     {kPayloadSilk24k, kCodecSilk, 1, 24000, 1},
 };

@@ -24,7 +24,7 @@ int speex_packet_bytes(int quality, int channels) {
 }
 
 CSpeexDecoder::CSpeexDecoder(int frame_bytes, int sample_rate, int channels, int bits)
-    : frame_bytes_(frame_bytes), sample_rate_(sample_rate), channels_(channels), bits_(bits) {}
+    : frame_bytes_(frame_bytes), sample_rate_(sample_rate), channels_(channels), bits_(bits), detect_(sample_rate) {}
 
 int CSpeexDecoder::Start() {
   Stop();
@@ -51,6 +51,7 @@ int CSpeexDecoder::SpeexDecoderInit(int sample_rate, int channels, int bits) {
   }
   rate_value_ = static_cast<double>(channels) * bits * sample_rate / 8;
   if (channels == 2) stereo_ = speex_stereo_state_init();
+  detect_.Start();
   return 1;
 }
 
@@ -64,6 +65,7 @@ void CSpeexDecoder::SpeexDecoderDestroy() {
     speex_stereo_state_destroy(stereo_);
     stereo_ = nullptr;
   }
+  detect_.Stop();
 }
 
 void CSpeexDecoder::Stop() {

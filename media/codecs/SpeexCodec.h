@@ -26,11 +26,13 @@ class CSpeexDecoder final : public AudioDecoderBase {
   int GetStreamConfig(int* sample_rate, int* channels) override;
   int EnableRecRawFile(const char* path) override { return dump_.Open(path); }
   int frame_samples() const { return frame_samples_; }
+  // The silence detector's record: started with the decoder, its window freed when it stops.
+  const CSilenceDetect& silence_detect() const { return detect_; }
 
   // The steps of Start and Stop. SpeexDecoderInit creates the decoder for the rate (perceptual
   // enhancement and the high-pass filter on), registers the pool's buffer size, starts the bit
-  // reader and, for two channels, the stereo state: 1, or 0 when the decoder cannot be made or the
-  // pool refuses the size. SpeexDecoderDestroy frees all of it.
+  // reader, for two channels the stereo state, and the silence detector: 1, or 0 when the decoder
+  // cannot be made or the pool refuses the size. SpeexDecoderDestroy frees all of it.
   int SpeexDecoderInit(int sample_rate, int channels, int bits);
   void SpeexDecoderDestroy();
   // Decodes one frame of length bytes (nullptr data: one concealment frame) into output, which
@@ -51,6 +53,7 @@ class CSpeexDecoder final : public AudioDecoderBase {
   double rate_value_ = 0;
   CFileWriter dump_;
   CAdjustVol volume_;
+  CSilenceDetect detect_;
 };
 
 class CSpeexEncoder final : public AudioEncoderBase {

@@ -302,21 +302,42 @@ int CPvAacDecoder::AacDecInit(int channels) {
   Stop();
   pool_ = -1;
   const aac::AacTables* tables = aac_real_tables();
-  if (!tables) return 0;
-  pool_ = buf_length_register(2 * kAacFrameSamples);
-  if (pool_ < 0 || (channels != 1 && channels != 2)) return 0;
+  if (tables) pool_ = buf_length_register(2 * kAacFrameSamples);
+  if (!tables || pool_ < 0 || (channels != 1 && channels != 2)) {
+    pending_channels_ = channels;
+    return 0;
+  }
   state_.assign(aac::PVMP4AudioDecoderGetMemRequirements(), 0);
-  aac::tPVMP4AudioDecoderExternal ext;
   const bool sbr = object_type_ == 5 || object_type_ == 29;
   const int up = sbr && sample_rate_ <= 24000 ? 2 : 1;
-  if (aac::PVMP4AudioDecoderInitLibrary(&ext, state_.data(), tables) != 0 ||
-      aac::PVMP4SetAudioConfig(&ext, state_.data(), up, sample_rate_, channels, object_type_) != 0) {
+  params_ = aac::tPVMP4AudioDecoderExternal{};
+  params_.inputLength = 0;
+  params_.maxInputLength = 1536;
+  params_.callerFlag1 = 1;  // 16-bit interleaved output
+  params_.sbrEnabled = sbr ? 1 : 0;
+  params_.callerFlag2 = 1;  // reposition
+  params_.outputChannels = 2;
+  params_.consumedBits = 0;
+  params_.extendedObjectType = 5;
+  if (aac::PVMP4AudioDecoderInitLibrary(&params_, state_.data(), tables) != 0 ||
+      aac::PVMP4SetAudioConfig(&params_, state_.data(), up, sample_rate_, channels, object_type_) != 0) {
     Stop();
+    pending_channels_ = channels;
     return 0;
   }
   ready_ = true;
   return 1;
 }
+
+namespace {
+// The bytes of one decoded frame: the decoder lays its output out in two channels, 1024 samples
+// of each per frame, twice as many when spectral band replication doubles the rate.
+int aac_frame_bytes(const aac::tPVMP4AudioDecoderExternal& params) {
+  const int frame = params.frameSamples > 0 ? std::min(params.frameSamples, 1024) : 1024;
+  const int samples = frame * std::clamp(params.upsamplingFactor, 1, 2);
+  return 2 * samples * static_cast<int>(sizeof(std::int16_t));
+}
+}  // namespace
 
 int CPvAacDecoder::do_decode(aac::tPVMP4AudioDecoderExternal& params, void* memory, DecodeCallback& sink) {
   audio_buffer* b = buf_alloc(pool_);
@@ -329,7 +350,10 @@ int CPvAacDecoder::do_decode(aac::tPVMP4AudioDecoderExternal& params, void* memo
     Recover(1, sink);
     return -1;
   }
-  b->length = 2 * kAacFrameSamples;
+  // Only what the frame wrote is handed on, not the whole buffer: a frame without spectral band
+  // replication (object types 2 and 4, or a stream set up for it that carries none) fills half of
+  // it, and the other half would play whatever the buffer held before.
+  b->length = aac_frame_bytes(params);
   sink.fn(176400.0, sink.user, b);
   return 1;
 }
@@ -337,6 +361,7 @@ int CPvAacDecoder::do_decode(aac::tPVMP4AudioDecoderExternal& params, void* memo
 void CPvAacDecoder::Stop() {
   state_.clear();
   ready_ = false;
+  pending_channels_ = 0;
 }
 
 void CPvAacDecoder::ClearBuffer() {
@@ -344,37 +369,42 @@ void CPvAacDecoder::ClearBuffer() {
 }
 
 int CPvAacDecoder::Decode(const std::uint8_t* data, int length, DecodeCallback& sink) {
-  if (!ready_ || !data) return 0;
+  if (!ready_ && (pending_channels_ == 0 || AacDecInit(pending_channels_) == 0)) return 0;
+  if (!data) return 0;
   int pos = 0;
   while (length - pos > 7) {
     int frame = adts_frame_length(data + pos, length - pos);
     if (frame == 0 || length - pos < frame) break;
-    aac::tPVMP4AudioDecoderExternal ext;
-    ext.inputData = data + pos + 7;
-    ext.inputLength = frame - 7;
-    ext.sbrEnabled = object_type_ == 5 || object_type_ == 29;
+    params_.inputData = data + pos + 7;
+    params_.inputLength = frame - 7;
+    params_.consumedBytes = 0;
+    params_.consumedBits = 0;
     // After a frame that does not decode, the rest of this input waits for the next packet's start.
-    if (do_decode(ext, state_.data(), sink) <= 0) break;
+    if (do_decode(params_, state_.data(), sink) <= 0) break;
     pos += frame;
   }
   return pos;
 }
 
 int CPvAacDecoder::Recover(int frames, DecodeCallback& sink) {
+  const int bytes = aac_frame_bytes(params_);
   for (int i = 0; i < frames; ++i) {
     audio_buffer* b = buf_alloc(pool_);
     if (!b) break;
-    std::memset(b->data, 0, 2 * kAacFrameSamples);
-    b->length = 2 * kAacFrameSamples;
+    std::memset(b->data, 0, static_cast<std::size_t>(bytes));
+    b->length = bytes;
     sink.fn(176400.0, sink.user, b);
   }
   return 0;
 }
 
+// The decoder's own rate (twice the stream's with spectral band replication, the stream's again
+// once it found none) and the channels it lays its output out in: a mono stream is written to both,
+// so its own count, which the decoder publishes after the first frame, would halve the byte rate.
 int CPvAacDecoder::GetStreamConfig(int* sample_rate, int* channels) {
   if (!ready_) return -1;
-  if (sample_rate) *sample_rate = sample_rate_;
-  if (channels) *channels = channels_;
+  if (sample_rate) *sample_rate = params_.sampleRate;
+  if (channels) *channels = params_.outputChannels;
   return 0;
 }
 

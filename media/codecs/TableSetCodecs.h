@@ -110,13 +110,17 @@ class CPvAacDecoder final : public AudioDecoderBase {
   // no usable tables or a configuration the decoder refuses.
   int AacDecInit(int channels);
   // Decodes the one frame that params point at with the decoder memory into a new output buffer
-  // and hands the whole buffer to the sink: 1; 0 when no buffer is free (nothing decoded); -1
+  // and hands the frame's samples to the sink: 1; 0 when no buffer is free (nothing decoded); -1
   // when the frame does not decode, after one silent concealment frame has been handed on.
   int do_decode(aac::tPVMP4AudioDecoderExternal& params, void* memory, DecodeCallback& sink);
 
  private:
   int sample_rate_, channels_, object_type_;
+  int pending_channels_ = 0;  // a set-up that failed, retried by Decode; 0 when none is pending
   std::vector<std::uint8_t> state_;
+  // The decoder's parameters, filled by AacDecInit and kept across frames: the decoder checks
+  // every frame against the rate, object type and channels it published for the first one.
+  aac::tPVMP4AudioDecoderExternal params_;
   int pool_ = -1;
   bool ready_ = false;
   CAdjustVol volume_;

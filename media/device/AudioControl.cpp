@@ -70,10 +70,20 @@ void AudioControl::on_interrupt(int state) {
     int r = audio_control(kControlPause, kControlPlayback | kControlCapture);
     for_appl_bug_ = r == 1 ? 1 : 0;
     session_.raise(kEventInterrupt, r == 1 ? 1 : 0, false);
-  } else if (for_appl_bug_ == 1) {
-    audio_resume(1);
-    for_appl_bug_ = 0;
+  } else {
+    end_interruption();
   }
+}
+
+void AudioControl::end_interruption() {
+  if (for_appl_bug_ != 1) return;
+  audio_resume(1);
+  for_appl_bug_ = 0;
+}
+
+void AudioControl::trylock_audev() {
+  std::lock_guard guard(interrupt_lock_);
+  end_interruption();
 }
 
 int AudioControl::audio_resume(int level) {

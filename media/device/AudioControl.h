@@ -56,6 +56,9 @@ class AudioControl {
   void on_interrupt(int state);
   // Resumes playback after an interruption; level 1 may schedule one retry for the foreground.
   int audio_resume(int level);
+  // The end of an interruption, asked by the client when it comes to the foreground: resumes what the
+  // interruption paused, so that the next interruption is heard again.
+  void trylock_audev();
   int sched_audio_start(int level);
   void app_active(int flag);
   // The microphone came or went: a running capture is paused when it went.
@@ -66,6 +69,9 @@ class AudioControl {
   bool interrupted() const;
 
  private:
+  // Under interrupt_lock_.
+  void end_interruption();
+
   AudioSession& session_;
   AudioPorts& ports_;
   // Lock order: interrupt, app, control.

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "media/base/MediaLog.h"
+#include "media/base/TrackedAlloc.h"
 #include "media/device/EntryPool.h"
 
 namespace zorva::media {
@@ -36,17 +39,35 @@ struct Slot {
   int result_length = 0;
 };
 
+// The record and its slots are one block of the tracked allocator, the slots right after the
+// record, so that a mixer left alive shows among the live blocks under its tag.
 struct Mixer {
   int out_frame = 0, channels = 0, rate = 0, bits = 0;
-  std::vector<Slot> slots;
-  explicit Mixer(int n) : slots(static_cast<std::size_t>(n)) {}
-  ~Mixer() {
-    for (Slot& s : slots)
-      if (s.resampler) speex_resampler_destroy(s.resampler);
-  }
+  std::span<Slot> slots;
 };
 
-void destroy_mixer(void* object) { delete static_cast<Mixer*>(object); }
+constexpr std::size_t kSlotsAt = (sizeof(Mixer) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
+
+Mixer* make_mixer(int n) {
+  void* block = debug_calloc(1, static_cast<std::int64_t>(kSlotsAt + sizeof(Slot) * static_cast<std::size_t>(n)),
+                             "generic_mixer_create", __LINE__);
+  if (!block) return nullptr;
+  auto* m = new (block) Mixer;
+  auto* slots = reinterpret_cast<Slot*>(static_cast<std::uint8_t*>(block) + kSlotsAt);
+  for (int i = 0; i < n; ++i) new (slots + i) Slot;
+  m->slots = std::span<Slot>(slots, static_cast<std::size_t>(n));
+  return m;
+}
+
+void destroy_mixer(void* object) {
+  auto* m = static_cast<Mixer*>(object);
+  for (Slot& s : m->slots) {
+    if (s.resampler) speex_resampler_destroy(s.resampler);
+    s.~Slot();
+  }
+  m->~Mixer();
+  debug_free(m);
+}
 
 void free_slot(Slot& s) {
   s.in_use.store(false, std::memory_order_relaxed);
@@ -169,13 +190,14 @@ int generic_mixer_create(const audio_format* output, int slots) {
   if (!output || output->bits % 8 != 0 || output->bits == 0 || slots <= 0 ||
       (output->channels != 1 && output->channels != 2) || output->rate <= 0)
     return -1;
-  auto* m = new Mixer(slots);
+  Mixer* m = make_mixer(slots);
+  if (!m) return -1;
   m->channels = output->channels;
   m->rate = output->rate;
   m->bits = output->bits;
   m->out_frame = output->channels * output->bits / 8;
   int handle = entry_alloc(m, destroy_mixer);
-  if (handle < 0) delete m;
+  if (handle < 0) destroy_mixer(m);
   return handle;
 }
 
@@ -208,7 +230,11 @@ int generic_mixer_config_input(int handle, int slot, const audio_format* input, 
                       : input->channels == 2         ? Convert::stereo_to_mono
                                                      : Convert::mono_to_stereo;
     if (s.resampler) {
-      // The resampler keeps its channel count: a live input may change rate, not channels.
+      // The resampler keeps its channel count: a live input may change rate, not channels. The
+      // test is whether the conversion changes, not whether the input's channels differ from the
+      // mixer's: that test would let a resampled mono input of a stereo mixer turn stereo and feed
+      // two-channel frames to its one-channel resampler (garbled sound), and would refuse a mono
+      // input that only changes its rate.
       if (convert != s.convert) {
         media_log("config alive input with different chans, resampler does not support");
         return -1;

@@ -103,7 +103,10 @@ int concealment(Stream& s, const media_packet_header& h) {
   int gap = static_cast<int>(seq - s.last_seq);
   if (gap <= 0) media_log("seq number from network rewind");
   s.last_seq = seq;
-  // Numbered frames: one or two frames missing before this one are concealed.
+  // Numbered frames: one or two frames missing before this one are concealed, one concealed frame
+  // per missing frame. Counting the gap itself (gap 1 or 2 -> 1 or 2 frames) would insert a spurious
+  // concealed frame into a clean stream, where consecutive frames differ by 1, and one extra frame
+  // after every loss, each stretching the playback by a frame the speaker never sent.
   if (numbered) return gap == 2 || gap == 3 ? gap - 1 : 0;
   if (gap == 4) return s.kind == kCodecAac ? 2 : 4;
   return 0;
@@ -240,6 +243,15 @@ int backend_input(const media_packet_header* header, int handle, const std::uint
   return taken;
 }
 
+bool backend_output_format(int handle, int* rate, int* channels) {
+  if (handle < 0) return false;
+  Stream& s = g_streams[handle % kStreamSlots];
+  std::lock_guard decoding(s.decode_lock);
+  std::lock_guard guard(s.lock);
+  if (find(handle) != &s || !s.decoder->codec()) return false;
+  return s.decoder->codec()->GetStreamConfig(rate, channels) == 0;
+}
+
 int backend_pull(int handle, audio_buffer* destinations, audio_buffer* copies) {
   if (handle < 0) return 0;
   Stream& s = g_streams[handle % kStreamSlots];
@@ -296,6 +308,13 @@ int backend_cached(int handle, int limit) {
 }
 
 // A copy taken under the lock: the render thread moves the position on while a player reads it.
+std::uint64_t backend_decoded(int handle) {
+  if (handle < 0) return 0;
+  Stream& s = g_streams[handle % kStreamSlots];
+  std::lock_guard guard(s.lock);
+  return find(handle) == &s ? s.decoded : 0;
+}
+
 std::optional<std::uint64_t> backend_pullpos(int handle) {
   if (handle < 0) return std::nullopt;
   Stream& s = g_streams[handle % kStreamSlots];

@@ -35,6 +35,12 @@ int backend_mixer_pull(void* user, audio_buffer* list, audio_buffer* copy);
 int backend_stat(int handle, int* limit, int* count, int* min_count, int* underruns);
 int backend_cached(int handle, int limit);
 std::optional<std::uint64_t> backend_pullpos(int handle);
+// Bytes the stream's decoder has handed on since the stream was made (0 for a bad handle).
+std::uint64_t backend_decoded(int handle);
+// The rate and channels of what the stream's decoder hands on (AAC: two channels, at twice the
+// stream's rate with spectral band replication); false for a bad handle or a decoder that cannot
+// tell yet.
+bool backend_output_format(int handle, int* rate, int* channels);
 // Decoded frames that the render has pulled whole from the stream since it was made.
 std::uint64_t backend_frames_played(int handle);
 bool backend_playing(int handle);

@@ -93,7 +93,11 @@ int ProcessPlayer::local_stream_play(int, player* p, const decoder_format& forma
   if (!p) return -1;
   const int stream = backend_create(-1, format, profile);
   if (stream < 0) return -1;
-  const int input = add_stream_input(p, stream, audio_format{format.channels, format.rate, format.bits});
+  // The input takes what the decoder hands on, which for AAC is not the stored format: two
+  // channels, at twice the rate with spectral band replication.
+  audio_format decoded{format.channels, format.rate, format.bits};
+  backend_output_format(stream, &decoded.rate, &decoded.channels);
+  const int input = add_stream_input(p, stream, decoded);
   if (input < 0) {
     backend_destroy(stream);
     return -1;

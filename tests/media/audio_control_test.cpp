@@ -95,6 +95,26 @@ TEST_F(AudioControlTest, AResumeFailedInTheBackgroundIsRetriedOnceInTheForegroun
   }
 }
 
+// The foreground retry ends the interruption as its end would: playback resumes and the next
+// interruption pauses it and is reported again.
+TEST_F(AudioControlTest, TheForegroundRetryEndsTheInterruptionSoTheNextOneIsHeard) {
+  ASSERT_EQ(control.audio_control(kControlStart, kControlPlayback), 0);
+  control.on_interrupt(1);
+  ASSERT_EQ(events().back(), std::make_pair(kEventInterrupt, 1));
+  control.trylock_audev();
+  EXPECT_FALSE(control.interrupted());
+  EXPECT_EQ(events().back(), std::make_pair(kEventInterrupt, 0));
+  events().clear();
+  control.on_interrupt(1);
+  EXPECT_TRUE(control.interrupted());
+  EXPECT_EQ(events().back(), std::make_pair(kEventInterrupt, 1));
+  // Nothing interrupted: the retry resumes nothing.
+  control.on_interrupt(0);
+  const int starts = ports.output_starts;
+  control.trylock_audev();
+  EXPECT_EQ(ports.output_starts, starts);
+}
+
 TEST_F(AudioControlTest, AFailedResumeInTheForegroundResetsAtOnce) {
   control.audio_control(kControlStart, kControlPlayback);
   control.on_interrupt(1);

@@ -16,6 +16,7 @@
 #include "media/codecs/SpeexCodec.h"
 #include "media/codecs/TableSetCodecs.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/media/support/AacNotes.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::media {
@@ -324,24 +325,9 @@ TEST(CodecTableSets, LoadedFromAFolderAtStart) {
   codec_install_aac_tables(nullptr);
 }
 
-// A frame the AAC decoder refuses is not handed on as it was left: one silent concealment frame
-// stands in for it and the input ends there, the bad frame not counted as taken.
-// The committed test tables installed as if they were the published set, so that the decoder
-// takes them (its frames decode to nothing meaningful, which these tests do not need).
-void install_tables_as_published(const zorva::test::TempDir& dir, const std::string& codec, int id) {
-  const std::string data = std::getenv("ZORVA_DATA_DIR") ? std::getenv("ZORVA_DATA_DIR") : ZORVA_TEST_DATA_DIR;
-  std::string tables = zorva::test::readWholeFile(data + "/codecs/" + codec + "_test_tables.txt");
-  const size_t at = tables.find("\nset test\n");
-  ASSERT_NE(at, std::string::npos);
-  tables.replace(at, 10, "\nset published\n");
-  buf_pool_destroy();
-  std::filesystem::create_directories(dir.path());
-  zorva::test::writeWholeFile(dir / (codec + "_tables.txt"), tables);
-  codec_load_table_sets(dir.path().string());
-  ASSERT_TRUE(codec_decoder_available(id));
-}
-
-void install_aac_tables_as_published(const zorva::test::TempDir& dir) { install_tables_as_published(dir, "aac", kCodecAac); }
+using testing::aac_tone_frames;
+using testing::install_aac_tables_as_published;
+using testing::install_tables_as_published;
 
 // SILK's silence: from the seventh empty push on, the 2-byte marker goes out in place of each frame;
 // lost packets are concealed by the decoder, one 20 ms buffer per frame, in the stream's format.
@@ -376,6 +362,15 @@ TEST(CodecTableSets, SilkSendsItsSilenceMarkerAndConcealsLostFrames) {
   ASSERT_EQ(out.frames.size(), 4u);
   for (const auto& f : out.frames) EXPECT_EQ(f.size(), 640u);
   EXPECT_EQ(out.rate, 32000.0);
+
+  // Two silence markers, then a frame the input holds only the start of: 20 ms of zeros per marker,
+  // and the cut frame is left for the next input.
+  const std::vector<std::uint8_t> markers{0xFC, 0x00, 0xFC, 0x00, 0x05, 0xFC, 1, 2};
+  Collected silence;
+  auto silence_sink = silence.sink();
+  EXPECT_EQ(dec.Decode(markers.data(), static_cast<unsigned>(markers.size()), silence_sink), 4);
+  ASSERT_EQ(silence.frames.size(), 2u);
+  for (const auto& f : silence.frames) EXPECT_EQ(f, std::vector<std::uint8_t>(640, 0));
   codec_install_silk_tables(nullptr);
 }
 
@@ -393,6 +388,8 @@ std::vector<std::uint8_t> undecodable_adts(int frames) {
   return input;
 }
 
+// A frame the AAC decoder refuses is not handed on as it was left: one silent concealment frame
+// stands in for it and the input ends there, the bad frame not counted as taken.
 TEST(CodecTableSets, AnAacFrameThatDoesNotDecodeGivesOneConcealmentFrameAndEndsTheInput) {
   zorva::test::TempDir dir;
   install_aac_tables_as_published(dir);
@@ -404,8 +401,94 @@ TEST(CodecTableSets, AnAacFrameThatDoesNotDecodeGivesOneConcealmentFrameAndEndsT
   auto sink = out.sink();
   EXPECT_EQ(dec.Decode(input.data(), static_cast<int>(input.size()), sink), 0);
   ASSERT_EQ(out.frames.size(), 1u);
-  EXPECT_EQ(out.frames.front().size(), 2u * 4096u);
+  EXPECT_EQ(out.frames.front().size(), 4096u) << "one frame of plain AAC: 1024 samples in two channels";
   for (std::uint8_t byte : out.frames.front()) ASSERT_EQ(byte, 0);
+  codec_install_aac_tables(nullptr);
+}
+
+bool sounds(const std::vector<std::uint8_t>& pcm) {
+  return std::any_of(pcm.begin(), pcm.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+// Every frame of a stream decodes, fed in one input or one frame at a time, and each hands on the
+// samples it holds: 1024 in each of the two output channels, twice that with spectral band
+// replication. The stream's format is the decoder's: the doubled rate, or the stream's own when a
+// stream set up for spectral band replication carries none.
+TEST(CodecTableSets, AacDecodesEveryFrameOfAStreamIntoTheSamplesItHolds) {
+  zorva::test::TempDir dir;
+  install_aac_tables_as_published(dir);
+  struct Case {
+    const char* what;
+    int rate, channels, object_type;
+    bool sbr;
+    std::size_t frame_bytes;
+    int decoded_rate;
+  };
+  const Case cases[] = {
+      {"plain stereo", 44100, 2, 2, false, 4096, 44100},
+      {"plain mono", 22050, 1, 2, false, 4096, 22050},
+      {"set up for replication, none in the frames", 22050, 2, 5, false, 4096, 22050},
+      {"replicated mono", 22050, 1, 5, true, 8192, 44100},
+      {"replicated stereo", 22050, 2, 5, true, 8192, 44100},
+  };
+  constexpr int kFrames = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto frames = aac_tone_frames(c.rate, c.channels, c.object_type, c.sbr, kFrames);
+    std::vector<std::uint8_t> joined;
+    for (const auto& f : frames) joined.insert(joined.end(), f.begin(), f.end());
+
+    CAudioDecoder together;
+    ASSERT_NE(together.Prepare(kCodecAac, 0, c.rate, c.channels, 16, c.object_type), 0);
+    Collected one_call;
+    auto one_sink = one_call.sink();
+    EXPECT_EQ(together.Decode(joined.data(), static_cast<unsigned>(joined.size()), one_sink),
+              static_cast<int>(joined.size()));
+
+    CAudioDecoder apart;
+    ASSERT_NE(apart.Prepare(kCodecAac, 0, c.rate, c.channels, 16, c.object_type), 0);
+    Collected separate;
+    auto separate_sink = separate.sink();
+    for (const auto& f : frames)
+      EXPECT_EQ(apart.Decode(f.data(), static_cast<unsigned>(f.size()), separate_sink), static_cast<int>(f.size()));
+
+    for (const Collected* out : {&one_call, &separate}) {
+      ASSERT_EQ(out->frames.size(), static_cast<std::size_t>(kFrames));
+      for (int i = 0; i < kFrames; ++i) {
+        EXPECT_EQ(out->frames[i].size(), c.frame_bytes) << "frame " << i;
+        if (i > 0) EXPECT_TRUE(sounds(out->frames[i])) << "frame " << i << " is silent";
+      }
+    }
+    EXPECT_EQ(one_call.frames, separate.frames);
+    int rate = 0, channels = 0;
+    ASSERT_EQ(together.codec()->GetStreamConfig(&rate, &channels), 0);
+    EXPECT_EQ(rate, c.decoded_rate);
+    EXPECT_EQ(channels, 2) << "mono is laid out in both output channels";
+  }
+  codec_install_aac_tables(nullptr);
+}
+
+// A set-up that could not run when the decoder started (no usable tables yet) is run again by the
+// next input, which then decodes.
+TEST(CodecTableSets, AacSetUpThatFailedIsRetriedByTheNextInput) {
+  codec_install_aac_tables(nullptr);
+  const auto frames = aac_tone_frames(44100, 2, 2, false, 2);
+  CPvAacDecoder aac(44100, 2, 16, 2);
+  EXPECT_EQ(aac.Start(), 0);
+  int rate = 0, channels = 0;
+  EXPECT_EQ(aac.GetStreamConfig(&rate, &channels), -1);
+  Collected out;
+  auto sink = out.sink();
+  EXPECT_EQ(aac.Decode(frames[0].data(), static_cast<int>(frames[0].size()), sink), 0);
+  EXPECT_TRUE(out.frames.empty());
+
+  zorva::test::TempDir dir;
+  install_aac_tables_as_published(dir);
+  for (const auto& f : frames) EXPECT_EQ(aac.Decode(f.data(), static_cast<int>(f.size()), sink), static_cast<int>(f.size()));
+  ASSERT_EQ(out.frames.size(), 2u);
+  EXPECT_TRUE(sounds(out.frames[1]));
+  EXPECT_EQ(aac.GetStreamConfig(&rate, &channels), 0);
+  EXPECT_EQ(rate, 44100);
   codec_install_aac_tables(nullptr);
 }
 
@@ -588,7 +671,7 @@ TEST(CodecSteps, AacSetUpAndOneFramesDecoding) {
   ASSERT_EQ(aac.Start(), 1);
   int rate = 0, channels = 0;
   EXPECT_EQ(aac.GetStreamConfig(&rate, &channels), 0);
-  EXPECT_EQ(rate, 22050);
+  EXPECT_EQ(rate, 44100) << "the decoder's rate: spectral band replication doubles 22050";
   EXPECT_EQ(channels, 2);
 
   EXPECT_EQ(aac.AacDecInit(3), 0);
@@ -612,7 +695,7 @@ TEST(CodecSteps, AacSetUpAndOneFramesDecoding) {
   auto sink = out.sink();
   EXPECT_EQ(mono.do_decode(params, memory.data(), sink), -1);
   ASSERT_EQ(out.frames.size(), 1u);
-  EXPECT_EQ(out.frames.front(), std::vector<std::uint8_t>(2u * 4096u, 0));
+  EXPECT_EQ(out.frames.front(), std::vector<std::uint8_t>(4096u, 0));
   codec_install_aac_tables(nullptr);
 }
 
@@ -637,6 +720,8 @@ TEST(CodecSteps, SpeexSetUpOneFrameEachWayAndDestroy) {
     CSpeexDecoder dec(produced, c.rate, 1, 16);
     ASSERT_EQ(dec.Start(), 1) << c.rate;
     EXPECT_EQ(dec.frame_samples(), c.frame_samples);
+    EXPECT_NE(dec.silence_detect().window(), nullptr) << "the silence detector starts with the decoder";
+    EXPECT_EQ(dec.silence_detect().params().rate, c.rate);
     std::vector<std::int16_t> pcm(static_cast<std::size_t>(c.frame_samples));
     int length = 0;
     ASSERT_EQ(dec.SpeexDecode(encoded.data(), produced, pcm.data(), &length), 0);
@@ -648,6 +733,7 @@ TEST(CodecSteps, SpeexSetUpOneFrameEachWayAndDestroy) {
     EXPECT_EQ(dec.SpeexDecode(encoded.data(), produced - 1, pcm.data(), &length), -1) << "not one frame";
 
     dec.SpeexDecoderDestroy();
+    EXPECT_EQ(dec.silence_detect().window(), nullptr) << "and stops with it";
     EXPECT_EQ(dec.SpeexDecode(encoded.data(), produced, pcm.data(), &length), -1);
     Collected out;
     auto sink = out.sink();

@@ -2,13 +2,19 @@
 // anti-clipping average, the limit of eight heard inputs, and handles that have gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "media/base/TrackedAlloc.h"
 #include "media/device/EntryPool.h"
 #include "media/processing/GenericMixer.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/support/ThreadState.h"
 
 namespace zorva::media {
 namespace {
@@ -172,6 +178,93 @@ TEST_F(MixerTest, GoneHandlesAreRefused) {
   EXPECT_NE(entry_get(again), nullptr);
   entry_put(again);
   generic_mixer_destroy(again);
+}
+
+// A mixer is one block of the tracked allocator, its slots inside it, listed under its tag while
+// it lives.
+TEST_F(MixerTest, TheRecordAndItsSlotsAreOneTrackedBlock) {
+  audio_format mono{1, 8000, 16};
+  const std::int64_t blocks = debug_live_blocks(), bytes = debug_live_bytes();
+  const std::int64_t tagged = debug_live_blocks_tagged("generic_mixer_create");
+  const int small = generic_mixer_create(&mono, 1);
+  ASSERT_GE(small, 0);
+  EXPECT_EQ(debug_live_blocks(), blocks + 1);
+  const std::int64_t one_slot = debug_live_bytes() - bytes;
+  const int large = generic_mixer_create(&mono, 9);
+  ASSERT_GE(large, 0);
+  EXPECT_EQ(debug_live_blocks(), blocks + 2);
+  EXPECT_EQ(debug_live_blocks_tagged("generic_mixer_create"), tagged + 2);
+  const std::int64_t nine_slots = debug_live_bytes() - bytes - one_slot;
+  EXPECT_EQ((nine_slots - one_slot) % 8, 0);
+  EXPECT_GT(nine_slots - one_slot, 8 * 64) << "the slots are in the record's block";
+  Source a{{1}};
+  ASSERT_EQ(generic_mixer_config_input(small, -1, &mono, Source::pull, &a), 0);
+  generic_mixer_destroy(small);
+  generic_mixer_destroy(large);
+  EXPECT_EQ(debug_live_blocks(), blocks);
+  EXPECT_EQ(debug_live_bytes(), bytes);
+  EXPECT_EQ(debug_live_blocks_tagged("generic_mixer_create"), tagged);
+}
+
+// Removing an input while the render thread is inside its pull waits until that pull has returned:
+// the input's owner may free what the pull works on as soon as the removal returns.
+TEST_F(MixerTest, RemovingAnInputWaitsForItsPullToFinish) {
+  audio_format mono{1, 8000, 16};
+  const int mixer = generic_mixer_create(&mono, 2);
+  ASSERT_GE(mixer, 0);
+  struct Held {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false, release = false;
+    std::atomic<bool> removed{false};
+    bool removed_before_return = false;
+    int calls = 0;
+    static int pull(void* user, audio_buffer* list, audio_buffer*) {
+      auto* h = static_cast<Held*>(user);
+      std::unique_lock guard(h->lock);
+      ++h->calls;
+      h->inside = true;
+      h->changed.notify_all();
+      h->changed.wait(guard, [h] { return h->release; });
+      h->removed_before_return = h->removed.load();
+      auto* out = reinterpret_cast<std::int16_t*>(list->data);
+      for (int i = 0; i < list->length / 2; ++i) out[i] = 1000;
+      return list->length;
+    }
+  } held;
+  ASSERT_EQ(generic_mixer_config_input(mixer, -1, &mono, Held::pull, &held), 0);
+
+  std::vector<std::int16_t> mixed;
+  std::thread render([&] { mixed = pull(mixer, 320); });
+  {
+    std::unique_lock guard(held.lock);
+    held.changed.wait(guard, [&] { return held.inside; });
+  }
+  std::atomic<pid_t> remover_tid{0};
+  int removal = -1;
+  std::thread remover([&] {
+    remover_tid = zorva::test::currentThreadId();
+    removal = generic_mixer_config_input(mixer, 0, nullptr, nullptr, nullptr);
+    held.removed = true;
+  });
+  // Let the pull go once the removal has either returned (the fault) or is blocked on the slot.
+  while (remover_tid.load() == 0) std::this_thread::yield();
+  while (!held.removed.load() && !zorva::test::threadAsleep(remover_tid.load())) std::this_thread::yield();
+  {
+    std::lock_guard guard(held.lock);
+    held.release = true;
+    held.changed.notify_all();
+  }
+  render.join();
+  remover.join();
+  EXPECT_FALSE(held.removed_before_return) << "the removal returned while the input was being pulled";
+  EXPECT_EQ(removal, 0);
+  EXPECT_EQ(mixed[0], 1000) << "the pull that was under way is mixed";
+  int result = -1;
+  pull(mixer, 320, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(held.calls, 1) << "a removed input is not pulled again";
+  generic_mixer_destroy(mixer);
 }
 
 TEST(MixWithGain, AnInputThatRanOutStillCountsInTheAverage) {

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -418,17 +417,20 @@ TEST_F(StudioReplay, CutOffAndDamagedFilesKeepWhatTheyHold) {
 }
 
 // The real-time waits of the replay and of a voice note's playback end as soon as their owner stops
-// them, not at the end of the tick.
+// them, not at the end of the tick: a wait of 49 days ends at a wake (or the test never ends).
 TEST(StudioSleeperTest, AWakeEndsTheRealWaitUnderWay) {
   const auto sleeper = StudioSleeper::real();
-  auto slept = std::async(std::launch::async, [&] { sleeper->sleep_ms(60'000); });
+  std::atomic<bool> ended{false};
+  std::thread waiter([&] {
+    sleeper->sleep_ms(0xFFFFFFFFu);
+    ended = true;
+  });
   // A wake before the wait began does not shorten it: wake until the wait has ended.
-  bool ended = false;
-  for (int i = 0; i < 5000 && !ended; ++i) {
+  while (!ended.load()) {
     sleeper->wake();
-    ended = slept.wait_for(2ms) == std::future_status::ready;
+    std::this_thread::yield();
   }
-  EXPECT_TRUE(ended) << "the minute's wait was not ended by wake()";
+  waiter.join();
 }
 
 }  // namespace

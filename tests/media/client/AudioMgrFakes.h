@@ -117,11 +117,11 @@ struct FakeNotePlayer : NotePlayerPort {
     journal->add("open " + std::to_string(f.rate) + "/" + std::to_string(f.frame) + "/" + std::to_string(profile));
     return can_open;
   }
-  bool input(const std::uint8_t*, int) override {
+  int input(const std::uint8_t*, int length) override {
     std::lock_guard g(lock);
     ++chunks;
     total += 320;
-    return true;
+    return length;
   }
   void position(std::uint64_t* p, std::uint64_t* t) override {
     std::unique_lock g(lock);

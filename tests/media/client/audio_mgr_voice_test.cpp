@@ -10,6 +10,7 @@
 #include "media/device/Wav.h"
 #include "media/device/EntryPool.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/media/support/AacNotes.h"
 #include "tests/media/client/AudioMgrFakes.h"
 #include "tests/media/support/Hex.h"
 #include "tests/support/TempDir.h"
@@ -155,10 +156,9 @@ TEST_F(VoiceNotes, RecordedNotePlaysBackThroughTheFileDevice) {
   expect_sounds_like(r.speech, out);
 }
 
-// The same through the media engine's player and local stream.
-TEST_F(VoiceNotes, RecordedNotePlaysBackThroughTheEngine) {
-  const auto r = record_speech(*this, ports, 3.0);
-  const auto out = (dir / "engine.wav").string();
+// Plays the note at `path` through the media engine's player and local stream into the WAV file
+// `out`, the engine's device moved on by the manager's sleeps; what the manager told the delegate.
+std::shared_ptr<PlayDelegate> play_through_engine(AudioMgrPorts ports, const std::string& path, const std::string& out) {
   auto clock = std::make_shared<ManualClock>();
   media_clock_use(clock);
   auto d = std::make_shared<PlayDelegate>();
@@ -172,14 +172,57 @@ TEST_F(VoiceNotes, RecordedNotePlaysBackThroughTheEngine) {
     };
     ports.sleeper = sleeper;
     AudioMgr mgr(ports);
-    ASSERT_TRUE(mgr.startPlayFile(r.path, d));
+    EXPECT_TRUE(mgr.startPlayFile(path, d));
     mgr.waitForPlayback();
-    ports.note_player.reset();
+    ports.note_player.reset();  // goes before the engine it plays on
   }
   media_clock_use(nullptr);
+  return d;
+}
+
+// The same through the media engine's player and local stream.
+TEST_F(VoiceNotes, RecordedNotePlaysBackThroughTheEngine) {
+  const auto r = record_speech(*this, ports, 3.0);
+  const auto out = (dir / "engine.wav").string();
+  const auto d = play_through_engine(ports, r.path, out);
   EXPECT_EQ(d->journal.joined(), "started, completed");
   EXPECT_EQ(d->percents.back(), 100);
   expect_sounds_like(r.speech, out);
+}
+
+// An AAC note (payload type 1) of a tone, its frames running across the file's 255-byte chunks:
+// every frame plays, at the rate and in the channels the decoder gives them, and the note ends
+// once they have.
+TEST_F(VoiceNotes, AacNotePlaysEveryFrameThroughTheEngine) {
+  ASSERT_EQ(entry_init(8), 0);
+  install_aac_tables_as_published(dir);
+  constexpr int kFrames = 40;  // 2048 samples at 44100 Hz each: 1.86 s
+  VoiceNoteHeader header{};
+  ASSERT_EQ(voice_note_make_header(header, kCodecAac, 1, 0), 0);
+  std::string bytes(header.begin(), header.end());
+  for (const auto& f : aac_tone_frames(22050, 1, 5, true, kFrames)) bytes.append(f.begin(), f.end());
+  ASSERT_GT(bytes.size() % 255, 20u) << "the note ends in a short chunk";
+  const auto path = (dir / "aac.aud").string();
+  zorva::test::writeWholeFile(path, bytes);
+
+  const auto out = (dir / "aac.wav").string();
+  const auto d = play_through_engine(ports, path, out);
+  codec_install_aac_tables(nullptr);
+  EXPECT_EQ(d->journal.joined(), "started, completed");
+  ASSERT_FALSE(d->percents.empty());
+  EXPECT_EQ(d->percents.back(), 100);
+
+  const auto played = wav_read_file(out);
+  ASSERT_TRUE(played.wav) << played.error;
+  const auto& pcm = played.wav->samples;
+  std::size_t heard = 0;
+  for (std::int16_t s : pcm) heard += std::abs(s) > 30 ? 1 : 0;
+  const double expected = kFrames * 2048.0 / 44100.0 * 8000.0;
+  EXPECT_GT(static_cast<double>(heard), 0.8 * expected) << "every frame is heard";
+  EXPECT_LT(static_cast<double>(heard), 1.1 * expected) << "at the decoder's rate, not slower";
+  std::vector<double> x(pcm.begin(), pcm.end());
+  const double tone = (40 + 0.5) * 22050.0 / 2048.0 / 8000.0;  // cycles per sample at 8000 Hz
+  EXPECT_GT(aac::test::amplitude_at(x, tone), 4 * aac::test::amplitude_at(x, tone / 2)) << "the tone at its pitch";
 }
 
 // A voice note recorded through the engine's capture, beside the channel's own writers.

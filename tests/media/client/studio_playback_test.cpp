@@ -107,5 +107,37 @@ TEST_F(StudioPlayback, ThroughTheEnginesPlayer) {
   expect_speech_came_out();
 }
 
+// Each replayed speaker's input switches playback off once as it goes, also when the mixer refuses
+// to let it go (here: a mixer that has gone); a slot removed again, or never added, switches nothing.
+TEST_F(StudioPlayback, EachRemovedInputSwitchesPlaybackOffOnce) {
+  FileEngine e(out, clock);
+  EngineLocalOutput output(e.engine);
+  ASSERT_TRUE(output.open(1, 16, 8000));
+  const decoder_format speex{kCodecSpeex, 20, 8000, 1, 16};
+  const int first = backend_create(-1, speex, nullptr), second = backend_create(-1, speex, nullptr);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  const int first_slot = output.add_stream(first, 1, 16, 8000), second_slot = output.add_stream(second, 1, 16, 8000);
+  ASSERT_GE(first_slot, 0);
+  ASSERT_GE(second_slot, 0);
+  EXPECT_EQ(e.engine.audio_switch().users(), 2);
+
+  EXPECT_TRUE(output.remove_stream(first_slot));
+  EXPECT_EQ(e.engine.audio_switch().users(), 1);
+  EXPECT_FALSE(output.remove_stream(first_slot));
+  EXPECT_FALSE(output.remove_stream(7));
+  EXPECT_EQ(e.engine.audio_switch().users(), 1);
+
+  player* shared = e.engine.player_create(nullptr, 1, 16, 8000);
+  ASSERT_NE(shared, nullptr);
+  ASSERT_EQ(generic_mixer_destroy(shared->mixer), 0);
+  EXPECT_FALSE(output.remove_stream(second_slot)) << "the mixer refused";
+  EXPECT_EQ(e.engine.audio_switch().users(), 0) << "playback is off all the same";
+  e.engine.player_destroy(shared);
+  output.close();
+  backend_destroy(first);
+  backend_destroy(second);
+}
+
 }  // namespace
 }  // namespace zorva::media

@@ -51,8 +51,8 @@ void DeviceNotePlayer::decoded(double, std::int32_t, audio_buffer* buffer) {
   buf_release(buffer);
 }
 
-bool DeviceNotePlayer::input(const std::uint8_t* data, int length) {
-  if (!decoder_) return false;
+int DeviceNotePlayer::input(const std::uint8_t* data, int length) {
+  if (!decoder_) return -1;
   std::vector<std::int16_t> out;
   t_decoding = &out;
   DecodeCallback sink;
@@ -61,7 +61,7 @@ bool DeviceNotePlayer::input(const std::uint8_t* data, int length) {
   t_decoding = nullptr;
   std::lock_guard guard(lock_);
   pcm_.insert(pcm_.end(), out.begin(), out.end());
-  return taken >= 0;
+  return taken;
 }
 
 void DeviceNotePlayer::render(void* user, std::int16_t* samples, int frames) {

@@ -36,7 +36,7 @@ class DeviceNotePlayer final : public NotePlayerPort {
   explicit DeviceNotePlayer(DeviceFactory make_device) : make_device_(std::move(make_device)) {}
   ~DeviceNotePlayer() override { close(); }
   bool open(const decoder_format& format, int profile) override;
-  bool input(const std::uint8_t* data, int length) override;
+  int input(const std::uint8_t* data, int length) override;
   void position(std::uint64_t* played, std::uint64_t* total) override;
   void close() override;
 
