@@ -175,7 +175,10 @@ class LiveCallScreenPorts : public CallScreenPorts {
     if (auto* shell = getStaticSwitchViewController()) shell->addUserToRecentGroup(uid, timestamp, type);
   }
   void closeCallScreen() override {
-    if (auto* shell = getStaticSwitchViewController()) shell->popAndShowViewFromStack();
+    if (auto* shell = getStaticSwitchViewController()) {
+      shell->popAndShowViewFromStack();
+      shell->setMIsPhoneCallViewOnTop(false);
+    }
   }
   void openChat(std::int32_t uid) override {
     if (auto* shell = getStaticSwitchViewController()) shell->switchToTalkView(uid);

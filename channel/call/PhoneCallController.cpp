@@ -305,6 +305,7 @@ void PhoneCallController::processServiceEvent(int code) {
       break;
     case PhoneCallService::kOutOfService: endCall(kOutOfService); break;
     case PhoneCallService::kBusy: endCall(kPeerBusy); break;
+    case PhoneCallService::kMediaFailed: endCall(kMediaJoinFailed); break;
     default: break;
   }
 }

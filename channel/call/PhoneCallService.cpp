@@ -207,11 +207,15 @@ void PhoneCallService::joinMediaFailed() {
   if (isIncomingCall_) {
     parts_.biz->Session1On1CancelReq(friendUid_, kCancelMediaFailed);
     cleanUp();
+    // A ringing or running screen ends with the call (the cancel is sent): none stays over a call
+    // that has neither voice nor state.
+    postEvent(kMediaFailed);
     return;
   }
   NotificationCenter::defaultCenter().post(kJoinMediaFailed);
 }
 
+// Runs only before the ringing screen shows (showing it stops the timer): there is no screen to tell.
 void PhoneCallService::incomingCallTimeout() { cleanUp(); }
 
 void PhoneCallService::cleanUp() {
@@ -293,7 +297,7 @@ void PhoneCallService::BizNotificationToUI(std::int32_t result, std::int32_t uri
       if (const auto* e = first ? std::any_cast<pb::Session1On1Event>(first) : nullptr) onEvent(*e);
       break;
     case pb::ZProto_TypeSession1On1MediaInfoChanged:
-      callLog(LogLevel::kInfo, "get 1 on 1 response ZProto_TypeSession1On1MediaInfoChanged");
+      callLog(LogLevel::kDebug, "get 1 on 1 response ZProto_TypeSession1On1MediaInfoChanged");
       break;
     default:
       break;
@@ -382,8 +386,15 @@ void PhoneCallService::onJoinAck(std::int32_t result, const pb::Session1On1JoinA
 
 void PhoneCallService::onEvent(const pb::Session1On1Event& event) {
   if (allowedPeerId_ == 0 || static_cast<std::int32_t>(event.peeruid()) != allowedPeerId_) return;
+  if (!event.has_event()) {
+    // No event, or one outside the four the service names (kept aside when read): it says nothing
+    // about the call, which goes on. Ending it here would leave the screen over a call without voice.
+    Utils::logf(LogModule::kPhoneCall, LogLevel::kWarning, "call event without a known value from user id={}: ignored",
+                allowedPeerId_);
+    return;
+  }
   int code = 0;
-  switch (event.has_event() ? static_cast<int>(event.event()) : 0) {
+  switch (static_cast<int>(event.event())) {
     case 1:
       callLog(LogLevel::kInfo, "target cancelled");
       code = kPeerCancelled;
@@ -405,9 +416,10 @@ void PhoneCallService::onEvent(const pb::Session1On1Event& event) {
       break;
   }
   cleanUp();
-  if (code != 0) postEvent(code);
+  postEvent(code);
 }
 
+// The call screen hears the link's loss itself and ends with it.
 void PhoneCallService::serviceEventNotificationHandler(std::int32_t code) {
   if (code == 10008 && allowedPeerId_ != 0) cleanUp();
 }

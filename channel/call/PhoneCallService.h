@@ -55,7 +55,16 @@ class PhoneCallService : public ImBizNotificationToUIDelegate,
   static constexpr const char* kServiceEvent = "kPhoneServiceEvent";
 
   // Call event codes posted with kServiceEvent.
-  enum Event : int { kAccepted = 1, kRefused = 2, kPeerCancelled = 3, kPeerHungUp = 4, kOutOfService = 5, kBusy = 6 };
+  // kMediaFailed: the media of an incoming call failed; the service has cancelled the call.
+  enum Event : int {
+    kAccepted = 1,
+    kRefused = 2,
+    kPeerCancelled = 3,
+    kPeerHungUp = 4,
+    kOutOfService = 5,
+    kBusy = 6,
+    kMediaFailed = 7,
+  };
   // Reasons of Session1On1CancelReq.
   enum CancelReason : int { kCancelByUser = 0, kCancelMediaFailed = 1, kCancelBusy = 2 };
   // Call result codes of the statistic (0: none; the last writer wins).

@@ -10,6 +10,7 @@
 #include <any>
 
 #include "channel/controller/RoomPush.h"
+#include "channel/model/InChannel.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Value.h"
@@ -80,8 +81,8 @@ void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, 
       onJoinAnswer(result, data);
       return;
     case pb::ZProto_TypeSessionFaceAck:
-      Utils::logf(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeSessionFaceAck currentSid = {}  asid = {}",
-                  channel_->currentSid(), channel_->asid());
+      Utils::logf(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeSessionFaceAck currentSid = {}  asid = {}  title = {}",
+                  channel_->currentSid(), channel_->asid(), currentTopChannelTitle());
       withView([](RoomView& v) {
         v.refreshSubViews();
         v.setNewChannelImage();
@@ -194,8 +195,8 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   port_->setAttr("NewJoinChannel_topSid", topSid);
   channel_->alreadJoinChannel();
   const int opened = port_->openChannelMedia();
-  if (!flagOfShowVoice_) port_->switchAudio(false, true);
-  if (!flagOfShowText_) port_->switchText(false, true);
+  if (!flagOfShowVoice_) port_->switchAudio(false);
+  if (!flagOfShowText_) port_->switchText(false);
   if (guajiFlag_) {
     port_->guaji();
     port_->sendUpdateSessionIgnorePushReq(true);
@@ -216,8 +217,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   const int appType = ack && ack->has_apptype() ? static_cast<int>(ack->apptype()) : 0;
   channelType_ = appType == 1 ? 1 : 0;
   isBasketballClub_ = appType == 2;
-  if (channelType_ == 1) port_->queryChannelOnlineCount(topSid);
-  withView([](RoomView& v) { v.refreshForBasketball(); });
+  refreshForBasketball();
   // The game is kept for the re-join after the link comes back (said in the log, as the join is).
   if (myBasketballModel_) {
     Utils::log(LogModule::kChannel, LogLevel::kInfo,
@@ -250,6 +250,16 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   }
 }
 
+void RoomController::refreshForBasketball() {
+  if (channelType_ == 1) port_->queryChannelOnlineCount(channel_->topSid());
+  withView([](RoomView& v) { v.refreshForBasketball(); });
+}
+
+std::string RoomController::currentTopChannelTitle() {
+  const auto top = port_->getCurrentTopChannel();
+  return top ? top->title : std::string("(null)");
+}
+
 void RoomController::onSubsessionChanged(std::int32_t result) {
   if (result != 0) {
     removeSplashView();
@@ -261,14 +271,15 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
       case 5: text = "没有权限访问"; break;
       default: text = "进入子频道失败"; break;
     }
-    typedPassword_.reset();
     port_->showWarning(text);
     return;
   }
   const auto cur = channel_->currentSid();
-  // The password typed for this sub-channel was right: it is reused from now on (memory only).
-  if (isInChannel(cur) && typedPassword_ && typedPassword_->first == cur) channel_->rememberPassword(cur, typedPassword_->second);
-  typedPassword_.reset();
+  // The password typed for this sub-channel was right: it is reused from now on, for the life of the
+  // process (a re-join after the link came back included).
+  if (isInChannel(cur)) {
+    if (const auto typed = port_->textAttr(typedPasswordKey(cur))) port_->setTextAttr(correctPasswordKey(cur), *typed);
+  }
   port_->stopSpeak();
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "加入子频道 sid = {}", cur);
   port_->setAttr("NewJoinChannel_currentSid", cur);
@@ -285,6 +296,7 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
   channel_->changesubChannel();
   port_->resetSubChannelToAudio(cur);
   withView([](RoomView& v) { v.refreshSubViews(); });
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeSubsessionChanged currentSid = {}", cur);
   const auto sub = port_->subchannel(cur);
   // The tree marks the sub-channel the user is in now.
   if (sub) withView([](RoomView& v) { v.refreshCurrVisableCellInSubChannel(); });
@@ -483,7 +495,7 @@ void RoomController::removeVolumeView() {
 
 void RoomController::clickOnVoice(bool on) {
   flagOfShowVoice_ = on;
-  port_->switchAudio(on, true);
+  port_->switchAudio(on);
 }
 
 void RoomController::clickOnText(bool on) {
@@ -491,17 +503,16 @@ void RoomController::clickOnText(bool on) {
   // the text flag is set: turning on sets the flag first, turning off clears it after the switch.
   if (on) {
     flagOfShowText_ = true;
-    port_->switchText(true, true);
+    port_->switchText(true);
   } else {
-    port_->switchText(false, true);
+    port_->switchText(false);
     flagOfShowText_ = false;
   }
 }
 
 void RoomController::restoreVoiceAndText() {
-  // The settings the user chose before idle mode, back as they were: no notice lines.
-  port_->switchText(flagOfShowText_, false);
-  port_->switchAudio(flagOfShowVoice_, false);
+  port_->switchText(flagOfShowText_);
+  port_->switchAudio(flagOfShowVoice_);
 }
 
 void RoomController::setNewGuajiTime_reLogin() {
@@ -574,7 +585,9 @@ void RoomController::quitChannel() {
   // The navigation may drop this room while leaving.
   const auto keep = shared_from_this();
   nav_->resetAllChannelSid();
-  if (channel_->topSid() > 1) nav_->leaveChannel();
+  // Channel 1 is left like any other channel. Leaving only above 1 kept a user who quit channel 1
+  // in it: its voice went on and the bar still named it after the room said goodbye.
+  if (isInChannel(channel_->topSid())) nav_->leaveChannel();
   nav_->popToRoot();
 }
 

@@ -8,8 +8,8 @@
 //
 // Everything runs on the main thread. Bounded: shown lines per sub-channel, waiting lines and the
 // sub-channels with lines are capped; a burst of unknown senders is asked for in one request per
-// main-loop turn. Sub-channel passwords live in memory only (the channel model forgets them on
-// leave and on a change of user) and are never logged.
+// main-loop turn. Sub-channel passwords live in the process's attributes, in memory only, for the
+// life of the process (a leave and a re-join keep them), and are never logged.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -75,6 +75,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   const std::shared_ptr<BasketballModel>& myBasketballModel() const { return myBasketballModel_; }
   void setMyBasketballModel(std::shared_ptr<BasketballModel> model) { myBasketballModel_ = std::move(model); }
   // The top channel whose media was last opened by a successful join (all rooms of the process).
+  // A basketball live channel asks for the channel's online count; the room view lays its tab row and
+  // pages out for the channel's kind.
+  void refreshForBasketball();
   static std::int32_t lastMediaOpenedTopSid();
   static void resetLastMediaOpenedTopSid();
 
@@ -147,6 +150,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> getCurrentSubChannelArray();
   bool getCurrentMajiaList();
   std::int32_t tempJoinSid() const { return tempJoinSid_; }
+  // The process attributes of a sub-channel's password: the one last typed, the one last accepted.
+  static std::string typedPasswordKey(std::int32_t sid);
+  static std::string correctPasswordKey(std::int32_t sid);
 
   // ---- what the room lacks, asked of the service at a bounded pace (see AskPacer): a question
   // already out is not sent again, an unanswered one goes again after a growing pause, and after
@@ -236,6 +242,8 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
     if (auto v = view()) f(*v);
   }
   void onJoinAnswer(std::int32_t result, const BizDataArray& data);
+  // The stored title of the top channel, for the log.
+  std::string currentTopChannelTitle();
   void onSubsessionChanged(std::int32_t result);
   void onSessionEvent(std::int32_t code);
   void onRoleChanged(const BizDataArray& data);
@@ -291,8 +299,6 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   std::vector<std::int32_t> sendersToAsk_;  // unknown senders, asked together
   std::set<std::int32_t> sendersAsked_;
   std::int32_t tempJoinSid_ = 0;
-  // Typed for a sub-channel and not yet accepted (memory only).
-  std::optional<std::pair<std::int32_t, std::string>> typedPassword_;
   // The password of the last attempt (the navigation controller's memory, kept here).
   std::optional<std::string> lastPassword_;
   // The room's questions about what it lacks; the first appearance asks the channel face only once.

@@ -441,7 +441,18 @@ void RoomController::removeUidInSentDic(const std::vector<std::int32_t>& uids) {
 }
 
 void RoomController::stopOwnVoice(bool affected) {
-  if (affected && port_->speaking()) clickMike();
+  if (!affected || !port_->speaking()) return;
+  const auto v = view();
+  if (!v) {
+    clickMike();
+    return;
+  }
+  // As if the user let the microphone button go: the view also stops the own-speaking clock and
+  // drops the user's own speaker entry.
+  v->clickMike();
+  // In idle mode the button does nothing, and the user would go on speaking after the queue took
+  // the microphone away: the room stops the speaking itself then.
+  if (port_->speaking()) clickMike();
 }
 
 void RoomController::rebuildAndRefresh(bool refresh) {

@@ -40,6 +40,8 @@ class RoomPort {
   virtual std::shared_ptr<ChannelMember> memberOf(std::int32_t uid) = 0;
   virtual std::shared_ptr<ChannelRole> roleOf(std::int32_t uid) = 0;
   virtual std::shared_ptr<DBTSubchannel> subchannel(std::int32_t sid) = 0;
+  // The stored record of the top channel the user is in, if any.
+  virtual std::optional<DBTChannel> getCurrentTopChannel() = 0;
   // The effective role of a record in a sub-channel of the current channel (none: a guest).
   virtual std::int32_t effectiveRole(const ChannelRole* role, std::int32_t sid) = 0;
   virtual std::int32_t subChannelGetState() = 0;
@@ -53,9 +55,9 @@ class RoomPort {
 
   // ---- the media facade
   virtual int openChannelMedia() = 0;  // 0 or -1
-  // announce: the public text says so in a notice line (false when idle mode gives back the settings).
-  virtual void switchAudio(bool on, bool announce) = 0;
-  virtual void switchText(bool on, bool announce) = 0;
+  // Each switch writes its notice line into the public text.
+  virtual void switchAudio(bool on) = 0;
+  virtual void switchText(bool on) = 0;
   virtual void guaji() = 0;
   virtual void cancelGuaji() = 0;
   virtual void resetSubChannelToAudio(std::int32_t sid) = 0;
@@ -77,9 +79,13 @@ class RoomPort {
   virtual void channelBeginGuaJi(std::int32_t topSid, std::int32_t category) = 0;
   virtual void channelExitGuaJi(std::int32_t topSid, std::int64_t seconds) = 0;
 
-  // ---- process attributes (numbers only: passwords never go there)
+  // ---- process attributes (in memory, for the life of the process)
   virtual std::optional<std::int64_t> attr(const std::string& key) = 0;
   virtual void setAttr(const std::string& key, std::int64_t value) = 0;
+  // Texts: the sub-channel passwords typed ("inputOfSid_%d") and accepted ("correctOfSid_%d"),
+  // which never go to a log.
+  virtual std::optional<std::string> textAttr(const std::string& key) = 0;
+  virtual void setTextAttr(const std::string& key, const std::string& value) = 0;
   virtual void removeAttr(const std::string& key) = 0;
   // The user cancelled the join in progress ("clickCancelJoinChannelButton").
   virtual bool joinCancelled() = 0;
@@ -156,6 +162,9 @@ class RoomView {
   // A speaker started (online) or stopped on the microphone, as the media reports it.
   virtual void mikeBaby(std::int32_t uid, std::int32_t sid, bool online) = 0;
   virtual void refreshMuteMike() = 0;
+  // The microphone button's action: speaking toggled through the room, and with it the button, the
+  // own-speaking clock and the user's own speaker entry (nothing in idle mode).
+  virtual void clickMike() = 0;
   // The queue's count and the speaker's seconds left (once a second while the room is shown).
   virtual void refreshMikeCountAndTime() = 0;
   virtual void refreshGeCi() = 0;

@@ -39,6 +39,10 @@ bool RoomController::canJoinSubChannel(std::int32_t sid) {
   return true;
 }
 
+std::string RoomController::typedPasswordKey(std::int32_t sid) { return fmt::format("inputOfSid_{}", sid); }
+
+std::string RoomController::correctPasswordKey(std::int32_t sid) { return fmt::format("correctOfSid_{}", sid); }
+
 void RoomController::inputPassword(std::int32_t sid) {
   tempJoinSid_ = sid;
   withView([sid](RoomView& v) { v.showPasswordDialog(sid); });
@@ -53,8 +57,10 @@ void RoomController::passwordDialogAnswer(int index, const std::optional<std::st
     inputPassword(tempJoinSid_);
     return;
   }
-  // A new password replaces the one accepted before, once the service accepts it.
-  typedPassword_.emplace(tempJoinSid_, *text);
+  // A password typed anew: the one accepted before is forgotten, the new one is kept until the
+  // service answers.
+  port_->removeAttr(correctPasswordKey(tempJoinSid_));
+  port_->setTextAttr(typedPasswordKey(tempJoinSid_), *text);
   joinSubChannelSid(tempJoinSid_, *text);
 }
 
@@ -70,10 +76,8 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
   nav_->passwordIsRight = false;
   nav_->lastPasswordSubChannelId = sid;
   std::optional<std::string> sent = password;
-  // A password typed just now wins; otherwise the one accepted before is reused.
-  if (!(typedPassword_ && typedPassword_->first == sid)) {
-    if (auto accepted = channel_->passwordOf(sid)) sent = std::move(accepted);
-  }
+  // A password the service accepted for this sub-channel before goes without asking.
+  if (auto accepted = port_->textAttr(correctPasswordKey(sid))) sent = std::move(accepted);
   port_->changeSubChannel(sid, sent);
 }
 

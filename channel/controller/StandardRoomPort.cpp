@@ -15,6 +15,7 @@
 #include "service/contacts/MUser.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
+#include "store/channel/ChannelDirectory.h"
 #include "store/accounts/DBMyInfo.h"
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"
@@ -81,6 +82,10 @@ class StandardRoomPort final : public RoomPort {
     const auto s = store();
     return s ? s->subChannels().GetSubchannel(sid) : nullptr;
   }
+  std::optional<DBTChannel> getCurrentTopChannel() override {
+    const auto s = store();
+    return s ? s->channelDirectory().getCurrentTopChannel() : std::nullopt;
+  }
   std::int32_t effectiveRole(const ChannelRole* role, std::int32_t sid) override {
     return ChannelRoleClass::getMyChannelRoleInSid(sid, role, DBMyInfo::sharedUid());
   }
@@ -121,11 +126,11 @@ class StandardRoomPort final : public RoomPort {
     const auto f = facade();
     return f ? f->callOpenCurrentChannelMediaServer() : -1;
   }
-  void switchAudio(bool on, bool announce) override {
-    if (const auto f = facade()) f->switchAudio(on, announce);
+  void switchAudio(bool on) override {
+    if (const auto f = facade()) f->switchAudio(on);
   }
-  void switchText(bool on, bool announce) override {
-    if (const auto f = facade()) f->switchText(on, announce);
+  void switchText(bool on) override {
+    if (const auto f = facade()) f->switchText(on);
   }
   void guaji() override {
     if (const auto f = facade()) f->guaji();
@@ -182,6 +187,14 @@ class StandardRoomPort final : public RoomPort {
     return value ? numberOf(*value) : std::nullopt;
   }
   void setAttr(const std::string& key, std::int64_t value) override { MUser::sharedUser()->setAttr(value, key); }
+  std::optional<std::string> textAttr(const std::string& key) override {
+    const auto value = MUser::sharedUser()->attr(key);
+    const auto* text = value ? std::any_cast<std::string>(&*value) : nullptr;
+    return text ? std::optional(*text) : std::nullopt;
+  }
+  void setTextAttr(const std::string& key, const std::string& value) override {
+    MUser::sharedUser()->setAttr(value, key);
+  }
   void removeAttr(const std::string& key) override { MUser::sharedUser()->removeAttr(key); }
   bool joinCancelled() override { return MUser::sharedUser()->attr("clickCancelJoinChannelButton").has_value(); }
 

@@ -79,15 +79,15 @@ std::string ChannelCategoryLists::categoryUrl(int cid) const { return fmt::forma
 
 void ChannelCategoryLists::send9All() {
   const auto now = wholeSeconds(parts_.mainLoop);
-  for (int v = 0; v < kCategories; ++v) {
-    // A stored date in the future (a clock set back) skips the category. The date is kept per
-    // category id.
-    const auto date = parts_.user->appAttr(dateKey(actualIndex(v)));
-    if (date) {
+  // Positions 0 to 8 are walked (send9Request ignores those above 4). A stored date in the future
+  // (a clock set back) skips the position: the date is looked up under the position itself, not
+  // under its category id, so the date of cid 3 holds back position 3 (cid 7), and so on.
+  for (int i = 0; i <= 8; ++i) {
+    if (const auto date = parts_.user->appAttr(dateKey(i))) {
       const auto stamp = numberIn(*date);
       if (stamp && *stamp > 1 && *stamp > now) continue;
     }
-    send9Request(v);
+    send9Request(i);
   }
 }
 
@@ -236,9 +236,11 @@ std::int64_t ChannelCategoryLists::onlineCountOfIndex(int v) const {
 void ChannelCategoryLists::setChannelOnlineCount(MUser& user, ChannelDirectory* directory, std::int32_t sid,
                                                  std::int32_t count) {
   bool shown = directory && directory->getGuildDic().count(sid) != 0;
-  // Every category is consulted.
-  for (int i = 0; i < kCategories && !shown; ++i) {
-    const auto list = user.appAttr(listKey(kCids[i]));
+  // The lists of positions 2 to 8 are consulted (cids 3, 7 and 8; the rest give cid 0, under which
+  // nothing is stored): the lists of cids 1 and 4 are not, and their channels' counts on disk wait
+  // for the next list.
+  for (int i = 2; i <= 8 && !shown; ++i) {
+    const auto list = user.appAttr(listKey(actualIndex(i)));
     shown = list && list->is_object() && list->contains(std::to_string(sid));
   }
   if (!shown) return;

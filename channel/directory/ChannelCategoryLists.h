@@ -82,7 +82,7 @@ class ChannelCategoryLists : public ChCustomRequestDelegate, public std::enable_
   OperationQueue& work() { return work_; }
 
   // An online count from the service: kept on disk for channels a list shows (the guild list or
-  // any category's list).
+  // the lists of cids 3, 7 and 8).
   static void setChannelOnlineCount(MUser& user, ChannelDirectory* directory, std::int32_t sid, std::int32_t count);
   // Drops the stored lists when their version differs or they are damaged.
   static void cleanDataWhenVersionIsNotEqual(MUser& user, const std::string& host);

@@ -291,15 +291,9 @@ void ChannelViewController::viewDidAppear(bool animated) {
 }
 
 void ChannelViewController::getRecommendations() {
-  auto nav = nav_.lock();
-  if (!nav || recommendationsAsked_ || !RunLoop::main()) return;
+  if (recommendationsAsked_ || nav_.expired() || !RunLoop::main()) return;
   recommendationsAsked_ = true;
-  std::weak_ptr<ChannelViewController> weak = std::static_pointer_cast<ChannelViewController>(shared_from_this());
-  nav->recommendations().FetchRecommendSongList(
-      [weak](std::optional<std::vector<DBTChannel>> channels) {
-        if (auto self = weak.lock()) self->FetchRecommendSongListOver(std::move(channels));
-      },
-      nav->httpQueue(), *RunLoop::main());
+  getArrayFromNetworkOfIndex(3);
 }
 
 void ChannelViewController::FetchRecommendSongListOver(std::optional<std::vector<DBTChannel>> channels) {
@@ -338,6 +332,17 @@ void ChannelViewController::getArrayFromNetworkOfIndex(int index) {
   if (!nav) return;
   auto& port = nav->port();
   Utils::logf(LogModule::kChannel, LogLevel::kDebug, "ask channel list {} (logged in: {})", index, port.loginedSuccess() ? 1 : 0);
+  if (index == 3) {
+    // The recommended channels need no login; a new fetch replaces one under way.
+    if (!RunLoop::main()) return;
+    std::weak_ptr<ChannelViewController> weak = std::static_pointer_cast<ChannelViewController>(shared_from_this());
+    nav->recommendations().FetchRecommendSongList(
+        [weak](std::optional<std::vector<DBTChannel>> channels) {
+          if (auto self = weak.lock()) self->FetchRecommendSongListOver(std::move(channels));
+        },
+        nav->httpQueue(), *RunLoop::main());
+    return;
+  }
   if ((index != 1 && index != 2) || !port.loginedSuccess()) return;
   askedFor_[index] = port.myUid();
   if (index == 1) {
@@ -466,6 +471,7 @@ void ChannelViewController::joinChannel(std::int32_t sid) {
   }
   (void)view();
   showOverlay();
+  // Channel 1 is left as well (see InChannel.h).
   if (isInChannel(top)) {
     if (port.currentSid() > 0) port.sendUsedTimeInChannel();
     nav->leaveChannel();

@@ -132,7 +132,7 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   ShowAlertView* joinAlertView() const { return joinAlertView_.get(); }
   // A channel picked from the search's results: the overlay's box moves up over the results.
   void suitForSearch();
-  // The recommended channels (fetched when the page is first shown; until the fetch answers, and
+  // The recommended channels (list 3, fetched when the page is first shown; until the fetch answers, and
   // when it fails, the grid shows the list the store kept from the last one).
   void getRecommendations();
   // A recommendation list arrived (none: the fetch gave no list): stored as the recommended
@@ -142,8 +142,8 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   // One list reloaded from the store onto the screen: 3 the recommended channels (a missing list
   // leaves the shown one as it is).
   void getArrayFromDBOfIndex(int index);
-  // One of the user's own lists asked of the service again, only while logged in: 1 the
-  // favourites, 2 the guild channels.
+  // One list asked for: 1 the favourites and 2 the guild channels of the service, only while logged
+  // in; 3 the recommended channels of the directory host (a new fetch each call); others nothing.
   void getArrayFromNetworkOfIndex(int index);
   // The service's favourite (uri 12) and guild (uri 14) list answers, already stored: the list is
   // marked as the user's and the "my channels" page on the inner stack shows it.

@@ -179,25 +179,26 @@ int AudioMiddleBiz::reject(int rejectText, int rejectVoice, int mask) {
   });
 }
 
-void AudioMiddleBiz::switchText(bool on, bool announce) {
+void AudioMiddleBiz::switchText(bool on) {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchText {}", on ? 1 : 0);
   if (parts_.stubs->channel(activeStub()) == media::kNoChannel) return;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchText stub_network_reject {}", on ? 0 : 1);
   reject(on ? 0 : 1, 0, 2);
-  if (!announce) return;
   if (on)
     parts_.channel->openText();
   else
     parts_.channel->closeText();
 }
 
-void AudioMiddleBiz::switchAudio(bool on, bool announce) {
+void AudioMiddleBiz::switchAudio(bool on) {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchAudio {}", on ? 1 : 0);
   if (parts_.stubs->channel(activeStub()) == media::kNoChannel) return;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "switchAudio stub_network_reject {}", on ? 0 : 1);
   reject(0, on ? 0 : 1, 1);
-  if (announce && on) parts_.channel->openAudio();
-  if (announce && !on) parts_.channel->closeAudio();
+  if (on)
+    parts_.channel->openAudio();
+  else
+    parts_.channel->closeAudio();
   if (const auto r = room()) r->setNewMikeBaby(0);
 }
 
@@ -233,9 +234,7 @@ bool AudioMiddleBiz::turnOffChannelVoiceByConversation() {
     hasTurnOffChannelVoice_ = true;
   }
   saveRoomFlags(room().get());
-  // Paused for a recording, not switched by the user: the room's public text gets no switch notice
-  // (it would tell the room's readers that the user turned the channel's sound off).
-  switchAudio(false, false);
+  switchAudio(false);
   return true;
 }
 
@@ -254,7 +253,7 @@ bool AudioMiddleBiz::turnOnChannelVoiceByConversation() {
     if (!speaking_) media::glue_reset_capture_state();
   }
   if (const auto r = room()) r->removeSpeakingUserStateInMaixu();
-  if (!saved.guaji) switchAudio(saved.voice, false);
+  if (!saved.guaji) switchAudio(saved.voice);
   return true;
 }
 

@@ -101,11 +101,10 @@ class AudioMiddleBiz {
   void stopAllPreviousSound();
 
   // ---- switches
-  // Switch the channel's text or voice on or off; announce: a notice line in the public text says
-  // so (the user's own switch), not when idle mode ends and the room's settings come back as they were,
-  // nor when a recording pauses the channel's voice and gives it back.
-  void switchText(bool on, bool announce = true);
-  void switchAudio(bool on, bool announce = true);
+  // Switch the channel's text or voice on or off; each switch writes its notice line into the room's
+  // public text (a local line: "频道声音已关闭", "频道文字已开启" and the like).
+  void switchText(bool on);
+  void switchAudio(bool on);
   void switchAudioIfNeeded(bool on);
   void guaji();
   void cancelGuaji();

@@ -81,10 +81,6 @@ void CurrentChannelInfo::minusGuajiTimeLong(std::int64_t seconds) {
 
 void CurrentChannelInfo::Reset() {
   LockedCurrentChannelInfo::Reset();
-  {
-    std::lock_guard lock(timesLock_);
-    passwords_.clear();
-  }
   port_->refreshWhenLeave();
 }
 
@@ -268,18 +264,6 @@ void CurrentChannelInfo::sendUsedTimeInChannel() {
   }
   const auto top = topSid();
   if (used >= 3 && isInChannel(top) && port_->myUid() >= 1) port_->channelExit(top, used, port_->channelCategory());
-}
-
-void CurrentChannelInfo::rememberPassword(std::int32_t sid, const std::string& password) {
-  std::lock_guard lock(timesLock_);
-  passwords_[sid] = password;
-}
-
-std::optional<std::string> CurrentChannelInfo::passwordOf(std::int32_t sid) const {
-  std::lock_guard lock(timesLock_);
-  const auto found = passwords_.find(sid);
-  if (found == passwords_.end()) return std::nullopt;
-  return found->second;
 }
 
 std::int64_t CurrentChannelInfo::firstJoinTime() const {

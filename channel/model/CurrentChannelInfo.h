@@ -4,12 +4,8 @@
 // lock); the room, the media facade and the directory pages read it. Besides the ids it owns the
 // text-sending rules of the sub-channel, the client's notice lines in the public text, the test
 // whether the user may speak now and the report of the time spent in the channel.
-//
-// Sub-channel passwords the user typed are kept here, in memory only: they are forgotten when the
-// user leaves the channel or another user logs in, and never logged.
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,8 +52,7 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   void changesubChannel();
   // The idle view takes an idle span out of the time in the channel.
   void minusGuajiTimeLong(std::int64_t seconds);
-  // The user left: ids, time stamp, media servers and the full-list flag are cleared, and so are
-  // the sub-channel passwords.
+  // The user left: ids, time stamp, media servers and the full-list flag are cleared.
   void Reset();
 
   // Text rules. now and the times are seconds since 1970; info gets the figures of the messages.
@@ -91,10 +86,6 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   // Reports the time spent in the channel (3 s or more).
   void sendUsedTimeInChannel();
 
-  // Passwords of sub-channels typed in this channel (memory only).
-  void rememberPassword(std::int32_t sid, const std::string& password);
-  std::optional<std::string> passwordOf(std::int32_t sid) const;
-
   std::int64_t firstJoinTime() const;
   void setFirstJoinTime(std::int64_t t);
   std::int64_t lastSentMsg() const;
@@ -118,7 +109,6 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   std::int64_t firstJoinTime_ = 0;
   std::int64_t lastSentMsg_ = 0;
   std::int64_t recordForSendLogFirstTime_ = 0;
-  std::map<std::int32_t, std::string> passwords_;
   // The questions for the own record since it was last there (or the join).
   int ownRecordAsks_ = 0;
   TimePoint nextOwnRecordAsk_{};

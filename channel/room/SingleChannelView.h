@@ -172,7 +172,7 @@ class SingleChannelView : public ui::View,
   void qiangmaiButtonAction();
   void refreshMikeButtonView();
   void setMikeButtonStateRefresh();
-  void clickMike();
+  void clickMike() override;
   void clickMaixuButton();
 
   // ---- the queue list and speaker row (RoomQueuePanel.cpp)

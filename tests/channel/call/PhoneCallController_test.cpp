@@ -311,6 +311,43 @@ TEST_F(PhoneCallControllerTest, EndReasonsShowTheirTextRecordAndStatistic) {
   }
 }
 
+// The service ends an incoming call itself when its media fails (a failing join answer after the
+// screen rang): the ringing screen ends with it and says why, instead of ringing over a call that
+// has neither voice nor state; the service's cancel is the only one.
+TEST_F(PhoneCallControllerTest, AnIncomingCallWhoseMediaFailsEndsTheRingingScreen) {
+  const auto hear = [this](std::int32_t result, std::int32_t uri, std::any message) {
+    BizDataArray data;
+    data.push_back(std::move(message));
+    service->BizNotificationToUI(result, uri, data);
+    service->waitForMediaWork();
+    loop.runUntilIdle();
+  };
+  pb::Session1On1IncomingCallReq request;
+  request.set_calleruid(kPeer);
+  request.set_topsid(77);
+  hear(0, pb::ZProto_TypeSession1On1IncomingCallReq, request);
+  pb::Session1On1JoinAck join;
+  join.set_result(pb::Session1On1JoinAck_Result_Result0);
+  join.set_peerid(kPeer);
+  hear(0, pb::ZProto_TypeSession1On1JoinAck, join);
+  ASSERT_TRUE(service->mChannelJoinSuccessed());
+  screen = std::make_shared<PhoneCallController>(false, service, ports);
+  screen->setMFriendUid(kPeer);
+  screen->view();
+  ASSERT_EQ(screen->mState(), PhoneCallController::kRinging);
+
+  join.set_result(pb::Session1On1JoinAck_Result_Result1);
+  hear(1, pb::ZProto_TypeSession1On1JoinAck, join);
+  EXPECT_EQ(service->mAllowedPeerId(), 0);
+  EXPECT_TRUE(screen->ended());
+  EXPECT_EQ(screen->mFaileReason(), PhoneCallController::kMediaJoinFailed);
+  EXPECT_EQ(screen->statusLine().text(), "连接失败，请稍后再试");
+  EXPECT_TRUE(ports->cancels.empty()) << "the service has cancelled the call";
+  ASSERT_EQ(ports->records.size(), 1u);
+  EXPECT_EQ(ports->records[0].text, "[dyset]0[/dyset]@ 未接通");
+  EXPECT_EQ(ports->records[0].from, kPeer);
+}
+
 TEST_F(PhoneCallControllerTest, EndingsThatAskOfferALeftMessageAndTheRestAClose) {
   open(true);
   screen->processServiceEvent(2);

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "platform/NotificationCenter.h"
+#include "protocol/envelope/MessageCodec.h"
+#include "tests/protocol/envelope/HexBytes.h"
 #include "tests/support/ThreadCount.h"
 #include "tests/protocol/support/ZProtoFields.h"
 #include "service/incoming/ImReceivedPakHandler.h"
@@ -328,6 +330,36 @@ TEST_F(PhoneCallServiceTest, PeerEventsMapToCallEventsOnlyForTheAllowedPeer) {
   }
 }
 
+// An in-call event the service does not name (none, 0, 5: read as no event) says nothing about the
+// call: it goes on with its media and state, and the screen hears nothing. A named one still ends it.
+TEST_F(PhoneCallServiceTest, AnEventTheServiceDoesNotNameLeavesTheCallRunning) {
+  incoming(kPeer, 1);
+  joinAck(kPeer);
+  mediaSettled();
+  NotificationCenter::defaultCenter().post(PhoneCallService::kJoinMediaOk);
+  settle();
+  ASSERT_EQ(screens.size(), 1u);
+  const std::vector<std::string> opened{"off", "open 77/78 x1 with 1001"};
+  ASSERT_EQ(media->calls(), opened);
+  for (const char* bytes : {"10 E9 07", "08 00 10 E9 07", "08 05 10 E9 07"}) {
+    SCOPED_TRACE(bytes);
+    auto notice = MessageCodec::parse<pb::Session1On1Event>(testing::fromHex(bytes));
+    ASSERT_TRUE(notice.ok());
+    ASSERT_FALSE(notice.value().has_event());
+    push(pb::ZProto_TypeSession1On1Event, notice.value());
+    mediaSettled();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(service->mAllowedPeerId(), kPeer);
+    EXPECT_TRUE(service->mChannelJoinSuccessed());
+    EXPECT_EQ(media->calls(), opened) << "the call's media stays";
+  }
+  peerEvent(kPeer, 2);
+  EXPECT_EQ(events, std::vector<int>{PhoneCallService::kPeerHungUp});
+  EXPECT_EQ(service->mAllowedPeerId(), 0);
+  mediaSettled();
+  EXPECT_EQ(media->calls().back(), "leave");
+}
+
 TEST_F(PhoneCallServiceTest, JoinAnswersForAnotherPeerOrWithoutACallOpenNoMedia) {
   joinAck(std::nullopt);  // no call at all
   incoming(kPeer, 1);
@@ -346,6 +378,7 @@ TEST_F(PhoneCallServiceTest, FailedJoinCancelsAnIncomingCallAndTellsTheScreenOfA
   EXPECT_EQ(cancels()[0], (std::pair<std::uint32_t, int>{kPeer, PhoneCallService::kCancelMediaFailed}));
   EXPECT_EQ(service->mAllowedPeerId(), 0);
   EXPECT_EQ(joinFailed, 0);
+  EXPECT_EQ(events, std::vector<int>{PhoneCallService::kMediaFailed}) << "a ringing screen ends with the call";
 
   outgoingTo(kPeer);
   joinAck(kPeer, 2);  // the service could not allocate the channel

@@ -95,6 +95,8 @@ class FakeRoomPort : public RoomPort {
     const auto f = subs.find(sid);
     return f == subs.end() ? nullptr : f->second;
   }
+  std::optional<DBTChannel> topChannel;  // the stored record of the channel the user is in
+  std::optional<DBTChannel> getCurrentTopChannel() override { return topChannel; }
   std::int32_t effectiveRole(const ChannelRole* role, std::int32_t) override {
     return role && !role->roles.empty() ? role->roles.begin()->second : 25;
   }
@@ -113,18 +115,13 @@ class FakeRoomPort : public RoomPort {
     calls.push_back("openMedia");
     return mediaResult;
   }
-  void switchAudio(bool on, bool announce) override {
-    calls.push_back(on ? "audioOn" : "audioOff");
-    if (!announce) quietSwitches.push_back(calls.back());
-  }
-  void switchText(bool on, bool announce) override {
+  void switchAudio(bool on) override { calls.push_back(on ? "audioOn" : "audioOff"); }
+  void switchText(bool on) override {
     calls.push_back(on ? "textOn" : "textOff");
-    if (!announce) quietSwitches.push_back(calls.back());
-    if (onSwitchText) onSwitchText(on, announce);
+    if (onSwitchText) onSwitchText(on);
   }
   // What the media side does on a switch (it writes the notice line into the public text).
-  std::function<void(bool on, bool announce)> onSwitchText;
-  std::vector<std::string> quietSwitches;  // switches that put no notice line in the public text
+  std::function<void(bool on)> onSwitchText;
   void guaji() override { calls.push_back("guaji"); }
   void cancelGuaji() override { calls.push_back("cancelGuaji"); }
   void resetSubChannelToAudio(std::int32_t) override {}
@@ -163,7 +160,16 @@ class FakeRoomPort : public RoomPort {
     return f == attrs.end() ? std::nullopt : std::optional(f->second);
   }
   void setAttr(const std::string& key, std::int64_t value) override { attrs[key] = value; }
-  void removeAttr(const std::string& key) override { attrs.erase(key); }
+  std::map<std::string, std::string> textAttrs;
+  std::optional<std::string> textAttr(const std::string& key) override {
+    const auto f = textAttrs.find(key);
+    return f == textAttrs.end() ? std::nullopt : std::optional(f->second);
+  }
+  void setTextAttr(const std::string& key, const std::string& value) override { textAttrs[key] = value; }
+  void removeAttr(const std::string& key) override {
+    attrs.erase(key);
+    textAttrs.erase(key);
+  }
   bool joinCancelled() override { return cancelled; }
 
   void performAfter(const std::string& name, double seconds, std::function<void()> work) override {
@@ -272,8 +278,15 @@ class FakeView : public RoomView {
   void refreshMajiaView() override { ++memberPages; }
   void refreshMaixuTableView() override {}
   void refreshMuteMike() override {}
+  int mikeClicks = 0;  // the microphone button's action, as the room asked for it
+  std::function<void()> onClickMike;
+  void clickMike() override {
+    ++mikeClicks;
+    if (onClickMike) onClickMike();
+  }
   void refreshGeCi() override {}
-  void refreshForBasketball() override {}
+  int kindLayouts = 0;  // the tab row and pages laid out for the channel's kind
+  void refreshForBasketball() override { ++kindLayouts; }
   void refreshListsStillLoading() override { ++loadingListsRefreshes; }
   void showTextPage() override {}
   void closeKeyboard() override {}

@@ -382,6 +382,29 @@ TEST_F(RoomTest, QueueNoticesEditTheQueue) {
   }
 }
 
+// The queue ends the user's speaking through the room view's microphone button; where the button does
+// nothing (idle mode freezes it), the room still ends the speaking itself, once.
+TEST_F(RoomTest, TheQueueEndsTheOwnSpeakingThroughTheViewsButton) {
+  for (const bool buttonActs : {true, false}) {
+    SCOPED_TRACE(buttonActs ? "the button ends it" : "a frozen button");
+    view->mikeClicks = 0;
+    view->onClickMike = [&] {
+      if (buttonActs) room->clickMike();
+    };
+    fullQueue({kRoomMe, 2});
+    port->speakingNow = true;
+    port->calls.clear();
+    pb::SessionMicqueueTimeout n;
+    n.set_channelid(static_cast<std::uint32_t>(kRoomTop));
+    n.set_uid(kRoomMe);
+    notify(0, pb::ZProto_TypeSessionMicqueueTimeout, {n});
+    EXPECT_EQ(view->mikeClicks, 1);
+    EXPECT_FALSE(port->speakingNow);
+    EXPECT_EQ(count("stopSpeak"), 1);
+  }
+  view->onClickMike = nullptr;
+}
+
 TEST_F(RoomTest, DisableForAnotherSubChannelStillRedrawsAndEmptyNoticesAreDropped) {
   pb::SessionMicqueueDisable other;
   other.set_channelid(kRoomSub);
@@ -573,6 +596,22 @@ TEST_F(RoomTest, QueueButtonByRoleAndState) {
 
 // ---- sub-channels and passwords
 
+// The log names the sub-channel the channel's face answer and a sub-channel change found the user
+// in, and the face answer the channel's stored title.
+TEST_F(RoomTest, TheFaceAnswerAndASubChannelChangeLogTheSubChannel) {
+  port->topChannel = DBTChannel{.sid = kRoomTop, .asid = 8701, .title = "语音大厅"};
+  model->setAsid(8701);
+  const zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  notify(0, pb::ZProto_TypeSessionFaceAck);
+  model->setCurrentSid(kRoomSub);
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  const auto all = trap.everything();
+  EXPECT_NE(all.find("ZProto_TypeSessionFaceAck currentSid = 87001  asid = 8701  title = 语音大厅"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("ZProto_TypeSubsessionChanged currentSid = 87002"), std::string::npos) << all;
+}
+
 TEST_F(RoomTest, PasswordDialogPathNeverLogsThePassword) {
   zorva::test::TempDir folder;
   zorva::test::LogTrap trap(folder.path());
@@ -587,13 +626,14 @@ TEST_F(RoomTest, PasswordDialogPathNeverLogsThePassword) {
   EXPECT_TRUE(port->changes.empty());
   room->passwordDialogAnswer(1, std::string("wrong"));
   notify(5, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
-  EXPECT_FALSE(model->passwordOf(kRoomSub));
+  EXPECT_EQ(port->textAttr("inputOfSid_87002"), "wrong") << "the typed password stays";
+  EXPECT_FALSE(port->textAttr("correctOfSid_87002")) << "a refused password is not kept as accepted";
   room->passwordDialogAnswer(1, secret);
   ASSERT_EQ(port->changes.size(), 2u);
   EXPECT_EQ(port->changes[1], std::make_pair(kRoomSub, std::optional<std::string>(secret)));
   model->setCurrentSid(kRoomSub);
   notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
-  EXPECT_EQ(model->passwordOf(kRoomSub), secret);
+  EXPECT_EQ(port->textAttr("correctOfSid_87002"), secret);
   EXPECT_TRUE(nav->passwordIsRight);
   // Back to the top and in again without the dialog: the accepted password goes with the request.
   model->setCurrentSid(kRoomTop);
@@ -605,6 +645,36 @@ TEST_F(RoomTest, PasswordDialogPathNeverLogsThePassword) {
   EXPECT_EQ(room->tempJoinSid(), 0);
   EXPECT_EQ(trap.everything().find(secret), std::string::npos);
   EXPECT_EQ(trap.everything().find("wrong"), std::string::npos);
+}
+
+// The link went away and came back: the re-join returns to the sub-channel the user was in, with
+// the password the service accepted there, though the last try (another sub-channel, a wrong
+// password) was refused and the leave under the re-join cleared the channel.
+TEST_F(RoomTest, TheReJoinReturnsToAProtectedSubChannelWithItsAcceptedPassword) {
+  constexpr std::int32_t kOtherSub = kRoomSub + 1;
+  port->addSub(kRoomTop, 0);
+  port->addSub(kRoomSub, 0, true);
+  port->addSub(kOtherSub, 0, true);
+  port->addMember(kRoomMe, "me", 100);
+  join();
+  room->clickJoinSubChannel(kRoomSub);
+  room->passwordDialogAnswer(1, std::string("secret"));
+  model->setCurrentSid(kRoomSub);
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  room->clickJoinSubChannel(kOtherSub);
+  room->passwordDialogAnswer(1, std::string("wrong"));
+  notify(5, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kOtherSub}});
+  ASSERT_FALSE(nav->passwordIsRight);
+
+  // The navigation remembers where the user was; the leave under the re-join resets the channel.
+  nav->lastCurrentSid = kRoomSub;
+  model->Reset();
+  model->setTopSid(kRoomTop);
+  model->setCurrentSid(kRoomTop);
+  port->changes.clear();
+  join();
+  ASSERT_EQ(port->changes.size(), 1u);
+  EXPECT_EQ(port->changes[0], std::make_pair(kRoomSub, std::optional<std::string>("secret")));
 }
 
 TEST_F(RoomTest, SubChannelEntryChecks) {
@@ -809,8 +879,7 @@ TEST_F(RoomTest, ShownLinesReachTheTextPageSayingWhetherTheyAreOwn) {
 // The switch writes its notice into the public text the way the media side does, as the user's own
 // line; the notice of either direction must reach the room's text.
 TEST_F(RoomTest, TheTextSwitchShowsItsOwnNoticeBothWays) {
-  port->onSwitchText = [this](bool on, bool announce) {
-    if (!announce) return;
+  port->onSwitchText = [this](bool on) {
     room->pubTextFromServer(TextInPubType(kRoomMe, std::string("me"), on ? "频道文字已开启" : "频道文字已关闭", "",
                                           ui::Color::black(), kRoomTop));
   };
@@ -1025,6 +1094,27 @@ TEST_F(BasketballRoomTest, TheSubChannelListsAnswerRedrawsTheTreeOfAChannelButNo
     const int before = view->treePages;
     room->BizNotificationToUI(0, pb::ZProto_TypeSubsessionListAck, {});
     EXPECT_EQ(view->treePages - before, appType == 0 ? 1 : 0);
+  }
+}
+
+// The join lays the room out for the channel's kind; a live game (and only a game) also asks for the
+// channel's online count, which its header shows.
+TEST_F(BasketballRoomTest, TheJoinLaysTheRoomOutForItsKindAndAGameAsksItsOnlineCount) {
+  const struct {
+    int appType;
+    int countAsks;
+  } cases[] = {{0, 0}, {1, 1}, {2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.appType);
+    port->calls.clear();
+    const int layouts = view->kindLayouts;
+    join(0, c.appType);
+    EXPECT_EQ(count("onlineCount"), c.countAsks);
+    EXPECT_EQ(view->kindLayouts, layouts + 1);
+    // Asked again later, the room does the same.
+    room->refreshForBasketball();
+    EXPECT_EQ(count("onlineCount"), 2 * c.countAsks);
+    EXPECT_EQ(view->kindLayouts, layouts + 2);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -792,6 +793,66 @@ TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
   nav->listPage().cancelJoinChannel();
   EXPECT_FALSE(nav->listPage().joining());
   EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 87004", "dropRoom"}));
+}
+
+// Channel 1 is a channel like any other: a join of another channel and the room menu's quit leave
+// it, as they leave any channel.
+TEST_F(ChannelNavTest, ChannelOneIsLeftLikeAnyOther) {
+  imLogin(500, false);
+  for (const std::int32_t top : {std::int32_t{1}, kNavTop}) {
+    SCOPED_TRACE(top);
+    const auto in = [&] {
+      nav->listPage().joinChannel(top);
+      model->setTopSid(top);
+      model->setCurrentSid(top);
+      port->journal.clear();
+    };
+    in();
+    nav->popToRootViewControllerAnimated(false);
+    nav->listPage().joinChannel(87004);
+    const auto left = fmt::format("leave {}", top);
+    EXPECT_NE(std::find(port->journal.begin(), port->journal.end(), left), port->journal.end()) << "a join elsewhere";
+    EXPECT_EQ(port->journal.back(), "join 87004");
+    nav->listPage().cancelJoinChannel();
+    in();
+    ASSERT_NE(nav->room(), nullptr);
+    nav->room()->quitChannel();
+    EXPECT_NE(std::find(port->journal.begin(), port->journal.end(), left), port->journal.end()) << "the menu's quit";
+    EXPECT_EQ(model->topSid(), 0);
+  }
+}
+
+// The recommended channels are list 3: asking for it fetches them from the directory host, signed
+// in or not, each time it is asked, and the grid shows what came.
+TEST_F(ChannelNavTest, AskingForListThreeFetchesTheRecommendedChannels) {
+  zorva::test::LoopbackHttpServer server;
+  std::atomic<int> served{0};
+  server.server().Get("/recommendcell1", [&served](const httplib::Request&, httplib::Response& response) {
+    ++served;
+    response.set_content(R"([{"sid":87004,"nick":"午夜K歌房","logoUrl":null,"asid":8704,"users":56}])",
+                         "application/json");
+  });
+  server.start();
+  nav.reset();
+  loop.runUntilIdle();
+  nav = std::make_shared<ChannelNavController>(port, server.url(""));
+  nav->attach(nullptr);
+  port->logined = false;
+  (void)nav->listPage().view();
+  ASSERT_NE(nav->listPage().myRealContentView(), nullptr);
+  for (int asked = 1; asked <= 2; ++asked) {
+    nav->listPage().getArrayFromNetworkOfIndex(3);
+    nav->httpQueue().waitUntilAllFinished();
+    loop.runUntilIdle();
+    EXPECT_EQ(served.load(), asked);
+  }
+  std::vector<std::int32_t> shown;
+  for (const auto& c : nav->listPage().myRealContentView()->grid().recommended()) shown.push_back(c.sid);
+  EXPECT_EQ(shown, std::vector<std::int32_t>{87004});
+  EXPECT_TRUE(MUser::sharedUser()->attr("macro_RecommendListGetFlag"));
+  nav.reset();
+  loop.runUntilIdle();
+  server.stop();
 }
 
 // 查找 on the grid opens the one search screen over the home view, emptied (a number typed on the

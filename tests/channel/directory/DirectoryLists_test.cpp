@@ -506,16 +506,21 @@ TEST_F(DirectoryListsTest, VersionCleanupDropsEveryListWhenDamagedOrOld) {
   }
 }
 
-TEST_F(DirectoryListsTest, OnlineCountsAreKeptForChannelsOfEveryList) {
+// The service's online count is kept on disk for the guild's channels and those of the lists of
+// cids 3, 7 and 8; the lists of cids 1 and 4 are not consulted.
+TEST_F(DirectoryListsTest, OnlineCountsAreKeptForTheGuildAndTheListsOfCidsThreeSevenAndEight) {
   auto& user = *MUser::sharedUser();
-  user.setAppAttr(Value::object({{"101", 1}}), "nineChannelList_1");
+  user.setAppAttr(Value::object({{"101", 1}, {"150", 1}}), "nineChannelList_1");
   user.setAppAttr(Value::object({{"401", 1}}), "nineChannelList_4");
+  user.setAppAttr(Value::object({{"301", 1}, {"150", 1}}), "nineChannelList_3");
+  user.setAppAttr(Value::object({{"701", 1}}), "nineChannelList_7");
   user.setAppAttr(Value::object({{"801", 1}}), "nineChannelList_8");
   DBTChannel guild;
   guild.sid = 901;
   ASSERT_TRUE(directory.AddChannel(guild));
   ASSERT_TRUE(directory.UpdateGuild({guild}));
-  const std::vector<std::pair<std::int32_t, bool>> cases = {{101, true}, {401, true}, {801, true}, {901, true}, {555, false}};
+  const std::vector<std::pair<std::int32_t, bool>> cases = {
+      {101, false}, {401, false}, {150, true}, {301, true}, {701, true}, {801, true}, {901, true}, {555, false}};
   for (const auto& [sid, kept] : cases) {
     user.removeAttr(ChannelCategoryLists::kRefreshMarker);
     ChannelCategoryLists::setChannelOnlineCount(user, &directory, sid, 77);
@@ -538,6 +543,33 @@ TEST_F(DirectoryListsTest, StoredNumbersOutOfRangeAreNoNumbers) {
   // A date beyond every clock is no date: each category is fetched.
   refreshAll();
   for (const int cid : {1, 4, 3, 7, 8}) EXPECT_EQ(fetchesOf(cid), 1) << cid;
+}
+
+// A stored date in the future holds back the position whose number its key carries (not the
+// category of that id); the date of cid 8 holds back nothing, as no position 8 is asked for.
+TEST_F(DirectoryListsTest, AFutureDateHoldsBackThePositionItsKeyNumbers) {
+  struct Case {
+    int key;
+    std::optional<int> heldBack;  // the cid not asked for
+  };
+  const Case cases[] = {{0, 1}, {1, 4}, {3, 7}, {4, 8}, {8, std::nullopt}};
+  auto& user = *MUser::sharedUser();
+  const auto future = std::chrono::duration_cast<std::chrono::seconds>(
+                          (loop.clock()->wallNow() + std::chrono::hours(24 * 365)).time_since_epoch())
+                          .count();
+  lists = makeLists([](const std::string&, const std::string&) { return true; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    for (int i = 0; i <= 8; ++i) user.removeAppAttr(fmt::format("nineGetDate_{}", i));
+    user.setAppAttr(Value(future), fmt::format("nineGetDate_{}", c.key));
+    std::map<int, int> before;
+    for (const int cid : {1, 4, 3, 7, 8}) before[cid] = fetchesOf(cid);
+    lists->send9All();
+    settle();
+    for (const int cid : {1, 4, 3, 7, 8}) {
+      EXPECT_EQ(fetchesOf(cid) - before[cid], c.heldBack == cid ? 0 : 1) << "cid " << cid;
+    }
+  }
 }
 
 TEST_F(DirectoryListsTest, CategoryIndexesMapBothWays) {

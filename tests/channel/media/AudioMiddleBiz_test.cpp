@@ -142,6 +142,12 @@ struct FacadeTest : ::testing::Test {
   }
   std::uint32_t seq_ = 0;
   std::string lastLine() const { return modelPort->lines.empty() ? "" : modelPort->lines.back().content; }
+  // The public text's lines written from `before` on.
+  std::vector<std::string> linesSince(std::size_t before) const {
+    std::vector<std::string> lines;
+    for (auto i = before; i < modelPort->lines.size(); ++i) lines.push_back(modelPort->lines[i].content);
+    return lines;
+  }
 };
 
 TEST_F(FacadeTest, SwitchingTheRoomsVoiceRedrawsTheChannelBar) {
@@ -160,8 +166,6 @@ TEST_F(FacadeTest, SwitchingTheRoomsVoiceRedrawsTheChannelBar) {
   AudioMiddleBiz::setShared(nullptr);
 }
 
-// Idle mode over: the settings come back to the media as they were, with no notice line (the user
-// switched nothing; a line per switch would say the sound came on twice).
 // The room hears of output volume changes through the facade until it stops listening.
 TEST_F(FacadeTest, TheOutputVolumeIsHeardUntilTheListenerIsRemoved) {
   int heard = 0;
@@ -176,15 +180,51 @@ TEST_F(FacadeTest, TheOutputVolumeIsHeardUntilTheListenerIsRemoved) {
   facade->removeOutputVolumeListener(0);  // nothing to remove: no harm
 }
 
-TEST_F(FacadeTest, SettingsGivenBackSwitchTheMediaWithoutANoticeLine) {
+// The room's port as the client wires its switches: they reach the facade.
+struct FacadeRoomPort : test::FakeRoomPort {
+  FacadeRoomPort(std::shared_ptr<ManualClock> clock, std::shared_ptr<AudioMiddleBiz> facade)
+      : FakeRoomPort(std::move(clock)), facade(std::move(facade)) {}
+  void switchAudio(bool on) override {
+    FakeRoomPort::switchAudio(on);
+    facade->switchAudio(on);
+  }
+  void switchText(bool on) override {
+    FakeRoomPort::switchText(on);
+    facade->switchText(on);
+  }
+  void guaji() override {
+    FakeRoomPort::guaji();
+    facade->guaji();
+  }
+  void cancelGuaji() override {
+    FakeRoomPort::cancelGuaji();
+    facade->cancelGuaji();
+  }
+  std::shared_ptr<AudioMiddleBiz> facade;
+};
+
+// Idle mode over: the room gives its text and voice settings back to the media, and the public text
+// tells of each, the text first, as the room's settings stand.
+TEST_F(FacadeTest, IdleModeOverGivesTheSettingsBackWithTheirNoticeLines) {
   open();
-  const int switches = seenCount(peer, media::kMsgSwitch);
-  const auto lines = modelPort->lines.size();
-  facade->switchText(true, false);
-  facade->switchAudio(true, false);
-  EXPECT_TRUE(peer.wait([&](const auto& s) { return countOf(s, media::kMsgSwitch) >= switches + 2; }))
-      << "both switches reach the proxy";
-  EXPECT_EQ(modelPort->lines.size(), lines);
+  struct Case {
+    bool voice, text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {{true, true, {"频道文字已开启", "频道声音已开启"}},
+                        {false, true, {"频道文字已开启", "频道声音已关闭"}},
+                        {true, false, {"频道文字已关闭", "频道声音已开启"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.voice * 10 + c.text);
+    auto room = std::make_shared<RoomController>(std::make_shared<FacadeRoomPort>(clock, facade), model,
+                                                 std::make_shared<test::FakeNav>());
+    room->clickOnVoice(c.voice);
+    room->clickOnText(c.text);
+    room->enterGuaji();
+    const auto before = modelPort->lines.size();
+    room->clickCancelGuaji();
+    EXPECT_EQ(linesSince(before), c.lines);
+  }
 }
 
 TEST_F(FacadeTest, TheRoomsVoiceIsSwitchedIfNeededOnlyWithAChannelAndOutsideIdleMode) {
@@ -284,9 +324,8 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   EXPECT_EQ(modelPort->lines[lines + 1].content, "频道文字已开启");
   EXPECT_EQ(facade->getPhoneCallStrength(), 3) << "no call";
 
-  // A recording takes the device and gives it back; the user switched nothing: no notice line.
+  // A recording takes the device and gives it back.
   const int beforeRecording = seenCount(peer, media::kMsgSwitch);
-  const auto linesBeforeRecording = modelPort->lines.size();
   EXPECT_TRUE(facade->turnOffChannelVoiceByConversation());
   EXPECT_TRUE(facade->hasTurnOffChannelVoice());
   EXPECT_TRUE(facade->turnOffChannelVoiceByConversation());
@@ -294,7 +333,6 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
   EXPECT_FALSE(facade->hasTurnOffChannelVoice());
   EXPECT_TRUE(peer.wait([&](const auto& s) { return countOf(s, media::kMsgSwitch) >= beforeRecording + 2; }))
       << "the voice is switched off and on again";
-  EXPECT_EQ(modelPort->lines.size(), linesBeforeRecording) << "no switch notice in the room's public text";
 
   EXPECT_TRUE(facade->resetSubChannelToAudio(502));
   EXPECT_EQ(stubs->ssid(kStubVoiceChannel), 502u);
@@ -309,7 +347,7 @@ TEST_F(FacadeTest, OpenSpeakSwitchParkForACallResumeAndLeave) {
 }
 
 // A voice note (a capture of its own) recorded while the user is in a room: the channel's voice is
-// paused and given back without a notice line, and once the note is over the user is not the
+// paused and given back, and once the note is over the user is not the
 // room's speaker, unless he speaks into the channel himself.
 struct CaptureStateTest : FacadeTest {
   CaptureStateTest() { captureEvents = true; }
@@ -329,7 +367,9 @@ TEST_F(CaptureStateTest, AVoiceNoteLeavesTheUserSpeakingOnlyWhenHeSpeaksIntoTheC
     note.stop();
     ASSERT_TRUE(facade->turnOnChannelVoiceByConversation());
     EXPECT_EQ(facade->isUserSpeaking(), speakingIntoTheChannel);
-    EXPECT_EQ(modelPort->lines.size(), lines) << "no switch notice in the room's public text";
+    ASSERT_EQ(modelPort->lines.size(), lines + 2);
+    EXPECT_EQ(modelPort->lines[lines].content, "频道声音已关闭");
+    EXPECT_EQ(modelPort->lines[lines + 1].content, "频道声音已开启");
   }
   facade->stopSpeak(kStubVoiceChannel);
   EXPECT_FALSE(facade->isUserSpeaking());
@@ -377,12 +417,37 @@ TEST_F(FacadeTest, ACallKeepsTheRoomsFlagsAndGivesThemBackOnlyOutsideIdleMode) {
     const auto before = modelPort->lines.size();
     ASSERT_TRUE(facade->turnOnChannelVoiceBy1on1());
     EXPECT_EQ(room->speakingCleared, 2);
-    std::vector<std::string> lines;
-    for (auto i = before; i < modelPort->lines.size(); ++i) lines.push_back(modelPort->lines[i].content);
-    EXPECT_EQ(lines, c.linesAtTheEnd);
+    EXPECT_EQ(linesSince(before), c.linesAtTheEnd);
   }
   facade->setRoom({});
   facade->leaveChannelInMedia(kStubVoiceChannel);
+}
+
+// A recording takes the channel's voice and gives it back: the public text says the sound went off,
+// then says how it stands again (the room's voice switch as it was when the recording began); in
+// idle mode the voice stays off and nothing more is said.
+TEST_F(FacadeTest, ARecordingsPauseTellsOfTheSoundGoingOffAndComingBack) {
+  open();
+  struct Case {
+    bool idle, voice;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {{false, true, {"频道声音已关闭", "频道声音已开启"}},
+                        {false, false, {"频道声音已关闭", "频道声音已关闭"}},
+                        {true, true, {"频道声音已关闭"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.idle * 10 + c.voice);
+    auto room = std::make_shared<RecordingRoom>();
+    room->idle = c.idle;
+    room->voice = c.voice;
+    facade->setRoom(room);
+    const auto before = modelPort->lines.size();
+    ASSERT_TRUE(facade->turnOffChannelVoiceByConversation());
+    room->voice = !c.voice;  // what the room shows meanwhile does not count
+    ASSERT_TRUE(facade->turnOnChannelVoiceByConversation());
+    EXPECT_EQ(linesSince(before), c.lines);
+  }
+  facade->setRoom({});
 }
 
 TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {

@@ -380,9 +380,7 @@ TEST_F(ModelTest, ASetStartOfTheTimeInTheChannelIsWhatTheReportCountsFrom) {
   EXPECT_EQ(port->exits, (std::vector<test::FakeModelPort::Exit>{{kTop, 50, 4}}));
 }
 
-TEST_F(ModelTest, LeavingForgetsTheChannelAndItsPasswords) {
-  model->rememberPassword(kSub, "secret");
-  EXPECT_EQ(model->passwordOf(kSub), "secret");
+TEST_F(ModelTest, LeavingForgetsTheChannel) {
   pb::ServerInfo server;
   server.set_ipv4(1);
   model->setMediaServer({server});
@@ -394,7 +392,6 @@ TEST_F(ModelTest, LeavingForgetsTheChannelAndItsPasswords) {
   EXPECT_EQ(model->asid(), 0);
   EXPECT_EQ(model->flags(), 0) << "the full-list mark belongs to the channel left";
   EXPECT_TRUE(model->mediaServer().empty());
-  EXPECT_FALSE(model->passwordOf(kSub));
   EXPECT_FALSE(model->inChannel());
   EXPECT_EQ(port->leaveRefreshes, 1);
 }

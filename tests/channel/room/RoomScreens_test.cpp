@@ -522,7 +522,6 @@ TEST_F(RoomMenuTest, IdleItemCoversTheRoomUntilTheUserComesBack) {
   EXPECT_EQ(navigation->clocksStarted, started + 1) << "the room's clocks run again";
   const std::vector<std::string> back(port->calls.end() - 4, port->calls.end());
   EXPECT_EQ(back, (std::vector<std::string>{"cancelGuaji", "textOn", "audioOn", "resumePush"}));
-  EXPECT_EQ(port->quietSwitches, (std::vector<std::string>{"textOn", "audioOn"})) << "given back without notice lines";
 }
 
 TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleGetsItsLogoWhenTheUserComesBack) {
@@ -574,7 +573,8 @@ TEST_F(RoomMenuTest, IdleWithTheQueueUnfoldedThenFoldedShowsThePublicText) {
   EXPECT_EQ(lastShown(), static_cast<int>(text.currAry().size()) - 1);
 }
 
-TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
+// Channel 1 is a channel like any other: quitting it leaves it.
+TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesItChannelOneToo) {
   for (const std::int32_t top : {kScreensTop, 1}) {
     SCOPED_TRACE(top);
     *navigation = MenuNavigation{};
@@ -585,7 +585,7 @@ TEST_F(RoomMenuTest, QuitForgetsTheChannelAndLeavesOnlyARealOne) {
     EXPECT_FALSE(port->attrs.count("NewJoinChannel_topSid"));
     EXPECT_FALSE(port->attrs.count("NewJoinChannel_currentSid"));
     EXPECT_EQ(navigation->forgets, 1);
-    EXPECT_EQ(navigation->leaves, top > 1 ? 1 : 0);
+    EXPECT_EQ(navigation->leaves, 1);
     EXPECT_EQ(navigation->pops, 1);
   }
 }
@@ -788,9 +788,9 @@ TEST_F(RoomScreensTest, AListNeverAnsweredSaysSoAndATouchOnTheTextAsksAgain) {
   }
 }
 
-// Quitting a room screen of its own: a real channel is left (the screen's left hook), then the
-// screen goes back; the placeholder channel 1 is only gone back from.
-TEST_F(RoomScreensTest, QuittingAScreenOfItsOwnLeavesARealChannelThenGoesBack) {
+// Quitting a room screen of its own: the channel is left (the screen's left hook), then the
+// screen goes back; channel 1 is left like any other.
+TEST_F(RoomScreensTest, QuittingAScreenOfItsOwnLeavesTheChannelThenGoesBack) {
   for (const std::int32_t top : {kScreensTop, 1}) {
     SCOPED_TRACE(top);
     open();
@@ -799,7 +799,7 @@ TEST_F(RoomScreensTest, QuittingAScreenOfItsOwnLeavesARealChannelThenGoesBack) {
     screen->hooks().back = [&hooks] { hooks.push_back("back"); };
     model->setTopSid(top);
     room().quitChannel();
-    EXPECT_EQ(hooks, top > 1 ? (std::vector<std::string>{"left", "back"}) : std::vector<std::string>{"back"});
+    EXPECT_EQ(hooks, (std::vector<std::string>{"left", "back"}));
     model->setTopSid(kScreensTop);
   }
 }
@@ -1008,6 +1008,79 @@ TEST_F(RoomScreensTest, AdviceFollowsTheMicrophoneTheUserHolds) {
   EXPECT_FALSE(port->speakingNow);
   EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), "是时候上麦了，点击右侧按钮说话");
   close();
+}
+
+// The room as the channel tab's navigator owns it: the navigation counts the room's clocks.
+class NavigatedRoomTest : public RoomScreensTest {
+ protected:
+  ~NavigatedRoomTest() override { close(); }
+  void openOnNavigator() {
+    close();
+    owned = std::make_shared<RoomController>(port, model, navigation);
+    screen = SingleChannelController::forRoom(*owned, screens);
+    window->setRootViewController(screen);
+    driver.settle();
+  }
+  std::shared_ptr<test::FakeNav> navigation = std::make_shared<test::FakeNav>();
+  std::shared_ptr<RoomController> owned;
+};
+
+// The queue takes the microphone away from the user who holds it (the turn ran out, a kick, the
+// queue emptied, the queue muted): the speaking ends as when the user lets the button go, so the
+// button, the own-speaking clock and the user's own speaker entry end with it.
+TEST_F(NavigatedRoomTest, TheQueueTakingTheMicrophoneEndsSpeakingAsTheButtonDoes) {
+  addSub(kScreensTop, 2);
+  addMember(kScreensMe, "我", 100);
+  const auto sid = static_cast<std::uint32_t>(kScreensTop);
+  const auto me = static_cast<std::uint32_t>(kScreensMe);
+  const std::pair<std::int32_t, std::function<std::any()>> notices[] = {
+      {pb::ZProto_TypeSessionMicqueueTimeout,
+       [&] {
+         pb::SessionMicqueueTimeout n;
+         n.set_channelid(sid);
+         n.set_uid(me);
+         return std::any(n);
+       }},
+      {pb::ZProto_TypeSessionMicqueueKick,
+       [&] {
+         pb::SessionMicqueueKick n;
+         n.set_channelid(sid);
+         n.set_adminuid(87103);
+         n.set_uid(me);
+         return std::any(n);
+       }},
+      {pb::ZProto_TypeSessionMicqueueKickAll,
+       [&] {
+         pb::SessionMicqueueKickAll n;
+         n.set_channelid(sid);
+         n.set_adminuid(87103);
+         return std::any(n);
+       }},
+      {pb::ZProto_TypeSessionMicqueueMute, [&] {
+         pb::SessionMicqueueMute n;
+         n.set_channelid(sid);
+         n.set_uid(87103);
+         n.set_ismute(true);
+         n.set_time(30);
+         return std::any(n);
+       }}};
+  for (const auto& [uri, notice] : notices) {
+    SCOPED_TRACE(uri);
+    openOnNavigator();
+    queue({kScreensMe, kScreensXiaoyu});
+    auto& v = view();
+    ASSERT_TRUE(driver.tap(*v.mikeButton)) << driver.lastError();
+    ASSERT_TRUE(port->speakingNow);
+    ASSERT_EQ(navigation->selfSpeakStarts, navigation->selfSpeakStops + 1) << "the own-speaking clock runs";
+    room().alreadyAddSelfToMike = true;  // the own-speaking clock has listed the user
+    room().BizNotificationToUI(0, uri, {notice()});
+    driver.settle();
+    EXPECT_FALSE(port->speakingNow);
+    EXPECT_FALSE(v.mikeButton->selected());
+    EXPECT_EQ(navigation->selfSpeakStarts, navigation->selfSpeakStops) << "the own-speaking clock still runs";
+    EXPECT_FALSE(room().alreadyAddSelfToMike);
+    EXPECT_NE(v.maixuButtonDescriptionLabel->text(), "正在说话，点击右侧按钮结束");
+  }
 }
 
 TEST_F(RoomScreensTest, UnfoldedPanelTakesThePageAndPointsAnEmptyQueueToItsButton) {
