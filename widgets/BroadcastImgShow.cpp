@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "foundation/files/MediaFiles.h"
+#include "store/DBCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SystemServices.h"
 #include "widgets/AlertWindow.h"
+#include "widgets/DBUserIcon.h"
 #include "widgets/richtext/RichTextModel.h"
 
 namespace zorva::ui {
@@ -90,8 +91,8 @@ void BroadcastImgShow::SetImg(const std::any& source, const std::any& image, con
   const auto* address = std::any_cast<std::string>(&source);
   const auto* picture = std::any_cast<std::shared_ptr<const Image>>(&image);
   if (address && !address->empty()) {
-    const auto path = Utils::getLocalImageFilePath(*address);
-    shown.setImage(path ? Image::fromFile(*path) : nullptr);
+    const auto bytes = DBCenter::ShareDBCenter()->ReadDBImage(*address);
+    shown.setImage(bytes ? DBUserIcon::portraitFromBytes(*bytes) : nullptr);
   } else if (picture && *picture) {
     const std::int32_t iw = truncatedPoints((*picture)->size().width);
     const std::int32_t ih = truncatedPoints((*picture)->size().height);

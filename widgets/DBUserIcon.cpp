@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "foundation/files/MediaFiles.h"
 #include "platform/ui/BitmapOps.h"
 #include "platform/ui/Image.h"
+#include "store/DBCenter.h"
 #include "widgets/ImageResize.h"
 
 namespace zorva::ui {
@@ -19,14 +19,21 @@ struct PortraitFile {
   std::filesystem::file_time_type written{};
 };
 
-std::optional<PortraitFile> portraitFile(const std::string& url) {
+// The device's copy of a portrait address, where the store keeps it.
+std::optional<PortraitFile> portraitFile(const DBCenter& store, const std::string& url) {
   if (url.empty()) return std::nullopt;
-  const auto path = Utils::getLocalImageFilePath(url);
+  const auto path = store.MD5IconName(url);
   if (!path) return std::nullopt;
   std::error_code error;
   const auto written = std::filesystem::last_write_time(*path, error);
   if (error) return std::nullopt;
   return PortraitFile{*path, written};
+}
+
+// The portrait as the store reads it; null when there is none or it does not decode.
+std::shared_ptr<const Image> readPortrait(const DBCenter& store, const std::string& url) {
+  const auto bytes = store.ReadUserIcon(url);
+  return bytes ? DBUserIcon::portraitFromBytes(*bytes) : nullptr;
 }
 
 }  // namespace
@@ -59,22 +66,26 @@ void DBUserIcon::put(std::int32_t uid, Entry entry) {
 }
 
 void DBUserIcon::ReLoadIcon(const std::vector<PortraitUser>& users, std::int32_t /*kind*/) {
+  const auto store = DBCenter::ShareDBCenter();
   for (const PortraitUser& user : users) {
-    const auto file = portraitFile(user.portraitUrl);
+    const auto file = portraitFile(*store, user.portraitUrl);
     const auto cached = entries_.find(user.uid);
+    // A cached user is read again when his portrait file is another or was written since: keeping
+    // the entry would go on showing his old portrait after he changed it, for the whole process.
     if (cached != entries_.end() &&
         (!file || (cached->second.file == file->path && cached->second.written == file->written)))
       continue;
     if (!file) continue;
-    auto image = Image::fromFile(file->path);
+    auto image = readPortrait(*store, user.portraitUrl);
     if (!image) continue;
     put(user.uid, Entry{std::move(image), file->path, file->written, {}});
   }
 }
 
 void DBUserIcon::ReLoadIconOne(const PortraitUser& user, const std::string& url) {
-  if (const auto file = portraitFile(url)) {
-    if (auto image = Image::fromFile(file->path)) {
+  const auto store = DBCenter::ShareDBCenter();
+  if (const auto file = portraitFile(*store, url)) {
+    if (auto image = readPortrait(*store, url)) {
       put(user.uid, Entry{std::move(image), file->path, file->written, {}});
       return;
     }

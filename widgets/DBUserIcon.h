@@ -3,7 +3,8 @@
 // Users' portraits kept in memory by user number, so that lists of people show them without
 // reading files again; a user without a portrait file gets a default portrait by gender. Two
 // shared caches: buddies and other users, and nearby people. The cache holds at most kMax
-// portraits (the least recently used goes first) and notices a portrait file that changed.
+// portraits (the least recently used goes first) and notices a portrait file that changed. The
+// portraits are read through the shared store (DBCenter MD5IconName and ReadUserIcon).
 // Main thread only.
 
 #include <cstdint>

@@ -139,6 +139,8 @@ class SwitchViewPort {
   virtual void switchToChannelWithSidFollowUid(std::int32_t sid, std::int32_t uid) = 0;
   virtual void switchToChannelWithSidAndSubSid(std::int32_t sid, std::int32_t subSid) = 0;
   virtual void switchToCallView(std::int32_t uid, bool isDial) = 0;
+  // The call screen's flag: switchToCallView sets it, the call screen clears it when it closes.
+  virtual void setMIsPhoneCallViewOnTop(bool onTop) = 0;
 
   // ---- profiles, pictures and settings
   virtual void switchToAboutView() = 0;
@@ -161,6 +163,8 @@ class SwitchViewPort {
   virtual void switchToFansList(std::int32_t uid) = 0;
   virtual void switchToRecordingViewController() = 0;
   virtual void switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) = 0;
+  // One user's published recordings on a page of their own.
+  virtual void switchToHisRecordingListView(std::int32_t uid) = 0;
   virtual void switchToRecordingDetailViewController(const Value& recording) = 0;
 
   // ---- overlays

@@ -106,9 +106,12 @@ void BuddyListModel::loadGroupDataModel() {
     Utils::log(LogModule::kUserList, LogLevel::kWarning, "empty group information");
     return;
   }
-  // The groups the person opened stay open when the list is built again (a buddy's news, a fetched
-  // list): a group folding under the finger loses the row about to be tapped. A group this build
-  // does not find keeps its state for the next.
+  // The groups the person opened stay open when the list is built again. Full builds also run on
+  // events the person does not cause: the buddy list that the automatic re-login after a dropped
+  // link brings (uri 52, 229), a buddy's record the service pushes unasked (98). Closing the group
+  // the person is reading at such a moment would be a plainly wrong result: the rows vanish and the
+  // tap about to land hits the group below. A group this build does not find (a login's update
+  // clears the stored groups before it writes them again) keeps its state for the next.
   for (const auto& section : groupInfo_) {
     if (section->groupId == 0) continue;
     if (section->open) {
@@ -178,8 +181,8 @@ void BuddyListModel::loadColonyData() {
 
 bool BuddyListModel::loadColonyRows() {
   if (!haveGroups_) {
-    // A colony notice before the first build of the groups: the build loads the colonies itself.
-    Utils::log(LogModule::kColony, LogLevel::kDebug, "groupInfo is nil when loading colony data");
+    // A colony notice before the first build of the groups; the build loads the colonies itself.
+    Utils::log(LogModule::kColony, LogLevel::kError, "groupInfo is nil when loading colony data");
     return false;
   }
   std::vector<SectionEntry> ids;

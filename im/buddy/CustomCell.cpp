@@ -47,11 +47,17 @@ struct RowPortraitCache {
   static constexpr std::size_t kMax = 512;
 
   std::shared_ptr<const ui::Image> portrait(std::int32_t uid, const std::string& bytes) {
+    if (decoded.size() > kMax) decoded.clear();
     auto& slot = decoded[uid];
     if (slot.second && slot.first == bytes.size()) return slot.second;
     auto image = ui::DBUserIcon::portraitFromBytes(bytes);
-    if (decoded.size() > kMax) decoded.clear();
     if (!image) return nullptr;
+    slot = {bytes.size(), std::move(image)};
+    return slot.second;
+  }
+  std::shared_ptr<const ui::Image> remember(std::int32_t uid, const std::string& bytes, std::shared_ptr<const ui::Image> image) {
+    if (decoded.size() > kMax) decoded.clear();
+    auto& slot = decoded[uid];
     slot = {bytes.size(), std::move(image)};
     return slot.second;
   }
@@ -199,11 +205,13 @@ void CustomCell::refreshNameAndPortraitAndMsg() {
     image = ui::Image::named("icon_common_face_mishu.png");
   } else if (!info.portraitUrl.empty()) {
     if (!user.iconImage) {
-      if (const auto path = Utils::getLocalImageFilePath(info.portraitUrl); path && std::filesystem::exists(*path)) {
-        if (auto bytes = files::read(*path)) user.iconImage = std::move(*bytes);
+      // The cached file only when it decodes: a broken one is gone now, so the fetch below writes it anew.
+      if (auto local = readLocalImage(info.portraitUrl)) {
+        user.iconImage = std::move(local->bytes);
+        image = rowPortraits().remember(info.uid, *user.iconImage, std::move(local->image));
       }
     }
-    if (user.iconImage) image = rowPortraits().portrait(info.uid, *user.iconImage);
+    if (!image && user.iconImage) image = rowPortraits().portrait(info.uid, *user.iconImage);
     fetchPortrait = image == nullptr;
   } else {
     fetchPortrait = true;
@@ -237,7 +245,7 @@ void CustomCell::refreshUnreadMsgCount(int maxNameWidth, int y) {
   const double x = nameWidth + kNameX;
   totalMessageLabel_->setText(count < 100 ? fmt::format("{}", count) : std::string("99"));
   const double width = std::max(kBadgeSize.width, rowTextWidth(totalMessageLabel_->text(), totalMessageLabel_->font()) + 10);
-  const ui::Rect frame{{x + 4, static_cast<double>(y)}, {width, kBadgeSize.height}};
+  const ui::Rect frame{{x, static_cast<double>(y)}, {width, kBadgeSize.height}};
   totalMessageLabel_->setFrame(frame);
   unreadBackground_->setFrame(frame);
   totalMessageLabel_->setHidden(false);
@@ -261,15 +269,22 @@ void CustomCell::refreshColonyStatusIcon() {
   channelIcon_->setHidden(false);
 }
 
-std::shared_ptr<const ui::Image> CustomCell::LoadLocalImage(const std::string& address) {
+std::optional<CustomCell::LocalImage> CustomCell::readLocalImage(const std::string& address) {
   const auto path = Utils::getLocalImageFilePath(address);
-  if (!path || !std::filesystem::exists(*path)) return nullptr;
-  auto image = ui::Image::fromFile(*path);
+  if (!path || !std::filesystem::exists(*path)) return std::nullopt;
+  auto bytes = files::read(*path);
+  auto image = bytes ? ui::DBUserIcon::portraitFromBytes(*bytes) : nullptr;
   if (!image) {
     Utils::logf(LogModule::kUserList, LogLevel::kError, "failed to decode image:{}", address);
     Utils::removeFile(*path);
+    return std::nullopt;
   }
-  return image;
+  return LocalImage{std::move(*bytes), std::move(image)};
+}
+
+std::shared_ptr<const ui::Image> CustomCell::LoadLocalImage(const std::string& address) {
+  auto local = readLocalImage(address);
+  return local ? std::move(local->image) : nullptr;
 }
 
 std::shared_ptr<const ui::Image> CustomCell::getColonyIcon() {

@@ -66,6 +66,8 @@ class CustomCell : public ui::TableViewCell, public DBTUser_UI_Delegate {
   void refreshChannelStatusIcon(ui::Rect rect);
   void refreshColonyStatusIcon();
   std::shared_ptr<const ui::Image> getColonyIcon();
+  // The cached file of a downloaded picture, decoded; nil when there is none. A file that does not
+  // decode is logged and deleted.
   static std::shared_ptr<const ui::Image> LoadLocalImage(const std::string& address);
   void highlightSearchKeyWord(const std::optional<std::string>& text);
   void viewUserInfo();
@@ -94,6 +96,12 @@ class CustomCell : public ui::TableViewCell, public DBTUser_UI_Delegate {
   void clearForReuse();
 
  private:
+  // LoadLocalImage with the file's bytes, which a buddy's record keeps as its portrait.
+  struct LocalImage {
+    std::string bytes;
+    std::shared_ptr<const ui::Image> image;
+  };
+  static std::optional<LocalImage> readLocalImage(const std::string& address);
   bool looksOnline() const;
   void setDetail(const std::string& text, ui::Color color);
 

@@ -156,7 +156,7 @@ void FriendsViewController::loadView() {
 
 void FriendsViewController::viewDidLoad() {
   table_->setBackgroundColor(kBuddyTableBackground);
-  searchBackground_->setImage(ui::Image::named("bg_conmmon_seach_bg.png")->stretchable(25, 0));
+  searchBackground_->setImage(ui::Image::named("bg_conmmon_seach_bg.png")->stretchable(20, 0));
   indicator_->startAnimating();
   showOrHideCancelButton();
   refreshIndicator();
@@ -211,16 +211,21 @@ void FriendsViewController::refreshData() {
   });
 }
 
+void FriendsViewController::refreshFriendListFromDB() {
+  model_.refreshFriendListFromDB();
+  // The cache was made anew: the search index follows it.
+  ++cacheGeneration_;
+}
+
 void FriendsViewController::doRefreshData() {
   Utils::log(LogModule::kUserList, LogLevel::kDebug, "into FriendsViewController refreshData");
   refreshTimer_.reset();
   ++rebuilds_;
   refreshIndicator();
   refreshSelfNickName();
-  model_.refreshFriendListFromDB();
+  refreshFriendListFromDB();
   // The count from the rows just read (the same snapshot, no second query).
   refreshPlaceHolder(model_.lastBuildFriendCount());
-  ++cacheGeneration_;
   redraw();
   if (searching()) doSearch(searchField_->text());
   model_.sortFriendGroups();

@@ -77,6 +77,8 @@ class FriendsViewController : public ui::ViewController,
   // Coalesced: any number of calls within 0.1 s rebuild once.
   void refreshData() override;
   void doRefreshData();
+  // The build from the store at once (the tab's first load): caches and groups, then a redraw.
+  void refreshFriendListFromDB();
   // The login again from the list (the launch, the kick-off's "重新登录"): the host starts it.
   void startLogin();
   void loginButtonPressed();
@@ -134,6 +136,7 @@ class FriendsViewController : public ui::ViewController,
   ui::TableView& tableViewInController() { return *table_; }
   ui::Button& selfInfoButton() { return *selfInfoButton_; }
   ui::TextField& searchBarInTable() { return *searchField_; }
+  ui::ImageView& searchBackgroundImageView() { return *searchBackground_; }
   ui::Label& userNameLabel() { return *userNameLabel_; }
   ui::Label& loginProgressStatusLabel() { return *statusLabel_; }
   ui::ActivityIndicatorView& loginProgressStatusIndicator() { return *indicator_; }

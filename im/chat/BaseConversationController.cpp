@@ -221,7 +221,7 @@ void BaseConversationController::viewDidLoad() {
   mMsgEdit->layer().borderWidth = 1;
   mMsgEdit->layer().cornerRadius = style::radius::medium;
   mToolBar->addSubview(mMsgEdit);
-  readPeerFromBuddyCache();
+  enableCloseToFaceDetection();
   showChannelBar();
   updateOnlineStatus(0);
 }
@@ -238,7 +238,8 @@ void BaseConversationController::addNotiObserver(std::function<void(const Notifi
 
 void BaseConversationController::LoadDlgMsg(bool needScroll) {
   if (!store()) return;
-  // The page before the oldest row shown (keyed by the store's row id, not by position).
+  // The page before the oldest row shown, keyed by the store's row id, not by position: an offset page
+  // shifts when messages arrive while the chat is open, so the next page would repeat rows.
   std::int32_t before = INT32_MAX;
   for (const auto& row : mModel_) {
     if (row.nid > 0) {
@@ -268,6 +269,8 @@ void BaseConversationController::LoadDlgMsg(bool needScroll) {
       ++voices;
     }
   }
+  // Never below 0: a page can hold more unread rows than the count read before it (messages that
+  // arrived since), and a negative count would show on the button as "还有-N条未读消息".
   mUndisplayedUnreadMsgCount_ =
       std::max(0, (mUndisplayedUnreadMsgCount_ == -1 ? unread : mUndisplayedUnreadMsgCount_) - read - voices);
   bool keepPlace = false;
@@ -374,7 +377,8 @@ void BaseConversationController::retrieveAndAddUnreadMessageFromDB() {
   storeUnreadCount(store()->GetUnreadMsgCountForUser(mFriendUid_));
 }
 
-void BaseConversationController::appendRows(std::vector<DBTMessage> messages, RowAnimation animation) {
+void BaseConversationController::appendRows(std::vector<DBTMessage> messages, RowAnimation animation,
+                                            std::string_view caller) {
   std::vector<IndexPath> paths;
   for (auto& message : messages) {
     paths.push_back(IndexPath{0, static_cast<int>(mModel_.size())});
@@ -382,10 +386,16 @@ void BaseConversationController::appendRows(std::vector<DBTMessage> messages, Ro
   }
   mModelLoaded_ = true;
   if (!mDlgTable) return;
+  const int listed = mDlgTable->numberOfRowsInSection(0);
   if (!mDlgTable->insertRowsAtIndexPaths(paths, animation)) {
     Utils::logf(LogModule::kConversation, LogLevel::kWarning,
-                "baseConversationController: inserting rows at {} refused, mModel.count={}, using reloadData.",
-                paths.empty() ? -1 : paths.front().row, mModel_.size());
+                "baseConversationController.{} call insertRowsAtIndexPaths:withRowAnimation: at [{}, {}] except, "
+                "mModel.count={}, using reloadData.",
+                caller, paths.empty() ? 0 : paths.front().section, paths.empty() ? -1 : paths.front().row,
+                mModel_.size());
+    Utils::logf(LogModule::kConversation, LogLevel::kDebug,
+                "  its reason: the list showed {} rows, the model holds {} after {} more", listed, mModel_.size(),
+                paths.size());
     mDlgTable->reloadData();
   }
   if (mEditAll) mEditAll->setHidden(mModel_.empty());
@@ -682,11 +692,9 @@ void BaseConversationController::BizNotificationToUI(std::int32_t, std::int32_t 
       for (const auto& item : data) {
         const auto* status = std::any_cast<pb::UserStatus>(&item);
         if (!status || static_cast<std::int32_t>(status->uid()) != mFriendUid_) continue;
-        peerPresence = PeerPresence::fromStatus(*status);
-        if (!peerPresence->online() && biz()) biz()->LastLogoutQueryReq({mFriendUid_});
+        if (!PeerPresence::fromStatus(*status).online() && biz()) biz()->LastLogoutQueryReq({mFriendUid_});
         // The line shows the presence the buddy list keeps (it heard the record first), as the
-        // list and the profile do; a partner it does not list is shown from the record.
-        readPeerFromBuddyCache();
+        // list and the profile do.
         updateOnlineStatus(0);
         showChannelBar();
         break;
@@ -700,12 +708,7 @@ void BaseConversationController::BizNotificationToUI(std::int32_t, std::int32_t 
       }
       break;
     case pb::ZProto_TypeImUserChannelChanged:
-      for (const auto& item : data) {
-        const auto* notice = std::any_cast<pb::ImUserChannelChanged>(&item);
-        if (!notice || static_cast<std::int32_t>(notice->uid()) != mFriendUid_) continue;
-        peerChannelId = notice->has_sid() ? static_cast<std::int32_t>(notice->sid()) : 0;
-        peerChannelName = notice->has_description() ? std::optional(notice->description()) : std::nullopt;
-      }
+      // The buddy list has written the peer's channel into the buddy cache.
       showChannelBar();
       break;
     default:
@@ -722,7 +725,7 @@ void BaseConversationController::localMsgAdded(const Notification& notice) {
   auto message = store()->getOneMessageFromSql("SELECT * FROM t_message where conversationid = ? and msgId = ?",
                                                {mFriendUid_, msgId});
   if (!message || rowOfMessage(message->msgId, message->fromUid)) return;
-  appendRows({std::move(*message)}, RowAnimation::Bottom);
+  appendRows({std::move(*message)}, RowAnimation::Bottom, "localMsgAdded:");
   scrollToBottom(true);
 }
 

@@ -8,7 +8,7 @@
 // History is paged by message, not by position: each older page is the 25 messages stored before
 // the oldest row shown, and arrivals are the peer's unread messages stored after the newest row
 // shown, so sends, arrivals and deletes in between never repeat or skip a row. A voice note played
-// to its end is found by its message id, never by a row number.
+// to its end is found by its sender and message id, never by a row number.
 //
 // Main thread only: listener calls, notifications, the table's calls and the buttons.
 
@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "im/buddy/Secretary.h"
@@ -37,6 +38,7 @@
 #include "widgets/richtext/RichTextPorts.h"
 
 namespace zorva {
+class DBTUser_UI;
 class ImBiz;
 struct Notification;
 }  // namespace zorva
@@ -69,7 +71,7 @@ class BaseConversationController : public ui::ViewController,
   struct Services {
     std::shared_ptr<ImBiz> biz;
     std::shared_ptr<DBCenter> store;
-    // The buddy cache the header reads the peer's presence and channel from when the screen opens.
+    // The buddy cache the header reads the peer's presence and channel from.
     std::shared_ptr<const BuddyLookup> buddies;
   };
 
@@ -151,6 +153,9 @@ class BaseConversationController : public ui::ViewController,
   void onStopRecord();
   void doStopRecord();
   bool isRecording() const { return mRecoderTimer != nullptr; }
+  // Proximity monitoring off while a voice note is recorded; switching it back does nothing here.
+  void disableCloseToFaceDetection();
+  void enableCloseToFaceDetection();
 
   // ---- header
   void updateOnlineStatus(std::int32_t lastLogout);
@@ -220,11 +225,6 @@ class BaseConversationController : public ui::ViewController,
   std::int32_t mCurrentSegNo() const { return mCurrentSegNo_; }
   bool mIsStranger = false;
   std::string mTitleText;
-  // The peer's presence and channel: the buddy cache's when the screen opens, then the notices'.
-  std::optional<PeerPresence> peerPresence;
-  std::int32_t peerLastLoginTime = 0;
-  std::int32_t peerChannelId = 0;
-  std::optional<std::string> peerChannelName;
 
   // Views (made by loadView).
   std::shared_ptr<ui::TableView> mDlgTable;
@@ -254,9 +254,12 @@ class BaseConversationController : public ui::ViewController,
   // Moves an outgoing row's text, status, bubble and portrait sideways, animated.
   void moveOutgoingRowParts(std::int32_t row, double dx);
   void storeUnreadCount(std::int32_t count);
-  void appendRows(std::vector<DBTMessage> messages, ui::RowAnimation animation);
+  // Appends the rows at the end; when the list refuses them it is reloaded whole and the caller
+  // (its selector, as the log names it) is written with the reason.
+  void appendRows(std::vector<DBTMessage> messages, ui::RowAnimation animation, std::string_view caller);
   void setHeaderView();
-  void readPeerFromBuddyCache();
+  // The buddy cache's record of the peer (his presence, last time online and channel), or null.
+  std::shared_ptr<DBTUser_UI> cachedPeer() const;
   virtual void customizeCell(std::int32_t row, ui::TableViewCell& cell);
   void voicePlayFinished(const Notification& notice);
   void audioDownloaded(const Notification& notice);

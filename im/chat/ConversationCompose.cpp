@@ -88,7 +88,7 @@ void BaseConversationController::sendMessage(const std::string& content, std::in
   if (auto stored = store()->getOneMessageFromSql("SELECT * FROM t_message where msgId = ? and fromUid = ?",
                                                   {message.msgId, message.fromUid}))
     message = std::move(*stored);
-  appendRows({std::move(message)}, RowAnimation::Bottom);
+  appendRows({std::move(message)}, RowAnimation::Bottom, "sendMessage:TMsgType:");
   if (mKeyboardHeightChanged) {
     mKeyboardHeightChanged = false;
   } else {
@@ -295,6 +295,13 @@ void BaseConversationController::onStartRecord() {
   mRecoderTimer = RunLoop::current().scheduleTimer(kRecordLimit, false, [weak](Timer&) {
     if (auto screen = weak.lock()) screen->doStopRecord();
   });
+  disableCloseToFaceDetection();
+}
+
+void BaseConversationController::disableCloseToFaceDetection() { ProximitySensor::setMonitoringEnabled(false); }
+
+void BaseConversationController::enableCloseToFaceDetection() {
+  // Nothing: the chat leaves proximity monitoring off once a recording has switched it off.
 }
 
 void BaseConversationController::onStopRecord() {
@@ -314,17 +321,20 @@ void BaseConversationController::doStopRecord() {
     sendMessage(duration + path->string(), 2);
   }
   if (mRecordView) mRecordView->removeFromSuperview();
+  enableCloseToFaceDetection();
   if (mRecoderTimer) mRecoderTimer->invalidate();
   mRecoderTimer.reset();
   mRecordView.reset();
 }
 
-// The note is found by the message id of the bubble whose button played it, not by its row.
+// The note is found by the sender and message id of the bubble whose button played it, not by its
+// row: each side numbers its own messages, so a message id alone may name the other side's note.
 void BaseConversationController::voicePlayFinished(const Notification& notice) {
   const auto* player = static_cast<const View*>(notice.sender);
   const auto* text = player ? dynamic_cast<const ZRichEdit*>(player->superviewOfClass("ZRichEdit")) : nullptr;
-  if (!text) return;
-  const auto row = rowOfMessage(text->mTaskId(), mFriendUid_);
+  const auto* cell = text ? dynamic_cast<const UIMsgCell*>(text->superviewOfClass("UIMsgCell")) : nullptr;
+  if (!cell) return;
+  const auto row = rowOfMessage(text->mTaskId(), cell->mSenderUid);
   if (!row) return;
   auto& message = mModel_[static_cast<std::size_t>(*row)];
   // Starting the playback has usually marked the note already (through the bubble's played mark).
@@ -333,7 +343,8 @@ void BaseConversationController::voicePlayFinished(const Notification& notice) {
                                                  {message.msgId, message.fromUid}))
       message.state = now->state;
   }
-  if (message.state == MessageState::kVoiceShown) {
+  // The user's own note in state 2 is merely saved by the service, not unplayed.
+  if (isIncoming(message) && message.state == MessageState::kVoiceShown) {
     if (auto* mark = cellPart(*row, UIMsgCell::kUnplayedTag)) mark->setHidden(true);
     markVoiceNotePlayed(biz(), store(), mFriendUid_, message.msgId, message.uuid, message.toUid);
     message.state = 3;

@@ -22,14 +22,22 @@ namespace zorva::im {
 
 using namespace ui;
 
+std::shared_ptr<DBTUser_UI> BaseConversationController::cachedPeer() const {
+  if (mFriendUid_ == 0 || !services_.buddies) return nullptr;
+  return services_.buddies->getUserByUID(mFriendUid_);
+}
+
 void BaseConversationController::updateOnlineStatus(std::int32_t lastLogout) {
-  // The sign-out time goes into the buddy cache, not only onto this screen: the chat opened again
-  // later starts from it rather than from "离线" until the service answers anew.
-  const auto user = mFriendUid_ != 0 && services_.buddies ? services_.buddies->getUserByUID(mFriendUid_) : nullptr;
-  if (user && user->lastLoginTime > peerLastLoginTime) peerLastLoginTime = user->lastLoginTime;
-  if (lastLogout != 0 && peerLastLoginTime < lastLogout) peerLastLoginTime = lastLogout;
-  if (user && lastLogout != 0 && user->lastLoginTime < lastLogout) user->lastLoginTime = lastLogout;
-  const auto text = presenceText(peerPresence, peerLastLoginTime, clock()->wallNow());
+  // From the buddy cache's record of the peer, as the buddy list and the profile show him; the
+  // sign-out time goes into that record, so the chat opened again later starts from it rather
+  // than from "离线" until the service answers anew.
+  std::optional<std::string> text;
+  if (mColonyId() == 0) {
+    if (const auto user = cachedPeer(); user && user->status) {
+      if (lastLogout != 0 && user->lastLoginTime < lastLogout) user->lastLoginTime = lastLogout;
+      text = presenceText(PeerPresence::fromStatus(*user->status), user->lastLoginTime, clock()->wallNow());
+    }
+  }
   if (!mTitle_ || !mOnlineState) return;
   const Rect title = mTitle_->frame();
   mOnlineState->setHidden(!text);
@@ -37,24 +45,17 @@ void BaseConversationController::updateOnlineStatus(std::int32_t lastLogout) {
   mTitle_->setFrame(Rect::make(title.minX(), title.minY(), title.size.width, text ? 18 : 30));
 }
 
-void BaseConversationController::readPeerFromBuddyCache() {
-  if (mFriendUid_ == 0 || !services_.buddies) return;
-  const auto user = services_.buddies->getUserByUID(mFriendUid_);
-  if (!user) return;
-  if (user->status) peerPresence = PeerPresence::fromStatus(*user->status);
-  peerLastLoginTime = user->lastLoginTime;
-  peerChannelId = user->curChannelId.load();
-  peerChannelName = user->curChannelName.empty() ? std::nullopt : std::optional(user->curChannelName);
-}
-
 void BaseConversationController::showChannelBar() {
   if (!mTopChannelBar || !mDlgTable) return;
-  const bool offline = peerPresence && !peerPresence->online();
-  const bool wanted = peerChannelName.has_value() && !offline && peerChannelId != -1 && peerChannelId != 0;
+  const auto user = cachedPeer();
+  const bool offline = user && user->status && !PeerPresence::fromStatus(*user->status).online();
+  const std::int32_t channel = user ? user->curChannelId.load() : 0;
+  // The id marks a buddy in no channel (0 or -1); an empty name is a channel without one.
+  const bool wanted = user && !offline && channel != -1 && channel != 0;
   const double barHeight = mTopChannelBar->frame().size.height;
   double d = 0;
   if (wanted) {
-    const std::string title = channelBarText(peerChannelId);
+    const std::string title = channelBarText(channel);
     mJoinChannelButton->setTitle(title, ControlState::Normal);
     mJoinChannelButton->setTitle(title, ControlState::Highlighted);
     if (mTopChannelBar->hidden()) d = -barHeight;
@@ -70,16 +71,17 @@ void BaseConversationController::showChannelBar() {
 }
 
 void BaseConversationController::onJoinChannel() {
-  if (peerChannelId == 0 || peerChannelId == -1) return;
-  if (auto* facade = getStaticSwitchViewController()) facade->switchToChannelWithSidFollowUid(peerChannelId, mFriendUid_);
+  const auto user = cachedPeer();
+  if (!user) return;
+  if (auto* facade = getStaticSwitchViewController())
+    facade->switchToChannelWithSidFollowUid(user->curChannelId.load(), mFriendUid_);
 }
 
 void BaseConversationController::onAddFriend() {
   std::optional<DBInviteInfo> invite = store() ? store()->GetInviteInfoForUser(mFriendUid_) : std::nullopt;
   if (invite) {
-    // Agreeing is no destructive act: an ordinary button, not a red one.
     auto sheet = std::make_shared<ActionSheet>("该用户已经向你提出添加好友的邀请，是否同意？", self(), std::string("取消"),
-                                               std::nullopt, std::vector<std::string>{"同意"});
+                                               std::string("同意"));
     sheet->showInView(view());
     return;
   }
@@ -124,7 +126,10 @@ void BaseConversationController::onReturnDlg() {
 
 void ConversationController::setHeaderButtons() {
   if (!store()) return;
-  if (mFriendUid_ == kSecretaryUid) {  // nothing to add or call, also when the screen comes back
+  // The secretary keeps both buttons hidden, also when the screen comes back: it counts as a buddy,
+  // so the buddy rule would offer its call button, and calling (or adding) the built-in contact 10
+  // reaches no one on the service.
+  if (mFriendUid_ == kSecretaryUid) {
     mAddFriendButton->setHidden(true);
     mPhoneCallButton->setHidden(true);
     return;

@@ -169,7 +169,8 @@ void AddBuddyViewController::addBuddyOKButtonPressed() {
     if (auto bound = services_.store->ReadParam(kBoundPhoneParam); bound && !bound->empty()) phoneNumber = *bound;
   }
   services_.biz->addBuddy(uid_, text, remarkTextView_->text(), phoneNumber);
-  // Stored in seconds since 1970, like the invitations.
+  // Seconds since 1970: the friend history's invite_time is defined in that epoch (like the
+  // invitations), so every row of the history counts from the same day.
   services_.store->AddFriendHistory(uid_, memo, wallSeconds(*services_.loop().clock()), 1);
   if (services_.addPendingFriend) services_.addPendingFriend(uid_);
   services_.store->AddStrangerIfNeeded(uid_);
@@ -244,7 +245,6 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
         break;
       case 4:
         firstLabel_->setText(fmt::format("验证问题: {}", rule.question()));
-        questionAsked_ = true;
         break;
       default:
         break;
@@ -273,9 +273,8 @@ void AddBuddyViewController::applyAnswer(std::int32_t result) {
       Toaster::showWarning("回答问题错误，加好友失败");
       break;
     case 6:
-      // The request waits for the peer. Without a question there was no answer to call right: the
-      // main tabs' notice that the request was sent and waits for approval is the one that shows.
-      if (questionAsked_) Toaster::showOK("回答问题正确，等待对方确认");
+      // The request waits for the peer: said alike whatever rule came, a question or none.
+      Toaster::showOK("回答问题正确，等待对方确认");
       leaveLater(kLeaveAfterAnswer);
       break;
     default:
@@ -294,7 +293,7 @@ bool AddBuddyViewController::shouldChangeTextInRange(TextView& view, Range16 ran
     view.replaceRange(range, withoutPhoneBookMarker(replacement));
     return false;
   }
-  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Text In View len:{}", view.length16());
+  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Text In View text:{} len:{}", view.text(), view.length16());
   const int limit = &view == memoTextView_.get() ? kMemoLimit : kRemarkLimit;
   if (view.length16() >= limit) return static_cast<int>(text::utf16Length(replacement)) < range.length;
   return true;

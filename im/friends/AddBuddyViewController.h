@@ -98,8 +98,6 @@ class AddBuddyViewController : public ui::ViewController,
   // The overlay and its time-out: the rule's 20 s while it is asked for, the answer's 2 s after a send.
   WaitOverlay spinner_;
   bool rulePending_ = false;
-  // The peer's rule asked a question, so an answer that stands was a right one.
-  bool questionAsked_ = false;
 };
 
 }  // namespace zorva::im

@@ -87,11 +87,8 @@ void InvitePhonbookFriend::sendSMSToServer(const std::string& number, const std:
 }
 
 void InvitePhonbookFriend::messageComposeDidFinish(int result) {
-  // A message sent is a success and gets the success icon; only a failure shows the warning sign.
-  if (result == SmsComposer::Sent)
-    Toaster::showOK("短信发送成功");
-  else
-    Toaster::showWarning("短信发送失败");
+  // Both outcomes are short results, shown in the warning toast as the program's results are.
+  Toaster::showWarning(result == SmsComposer::Sent ? "短信发送成功" : "短信发送失败");
   if (auto composer = std::move(composer_)) composer->dismiss();
 }
 

@@ -94,6 +94,15 @@ void SearchNewFriendByPhoneViewController::viewWillAppear(bool animated) {
   refreshData();
 }
 
+void SearchNewFriendByPhoneViewController::viewDidUnload() {
+  tableViewInController_->setDataSource({});
+  tableViewInController_->setDelegate({});
+  tableViewInController_.reset();
+  phoneBookNumberLabel_.reset();
+  noPhoneView_.reset();
+  refreshHeaderView_.reset();
+}
+
 void SearchNewFriendByPhoneViewController::refreshData() {
   if (!isViewLoaded()) return;
   additionalFriendArray_ = services_.store->GetUserInFriendHistoryByMeAndNotApproved();
@@ -124,41 +133,51 @@ void SearchNewFriendByPhoneViewController::closeSpinnerLater() {
   });
 }
 
+// The phone book's events keep coming while the view is unloaded (the screen object outlives its
+// views): the status line and the list are drawn anew when the view loads again.
+void SearchNewFriendByPhoneViewController::setStatus(const std::string& text) {
+  if (phoneBookNumberLabel_) phoneBookNumberLabel_->setText(text);
+}
+
+void SearchNewFriendByPhoneViewController::reloadList() {
+  if (tableViewInController_) tableViewInController_->reloadData();
+}
+
 void SearchNewFriendByPhoneViewController::serviceEventNotificationHandler(std::int32_t code) {
   const auto n = contactCount();
   const auto b = services_.biz->toUploadBatchArray().size();
   switch (code) {
     case BizEvent::kPhoneBookFiftyRead:
     case BizEvent::kPhoneBookReadingDone:
-      tableViewInController_->reloadData();
-      phoneBookNumberLabel_->setText(fmt::format("通讯录:{}人", n));
+      reloadList();
+      setStatus(fmt::format("通讯录:{}人", n));
       break;
     case BizEvent::kPhoneBookUploadStarted:
     case BizEvent::kPhoneBookBatchAccepted:
-      phoneBookNumberLabel_->setText(fmt::format("通讯录:{}人 刷新进度:{}", n, b));
+      setStatus(fmt::format("通讯录:{}人 刷新进度:{}", n, b));
       break;
     case BizEvent::kPhoneBookBatchRefused:
       Toaster::showWarning("更新通讯录失败");
-      phoneBookNumberLabel_->setText(fmt::format("通讯录:{} 上传失败", n));
+      setStatus(fmt::format("通讯录:{} 上传失败", n));
       closeSpinnerLater();
       doneLoadingTableViewData();
       break;
     case BizEvent::kPhoneBookUploadDone:
-      phoneBookNumberLabel_->setText(fmt::format("通讯录:{} 上传结束", n));
+      setStatus(fmt::format("通讯录:{} 上传结束", n));
       break;
     case BizEvent::kMatchingSent:
-      phoneBookNumberLabel_->setText(fmt::format("通讯录:{} 开始搜索Z友", n));
+      setStatus(fmt::format("通讯录:{} 开始搜索Z友", n));
       break;
     case BizEvent::kMatchingApplied:
-      phoneBookNumberLabel_->setText(fmt::format("通讯录:{} 搜索Z友结束", n));
+      setStatus(fmt::format("通讯录:{} 搜索Z友结束", n));
       closeSpinnerLater();
       setAllHasZorvaReaded();
-      tableViewInController_->reloadData();
+      reloadList();
       doneLoadingTableViewData();
       break;
     case BizEvent::kMatchingFailed:
       Toaster::showWarning("搜索安装Zorva的通讯录好友失败");
-      phoneBookNumberLabel_->setText(fmt::format("通讯录:{} 搜索Z友失败", n));
+      setStatus(fmt::format("通讯录:{} 搜索Z友失败", n));
       closeSpinnerLater();
       doneLoadingTableViewData();
       break;

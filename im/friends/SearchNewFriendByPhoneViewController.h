@@ -39,6 +39,9 @@ class SearchNewFriendByPhoneViewController : public ui::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // Gives up the list, status line, empty view and pull-to-refresh header; a view loaded again
+  // gets a header of its own on its new list.
+  void viewDidUnload() override;
 
   void refreshData() override;
   void setAllHasZorvaReaded();
@@ -75,6 +78,8 @@ class SearchNewFriendByPhoneViewController : public ui::ViewController,
 
  private:
   void closeSpinnerLater();
+  void setStatus(const std::string& text);
+  void reloadList();
   std::size_t contactCount() const;
 
   FriendServices services_;

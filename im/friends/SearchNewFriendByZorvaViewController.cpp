@@ -78,11 +78,8 @@ void SearchNewFriendByZorvaViewController::loadView() {
   signatureLabel_ = friendsLabel(Rect::make(84, 44, 220, 20), "", style::fontSize::footnote, style::color::textSecondary);
   addButton_ = friendsButton(Rect::make(12, 86, 296, 42), "加为好友", "btn_register_green.png", "btn_register_green_down.png");
   addButton_->addAction([this](Control&) { addBuddyButtonPressed(); }, ControlEvent::TouchUpInside);
-  buddyLabel_ = friendsLabel(addButton_->frame(), "已经成为你的好友", style::fontSize::body, style::color::positive);
-  buddyLabel_->setTextAlignment(TextAlignment::Center);
-  buddyLabel_->setHidden(true);
   for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
-           imageView_, profile, nickNameLabel_, signatureLabel_, addButton_, buddyLabel_})
+           imageView_, profile, nickNameLabel_, signatureLabel_, addButton_})
     friendInfoView_->addSubview(view);
   friendInfoView_->setHidden(true);
   for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
@@ -102,6 +99,8 @@ void SearchNewFriendByZorvaViewController::viewDidLoad() {
   field_->becomeFirstResponder();
   viewDidActive();
 }
+
+void SearchNewFriendByZorvaViewController::viewDidUnload() { services_.biz->removeListener(this); }
 
 void SearchNewFriendByZorvaViewController::viewDidActive() { loginButton_->setHidden(!services_.isGuest()); }
 
@@ -205,13 +204,6 @@ void SearchNewFriendByZorvaViewController::BizNotificationToUI(std::int32_t resu
     }
     return;
   }
-  if (uri == pb::ZProto_TypeImBuddyAdded) {
-    for (const auto& item : data) {
-      const auto* added = std::any_cast<ImUserNotification>(&item);
-      if (added && added->uid != 0 && added->uid == searchResultUID_ && !friendInfoView_->hidden()) showIsBuddy(true);
-    }
-    return;
-  }
   if (uri != pb::ZProto_TypeImUserDetailAck) return;
   for (const auto& item : data) {
     std::int32_t uid = 0;
@@ -228,8 +220,6 @@ void SearchNewFriendByZorvaViewController::showSearchResultUserInfo(const std::o
   friendInfoView_->setHidden(false);
   nickNameLabel_->setText(user->nickname);
   signatureLabel_->setText(user->signature);
-  // A buddy already: nothing to add.
-  showIsBuddy(services_.store->IsFriend(user->uid));
   imageView_->setImage(friendPortrait(std::nullopt, user->gender));
   if (!services_.loggedIn()) return;
   if (!user->portraitUrl.empty()) {
@@ -241,11 +231,6 @@ void SearchNewFriendByZorvaViewController::showSearchResultUserInfo(const std::o
   auto self = std::static_pointer_cast<SearchNewFriendByZorvaViewController>(shared_from_this());
   searchResultUserUI_->startFetchUserInfo(std::shared_ptr<DBTUser_UI_Delegate>(self, this), false, false, true, true,
                                           false);
-}
-
-void SearchNewFriendByZorvaViewController::showIsBuddy(bool buddy) {
-  addButton_->setHidden(buddy);
-  buddyLabel_->setHidden(!buddy);
 }
 
 void SearchNewFriendByZorvaViewController::portraitFetched(DBTUser_UI& user) {
@@ -275,9 +260,7 @@ void SearchNewFriendByZorvaViewController::addBuddyButtonPressed() {
     return;
   }
   auto self = std::static_pointer_cast<SearchNewFriendByZorvaViewController>(shared_from_this());
-  // Agreeing is no destructive act: an ordinary button (drawn as such), first as before.
-  sheet_ = std::make_shared<ActionSheet>(kAgreeSheetTitle, self, std::string("取消"), std::nullopt,
-                                         std::vector<std::string>{"同意"});
+  sheet_ = std::make_shared<ActionSheet>(kAgreeSheetTitle, self, std::string("取消"), std::string("同意"));
   sheet_->showInView(view());
 }
 
@@ -297,8 +280,12 @@ void SearchNewFriendByZorvaViewController::didDismissWithButtonIndex(ActionSheet
     if (chosen == 1) nav->switchToLoginView(true);
     return;
   }
-  // "取消" leaves things as they are.
-  if (title != kAgreeSheetTitle || !searchResultUserUI_ || index == sheet.cancelButtonIndex()) return;
+  if (title != kAgreeSheetTitle || !searchResultUserUI_) return;
+  // Not agreeing now still leaves the user's own request to send.
+  if (index == sheet.cancelButtonIndex()) {
+    addNewBuddy(*searchResultUserUI_);
+    return;
+  }
   if (sheet.buttonTitleAtIndex(index) != "同意") return;
   if (!services_.loggedIn()) {
     showStatus("你未登录，请登录后再试");

@@ -40,6 +40,8 @@ class SearchNewFriendByZorvaViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  // The screen stops listening to the service until its view loads again.
+  void viewDidUnload() override;
   void viewDidActive();
 
   void startSearchFriendButtonPressed();
@@ -68,9 +70,6 @@ class SearchNewFriendByZorvaViewController : public ui::ViewController,
   ui::Button& searchCancelButton() { return *searchCancelButton_; }
   ui::Button& loginButton() { return *loginButton_; }
   ui::Button& addButton() { return *addButton_; }
-  // Where the add button stands once the found user is a buddy (also when the service adds them
-  // while the result shows: a request accepted at once).
-  ui::Label& buddyLabel() { return *buddyLabel_; }
   std::int32_t searchResultUID() const { return searchResultUID_; }
   std::int32_t queryTimeCounter() const { return query_time_counter_; }
   bool tickerRunning() const { return timer_.running(); }
@@ -81,8 +80,7 @@ class SearchNewFriendByZorvaViewController : public ui::ViewController,
 
   FriendServices services_;
   std::shared_ptr<ui::TextField> field_;
-  std::shared_ptr<ui::Label> statusLabel_, nickNameLabel_, signatureLabel_, buddyLabel_;
-  void showIsBuddy(bool buddy);
+  std::shared_ptr<ui::Label> statusLabel_, nickNameLabel_, signatureLabel_;
   std::shared_ptr<ui::View> friendInfoView_;
   std::shared_ptr<ui::ImageView> imageView_, searchBackgroundImageView_;
   std::shared_ptr<ui::Button> searchCancelButton_, loginButton_, addButton_, searchButton_;

@@ -89,6 +89,14 @@ void SearchNewFriendViewController::viewDidLoad() {
   viewDidActive();
 }
 
+void SearchNewFriendViewController::viewDidUnload() {
+  services_.biz->removeListener(this);
+  byNumber_.reset();
+  byPhone_.reset();
+  loginButton_.reset();
+  notice_.reset();
+}
+
 void SearchNewFriendViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   refreshData();

@@ -41,6 +41,9 @@ class SearchNewFriendViewController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  // The page stops listening to the service and gives up its entries, login button and notice
+  // line until its view loads again.
+  void viewDidUnload() override;
   void viewWillAppear(bool animated) override;
   void viewDidActive();
 

@@ -76,7 +76,7 @@ ColonyConversationController::ColonyConversationController(Services services, st
 }
 
 ColonyConversationController::~ColonyConversationController() {
-  if (windowOpen_) sendConversationIsOpenIfNeeded(false);
+  sendConversationIsOpenIfNeeded(false);
   if (host_ && host_->activeColonyId() == mColonyId_) host_->setActiveColonyId(0);
   if (mRefreshHeaderView) mRefreshHeaderView->removeFromSuperview();
   mRefreshHeaderView.reset();
@@ -124,7 +124,8 @@ void ColonyConversationController::viewDidLoad() {
   if (biz()) {
     biz()->addProtocolListener(colonySelf(), {pb::ZProto_TypeImForumUnreadMsgCountNotify, pb::ZProto_TypeImForumMsgReceivedReq,
                                               pb::ZProto_TypeImForumMsgSendAck, pb::ZProto_TypeImForumKickoutNotify,
-                                              pb::ZProto_TypeImForumGetUnreadMsgAck, pb::ZProto_TypeImForumDeleteNotify});
+                                              pb::ZProto_TypeImForumGetUnreadMsgAck, pb::ZProto_TypeImForumDeleteNotify,
+                                              pb::ZProto_TypeGetForumDisplayModeAck});
   }
   for (const auto state : {ControlState::Normal, ControlState::Highlighted}) {
     mJoinChannelButton->setTitleColor(kChannelBarTitle, state);
@@ -147,6 +148,12 @@ void ColonyConversationController::viewDidLoad() {
   mRefreshHeaderView->refreshLastUpdatedDate();
 }
 
+void ColonyConversationController::viewDidUnload() {
+  if (mRefreshHeaderView) mRefreshHeaderView->removeFromSuperview();
+  mRefreshHeaderView.reset();
+  BaseConversationController::viewDidUnload();
+}
+
 // ---- the window state and the block switch
 
 void ColonyConversationController::sendConversationIsOpenIfNeeded(bool isOpen) {
@@ -157,7 +164,6 @@ void ColonyConversationController::sendConversationIsOpenIfNeeded(bool isOpen) {
     if (colony && !Utils::isFlagSet(1, colony->receive_msg_flag)) biz()->getUnreadColonyMsg(mColonyId_);
   }
   biz()->setColonyConversationIsOpen(mColonyId_, isOpen);
-  windowOpen_ = isOpen;
 }
 
 void ColonyConversationController::refreshAutoReceiveUI(bool autoReceive) {
@@ -441,6 +447,17 @@ void ColonyConversationController::BizNotificationToUI(std::int32_t result, std:
     case pb::ZProto_TypeImForumMsgReceivedReq:
     case pb::ZProto_TypeImForumGetUnreadMsgAck:
       BaseConversationController::BizNotificationToUI(result, pb::ZProto_TypeImMsgReceivedReq, data);
+      break;
+    case pb::ZProto_TypeGetForumDisplayModeAck:
+      // The service's display mode, stored after the chat opened (the login's answer can come that
+      // late): the switch follows it.
+      if (const auto colony = store() ? store()->GetColonyById(mColonyId_) : std::nullopt) {
+        const bool autoReceive = Utils::isFlagSet(1, colony->receive_msg_flag);
+        if (autoReceive != mIsAutoReceive_) {
+          mIsAutoReceive_ = autoReceive;
+          refreshAutoReceiveUI(autoReceive);
+        }
+      }
       break;
     default:
       break;

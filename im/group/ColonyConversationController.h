@@ -59,6 +59,8 @@ class ColonyConversationController : public BaseConversationController, public u
 
   void loadView() override;
   void viewDidLoad() override;
+  // Drops the refresh header with the view, so the reloaded table gets a new one.
+  void viewDidUnload() override;
 
   // ---- pages and arrivals
   void LoadDlgMsg(bool needScroll) override;
@@ -147,7 +149,6 @@ class ColonyConversationController : public BaseConversationController, public u
   std::vector<DBColonyMsg> mColonyModel_;
   bool mIsAutoReceive_ = false;
   bool reloading_ = false;
-  bool windowOpen_ = false;
   // The senders' display records, one per sender (the fetch of a missing portrait starts once).
   std::map<std::int32_t, std::shared_ptr<DBTUser_UI>> senders_;
 };

@@ -328,9 +328,10 @@ void ColonyInviteViewController::viewDidLoad() {
                                         pb::ZProto_TypeSystemMessageInfo2Notify});
   }
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, kEnterChannelNavController, nullptr, [this](const Notification&) { markAllRead(); });
+  center.addObserver(this, kEnterChannelNavController, nullptr,
+                     [this](const Notification& notice) { enterChannelNavController(notice); });
   for (const char* name : {kDownloadColonyPortraitNotification, "kDownloadImImageNotification"}) {
-    center.addObserver(this, name, nullptr, [this](const Notification&) { tableViewInController->reloadData(); });
+    center.addObserver(this, name, nullptr, [this](const Notification& notice) { downloadPortraitFinished(notice); });
   }
   tableViewInController->reloadData();
 }
@@ -339,6 +340,10 @@ void ColonyInviteViewController::loadArrayFromDB() {
   if (!store()) return;
   colonyInviteArray_ = mergeInvitesAndNotices(store()->GetColonyInviteList(), store()->GetCommunityMessageList());
 }
+
+void ColonyInviteViewController::enterChannelNavController(const Notification&) { markAllRead(); }
+
+void ColonyInviteViewController::downloadPortraitFinished(const Notification&) { tableViewInController->reloadData(); }
 
 void ColonyInviteViewController::markAllRead() {
   if (!store()) return;

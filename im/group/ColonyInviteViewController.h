@@ -112,6 +112,10 @@ class ColonyInviteViewController : public ui::ViewController,
 
   void loadArrayFromDB();
   void markAllRead();
+  // The channel navigation screen came into view: everything is marked read again.
+  void enterChannelNavController(const Notification& notice);
+  // A group icon or a chat picture arrived: the rows are drawn again.
+  void downloadPortraitFinished(const Notification& notice);
   void backButtonPressed();
   // Queues the download of an icon not on the device, once per address.
   void fetchIcon(const std::string& address, std::int32_t key);

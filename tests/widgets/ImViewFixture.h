@@ -91,6 +91,7 @@ class RecordingFacade : public SwitchViewPort {
   void switchToChannelTabView(bool, bool) override {}
   void switchToChannelWithSidAndSubSid(std::int32_t, std::int32_t) override {}
   void switchToCallView(std::int32_t, bool) override {}
+  void setMIsPhoneCallViewOnTop(bool) override {}
   void switchToAboutView() override {}
   std::shared_ptr<ui::ViewController> switchToTakePictureView() override { return {}; }
   void switchToClipPhotoAlbumView(std::int32_t) override {}
@@ -112,6 +113,7 @@ class RecordingFacade : public SwitchViewPort {
   void switchToFansList(std::int32_t) override {}
   void switchToRecordingViewController() override {}
   void switchToRecordingViewControllerOnMyTab(bool) override {}
+  void switchToHisRecordingListView(std::int32_t) override {}
   void switchToRecordingDetailViewController(const Value&) override {}
   void switchFromSelectGenderView() override {}
   void switchFromSearchNewFriendByZorva() override {}

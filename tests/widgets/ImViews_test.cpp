@@ -18,6 +18,8 @@
 #include "platform/ui/SystemServices.h"
 #include "platform/ui/qt/Renderer.h"
 #include "tests/widgets/ImViewFixture.h"
+#include "store/DBCenter.h"
+#include "store/StorePorts.h"
 #include "widgets/AlertWindow.h"
 #include "widgets/BroadcastImgShow.h"
 #include "widgets/DBUserIcon.h"
@@ -161,14 +163,34 @@ TEST_F(ImViewFixture, SmileyGridRecordsTheLastPress) {
   }
 }
 
+// A shared store whose documents are not the application's folder: the portraits and pictures
+// the views read are found only through it.
+class AccountStore {
+ public:
+  explicit AccountStore(const fs::path& documents)
+      : store(std::make_shared<DBCenter>(documents, AppFolders::shared().resources(), std::make_shared<DetachedStorePort>())) {
+    fs::create_directories(documents / "image");
+    DBCenter::setShared(store);
+  }
+  ~AccountStore() { DBCenter::setShared(nullptr); }
+  AccountStore(const AccountStore&) = delete;
+  AccountStore& operator=(const AccountStore&) = delete;
+  // A w x h picture as the device's copy of the address.
+  void picture(const std::string& address, int w, int h) const {
+    EXPECT_TRUE(Bitmap(w, h).savePng(*store->MD5IconName(address))) << address;
+  }
+  std::shared_ptr<DBCenter> store;
+};
+
 // ---- portrait cache
 
 class PortraitCacheTest : public ImViewFixture {
  protected:
   std::string portrait(const std::string& address, int side) {
-    EXPECT_TRUE(Bitmap(side, side).savePng(*Utils::getLocalImageFilePath(address)));
+    account.picture(address, side, side);
     return address;
   }
+  AccountStore account{home.path() / "account"};
 };
 
 TEST_F(PortraitCacheTest, DefaultsRefreshesAndBound) {
@@ -189,7 +211,7 @@ TEST_F(PortraitCacheTest, DefaultsRefreshesAndBound) {
   cache.ReLoadIcon({changing}, 0);
   EXPECT_EQ(cache.icon(9), kept) << "an unchanged file is not read again";
   portrait("http://h/p9.png", 60);
-  fs::last_write_time(*Utils::getLocalImageFilePath("http://h/p9.png"), fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  fs::last_write_time(*account.store->MD5IconName("http://h/p9.png"), fs::file_time_type::clock::now() + std::chrono::seconds(5));
   cache.ReLoadIcon({changing}, 0);
   EXPECT_EQ(cache.icon(9)->size(), (Size{60, 60})) << "a changed portrait is read again";
 
@@ -250,8 +272,9 @@ TEST_F(ImViewFixture, PictureViewerCentresSmallPicturesFitsLargeOnesAndSaves) {
   EXPECT_EQ(PhotoAlbum::pictures().size(), before + 2) << "two saves, two copies";
   EXPECT_NE(driver.byText("保存图片成功"), nullptr);
 
-  // A picture address shows the device's copy, or nothing.
-  ASSERT_TRUE(Bitmap(40, 30).savePng(*Utils::getLocalImageFilePath("http://h/v.png")));
+  // A picture address shows the device's copy as the store reads it, or nothing.
+  AccountStore account(home.path() / "account");
+  account.picture("http://h/v.png", 40, 30);
   viewer->SetImg(std::any{std::string("http://h/v.png")}, std::any{}, std::any{});
   EXPECT_EQ(viewer->mImgView().image()->size(), (Size{40, 30}));
   viewer->SetImg(std::any{std::string("http://h/absent.png")}, std::any{}, std::any{});

@@ -159,13 +159,16 @@ TEST(LineInfoTest, FitEqualsTryingEveryPrefixOnRandomChatText) {
     }
     if (free < 0) expected = 0;
     EXPECT_EQ(line.fitText(text, font, measure), expected) << text::toUtf8(text) << " in " << free;
-    // The layout's fit over the run's prefix widths from one shaping gives the same answer, from
-    // any position of the run.
+    // The layout's fit, measuring through the run's prefix widths from one shaping, gives the same
+    // answer, from any position of the run.
     const auto widths = measure.prefixWidths(text, font);
-    EXPECT_EQ(line.fitPrefix(text, widths, 0), expected) << text::toUtf8(text) << " in " << free;
+    EXPECT_EQ(line.fitText(text, font, RunPrefixMeasure(text, widths, 0, measure, font)), expected)
+        << text::toUtf8(text) << " in " << free;
     const std::size_t from = text.empty() ? 0 : random() % text.size();
     if (from < text.size() && !(text[from] >= 0xDC00 && text[from] <= 0xDFFF)) {
-      EXPECT_EQ(line.fitPrefix(text, widths, from), line.fitText(std::u16string_view(text).substr(from), font, measure))
+      const std::u16string_view rest = std::u16string_view(text).substr(from);
+      EXPECT_EQ(line.fitText(rest, font, RunPrefixMeasure(text, widths, from, measure, font)),
+                line.fitText(rest, font, measure))
           << text::toUtf8(text) << " from " << from << " in " << free;
     }
   }
@@ -337,10 +340,10 @@ TEST_F(RichTextTest, SmileyScan) {
   } cases[] = {
       {"/{wx", "S"},
       {"/{qq", "L(/{qq)"},
-      {"/{qqab/{wx", "L(/{qqab) S"},  // a "/{" without a code does not end the scan
+      {"/{qqab/{wx", "L(/{qqab/{wx)"},  // a "/{" without a code ends the scan
       {"/{wxyz", "S L(yz)"},
       {"//{dx/{{wx", "L(/) S L(/{{wx)"},  // the code must follow the "/" at once
-      {"/{kun/{ku/{88", "S L(/{ku) S"},
+      {"/{kun/{ku/{88", "S L(/{ku/{88)"},
       {"/{", "L(/{)"},
   };
   for (const Case& c : cases) {
@@ -367,8 +370,9 @@ TEST(PhizScanTest, EachStepTakesAMatchAndGivesTheNext) {
   } cases[] = {
       {"ab/{wxcd/{dx!", {"2-5 {wx @6 'cd/{dx!'", "8-11 {dx @12 '!'", "none"}},
       {"/{wx/{kun", {"0-3 {wx @4 '/{kun'", "4-8 {kun @9 end", "none"}},  // the code ends the text
-      {"/{qqab/{wx.", {"6-9 {wx @10 '.'", "none"}},  // a "/{" without a code is passed over
-      {"/{/{/{88 ok", {"4-7 {88 @8 ' ok'", "none"}},
+      {"/{qqab/{wx.", {"none"}},  // a "/{" without a code ends the scan
+      {"/{/{/{88 ok", {"none"}},
+      {"a/{wx/{qq/{dx", {"1-4 {wx @5 '/{qq/{dx'", "none"}},
       {"//{dx/{{wx", {"1-4 {dx @5 '/{{wx'", "none"}},  // the code must follow the "/" at once
       {"你好/{zan好", {"2-6 {zan @7 '好'", "none"}},  // UTF-16 indexes
       {"no smileys", {"none"}},
@@ -496,6 +500,9 @@ TEST(LinkActionTest, WhatATapOpens) {
   } cases[] = {
       {"www.a.com", {K::WebPage, "www.a.com", 0}},
       {"abc", {}},
+      {"中文", {}},  // two characters, six bytes
+      {"中文网", {}},
+      {"中文网页", {K::WebPage, "中文网页", 0}},
       {"$zorva://87001", {K::Channel, "", 87001}},
       {"$zorva://room", {K::Channel, "", 0}},
       {"$x zorva://12 http://h/p", {K::WebPage, "http://h/p", 0}},

@@ -5,6 +5,7 @@
 #include "foundation/files/FileOps.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
+#include "platform/Text.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 #include "widgets/SwitchViewPort.h"
@@ -32,7 +33,8 @@ std::int32_t leadingNumber(std::string_view text) {
 }  // namespace
 
 LinkAction linkActionFor(std::string_view link) {
-  if (link.size() < kShortestLink) return {};
+  // Counted in characters (UTF-16 units), not in bytes: "中文" is a two-character link.
+  if (text::utf16Length(link) < kShortestLink) return {};
   if (!link.starts_with(kSocialMark)) return {LinkAction::Kind::WebPage, std::string(link), 0};
   const std::size_t http = link.find("http://");
   const std::size_t https = link.find("https://");

@@ -35,36 +35,30 @@ std::string PhizTable::pictureName(int index) {
 
 PhizTable::Match PhizTable::next(const Match& match) {
   if (!match.rest) return {};
-  std::u16string_view rest = *match.rest;
-  std::int32_t offset = match.offset;
-  while (true) {
-    const std::size_t slash = rest.find(u"/{");
-    if (slash == std::u16string_view::npos) return {};
-    // Only a code right after the "/": one that began a unit later (as in "/{{wx") would have the
-    // smiley cover the wrong characters, the "/{" shown as a picture and the code's last letter
-    // left behind as text.
-    const std::u16string_view afterSlash = rest.substr(slash + 1);
-    int matched = -1;
-    for (int i = 0; i < Count; ++i) {
-      if (startsWithCode(afterSlash, kCodes[static_cast<std::size_t>(i)])) {
-        matched = i;
-        break;
-      }
+  const std::u16string_view rest = *match.rest;
+  const std::int32_t offset = match.offset;
+  const std::size_t slash = rest.find(u"/{");
+  if (slash == std::u16string_view::npos) return {};
+  // Only a code right after the "/": one that began a unit later (as in "/{{wx") would have the
+  // smiley cover the wrong characters, the "/{" shown as a picture and the code's last letter
+  // left behind as text.
+  const std::u16string_view afterSlash = rest.substr(slash + 1);
+  int matched = -1;
+  for (int i = 0; i < Count; ++i) {
+    if (startsWithCode(afterSlash, kCodes[static_cast<std::size_t>(i)])) {
+      matched = i;
+      break;
     }
-    if (matched < 0) {
-      // Not a smiley: the "/{" stays characters and the smileys after it are still found.
-      offset += static_cast<std::int32_t>(slash + 1);
-      rest = afterSlash;
-      continue;
-    }
-    const auto length = static_cast<std::int32_t>(kCodes[static_cast<std::size_t>(matched)].size());
-    const auto at = offset + static_cast<std::int32_t>(slash);
-    const std::size_t past = slash + 1 + static_cast<std::size_t>(length);
-    Match found{at, at + length, matched, offset + static_cast<std::int32_t>(past), std::nullopt};
-    // A code that ends the text ends the scan.
-    if (past < rest.size()) found.rest = rest.substr(past);
-    return found;
   }
+  // Not a smiley: the scan ends there, and the rest of the text, smileys and all, stays characters.
+  if (matched < 0) return {};
+  const auto length = static_cast<std::int32_t>(kCodes[static_cast<std::size_t>(matched)].size());
+  const auto at = offset + static_cast<std::int32_t>(slash);
+  const std::size_t past = slash + 1 + static_cast<std::size_t>(length);
+  Match found{at, at + length, matched, offset + static_cast<std::int32_t>(past), std::nullopt};
+  // A code that ends the text ends the scan.
+  if (past < rest.size()) found.rest = rest.substr(past);
+  return found;
 }
 
 std::vector<PhizTable::Match> PhizTable::scan(std::u16string_view text) {

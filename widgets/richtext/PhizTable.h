@@ -37,8 +37,8 @@ class PhizTable {
   };
   // One step of the scan: the next smiley in the match's rest, with the scan moved on past its
   // code; a match that found nothing, with no rest, when there is none (or the scan was over). A
-  // code must follow its "/" at once. A "/{" that no code follows stays characters and the step
-  // goes on looking after it, so one such pair does not leave the message's later smileys as text.
+  // code must follow its "/" at once. A first "/{" that no code follows ends the scan: it and
+  // everything after it, later smileys included, stay characters.
   static Match next(const Match& match);
   // Every smiley of the text, left to right, step by step.
   static std::vector<Match> scan(std::u16string_view text);

@@ -26,4 +26,23 @@ class RichTextMeasure {
   static const RichTextMeasure& platform();
 };
 
+// The rest of a run from `from` on, measured from the run's prefix widths (one shaping of the whole
+// run): each prefix of that rest as wide as a single measurement gives it (rounded up), with the
+// font's line height; any other text through the measure given. The layout fits each line of a run
+// through it (LineInfo::fitText), so a run is shaped once however many lines it takes.
+class RunPrefixMeasure : public RichTextMeasure {
+ public:
+  // widths: prefixWidths of the whole run (its values are read as needed; both must outlive this).
+  RunPrefixMeasure(std::u16string_view run, const PrefixWidths& widths, std::size_t from, const RichTextMeasure& other,
+                   Font font);
+  [[nodiscard]] Size size(std::u16string_view text, Font font) const override;
+
+ private:
+  std::u16string_view rest_;
+  const PrefixWidths& widths_;
+  std::size_t from_;
+  const RichTextMeasure& other_;
+  double lineHeight_;
+};
+
 }  // namespace zorva::ui

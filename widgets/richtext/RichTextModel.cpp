@@ -64,26 +64,6 @@ std::size_t pairBoundary(std::u16string_view text, std::size_t k) {
 
 }  // namespace
 
-std::int32_t LineInfo::fitPrefix(std::u16string_view run, const PrefixWidths& widths, std::size_t from) const {
-  if (from >= run.size() || widths.size() != run.size() + 1 || mRestLineWidth < 0) return 0;
-  const std::size_t n = std::min<std::size_t>(run.size() - from, std::numeric_limits<std::int32_t>::max());
-  const auto fits = [&](std::size_t k) {
-    const std::size_t cut = pairBoundary(run, from + k);
-    // Rounded up as a single measurement is (a hair of float error is not a point).
-    return truncatedPoints(std::ceil(widths[cut] - widths[from] - 1e-6)) <= mRestLineWidth;
-  };
-  std::size_t lo = 0;
-  std::size_t hi = n + 1;  // fits(lo) holds; fits(hi) is taken as failing
-  while (hi - lo > 1) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (fits(mid))
-      lo = mid;
-    else
-      hi = mid;
-  }
-  return static_cast<std::int32_t>(pairBoundary(run, from + lo) - from);
-}
-
 std::int32_t LineInfo::fitText(std::u16string_view text, Font font, const RichTextMeasure& measure) const {
   const auto n = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
   const std::int32_t free = mRestLineWidth;

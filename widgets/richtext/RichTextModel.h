@@ -15,8 +15,6 @@
 
 namespace zorva::ui {
 
-class PrefixWidths;
-
 class View;
 class RichTextMeasure;
 
@@ -69,12 +67,9 @@ class LineInfo {
   bool addViewItem(const std::shared_ptr<View>& view, bool force);
   // How many leading code units of text fit into the free width: the longest prefix whose width
   // is not above it, never ending inside a surrogate pair; 0 when not even the first character
-  // fits. Costs about 2·log2 of the answer measurements, none longer than twice the answer.
+  // fits. Costs about 2·log2 of the answer measurements, none longer than twice the answer (the
+  // layout measures through the run's prefix widths, RunPrefixMeasure).
   [[nodiscard]] std::int32_t fitText(std::u16string_view text, Font font, const RichTextMeasure& measure) const;
-  // The same fit over a run whose prefix widths are known (RichTextMeasure::prefixWidths of the
-  // whole run): how many units of the run from `from` on fit, by a halving search reading a few
-  // of the widths.
-  [[nodiscard]] std::int32_t fitPrefix(std::u16string_view run, const PrefixWidths& widths, std::size_t from) const;
   // Aligns every view of the line to the line's bottom.
   void resetItemYPosition();
 

@@ -97,20 +97,23 @@ void ZRichEdit::processSocialMsgTag(std::u16string_view tag) {
   if (d < kSocialOpening.size() || tag.size() < d + kSocialClosing.size()) return;
   const std::u16string_view title = tag.substr(kSocialOpening.size(), d - kSocialOpening.size());
   const std::string link = text::toUtf8(tag.substr(d, tag.size() - kSocialClosing.size() - d));
+  // A secure page address is a link too: the link label opens it as a web page like "http://" (how
+  // secure addresses open is this client's choice).
   const bool opens = link.find("zorva://") != std::string::npos || link.find("http://") != std::string::npos ||
                      link.find("https://") != std::string::npos;
   if (opens) processText(title, link);
 }
 
 void ZRichEdit::processText(std::u16string_view run, const std::optional<std::string>& url) {
-  // The run is shaped once; each line's fit searches its prefix widths (reading a few of them),
-  // and each label takes its width from them (rounded up, as a single measurement is).
+  // The run is shaped once; each line's fit measures the rest's prefixes from its prefix widths
+  // (reading a few of them), and each label takes its width from them (rounded up, as a single
+  // measurement is).
   const PrefixWidths widths = measure_->prefixWidths(run, mFont);
   const auto widthOf = [&](std::size_t from, std::size_t to) { return std::ceil(widths[to] - widths[from] - 1e-6); };
   std::size_t pos = 0;
   while (pos < run.size()) {
     const std::u16string_view rest = run.substr(pos);
-    std::int32_t n = mLineInfo->fitPrefix(run, widths, pos);
+    std::int32_t n = mLineInfo->fitText(rest, mFont, RunPrefixMeasure(run, widths, pos, *measure_, mFont));
     // A character wider than a whole line still has to go somewhere: alone on an empty line.
     if (n == 0 && mLineInfo->empty()) n = firstCharacterLength(rest);
     const std::size_t b = firstNewline(rest);

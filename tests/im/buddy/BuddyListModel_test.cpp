@@ -298,16 +298,18 @@ TEST_F(BuddyListTest, PhoneBookGroupIsMadeWhenNeededAndStoredAnyway) {
   EXPECT_EQ(header->section(), 3);
 }
 
-// A colony notice can come before the list first builds its groups: nothing to load yet, no error,
-// and the build shows the colony.
-TEST_F(BuddyListTest, AColonyNoticeBeforeTheGroupsIsNoErrorAndTheBuildShowsTheColony) {
+// A colony notice can come before the list first builds its groups: nothing to load yet (logged as
+// an error), and the build shows the colony.
+TEST_F(BuddyListTest, AColonyNoticeBeforeTheGroupsLoadsNothingAndTheBuildShowsTheColony) {
   writeGroups();
   colony(3001, "K歌群");
   zorva::test::TempDir logs;
   zorva::test::LogTrap trap(logs.path());
   screen = FriendsViewController::make(*biz, store.store, host);
   screen->model().loadColonyData();
-  EXPECT_EQ(trap.everything().find("ERROR"), std::string::npos);
+  EXPECT_TRUE(screen->model().groupInfo().empty());
+  const std::string logged = trap.everything();
+  EXPECT_NE(logged.find("[COLONY:ERROR] groupInfo is nil when loading colony data"), std::string::npos) << logged;
   window->setRootViewController(screen);
   screen->model().refreshFriendListFromDB();
   loop.runUntilIdle();

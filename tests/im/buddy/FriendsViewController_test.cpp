@@ -17,8 +17,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextMetrics.h"
+#include "widgets/DBUserIcon.h"
 #include "tests/support/ui/UiDriverInput.h"
 #include "tests/im/buddy/BuddyListFixture.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -444,6 +447,17 @@ TEST_F(BuddyListTest, StatusLineForAccountsAndGuests) {
   }
 }
 
+// The search field's background keeps its rounded left end (20 points) and stretches the rest.
+TEST_F(BuddyListTest, TheSearchFieldsBackgroundStretchesPastItsLeftEnd) {
+  writeGroups();
+  auto& list = show();
+  const auto background = list.searchBackgroundImageView().image();
+  ASSERT_NE(background, nullptr);
+  EXPECT_TRUE(background->isStretchable());
+  EXPECT_EQ(background->leftCapWidth(), 20);
+  EXPECT_EQ(background->topCapHeight(), 0);
+}
+
 // ---- rows
 
 class RowTest : public BuddyListTest {
@@ -483,6 +497,80 @@ TEST_F(RowTest, UnreadBadgeIsCappedAtNinetyNine) {
       EXPECT_EQ(cell->totalMessageLabel().text(), text);
     }
   }
+}
+
+// The badge stands right after the name's text, at most 222 points of it, from the name's x of 70.
+TEST_F(RowTest, UnreadBadgeFollowsTheNameUpToItsWidth) {
+  const std::string longName(60, 'W');
+  for (const auto& name : {std::string("alice"), longName}) {
+    auto cell = row();
+    cell->userInfoUI = user(101, name);
+    cell->userInfoUI->userInfo.unreadMessageCount = 3;
+    cell->refreshData();
+    const double nameWidth = ui::TextMetrics::shared().width(name, cell->nameLabel().font());
+    const double x = name == longName ? 292 : nameWidth + 70;
+    if (name == longName) ASSERT_GT(nameWidth, 222);
+    EXPECT_EQ(cell->totalMessageLabel().frame().origin.x, x) << name;
+    EXPECT_EQ(cell->unreadMessageBackGroundImage().frame().origin.x, x) << name;
+  }
+}
+
+// More buddies than the rows keep decoded portraits for: every row still shows its own picture.
+TEST_F(RowTest, EveryBuddyOfALongListShowsItsPortrait) {
+  ui::Bitmap picture(8, 8);
+  picture.fill(0x3080E0FF);
+  const std::string png = picture.encodePng().value_or(std::string());
+  auto cell = row();
+  for (std::int32_t uid = 20000; uid < 20600; ++uid) {
+    cell->userInfoUI = user(uid, "buddy");
+    cell->userInfoUI->iconImage = png;
+    setOnline(uid, true);
+    cell->refreshData();
+    ASSERT_NE(cell->userImageImageView().image(), nullptr) << uid;
+    ASSERT_EQ(cell->userImageImageView().image()->size(), (ui::Size{8, 8})) << uid;
+  }
+}
+
+// A buddy's cached portrait that does not decode is logged and deleted; the row shows the default
+// portrait and the picture is fetched again: by a new request, or by the fetch already under way.
+TEST_F(RowTest, ABuddysCachedPortraitThatDoesNotDecodeIsDeletedAndFetchedAgain) {
+  zorva::test::TempDir home;
+  AppFolders::setShared(std::make_shared<const AppFolders>(home.path(), AppFolders::fromEnvironment().resources()));
+  std::filesystem::create_directories(Utils::getImageDir());
+  biz->state.loginedSuccess = true;
+  for (const bool fetching : {false, true}) {
+    SCOPED_TRACE(fetching);
+    DBTUser record;
+    record.uid = fetching ? 102 : 101;
+    record.nickname = "alice";
+    record.gender = 1;
+    record.portraitUrl = "http://pictures.invalid/portrait_" + std::to_string(record.uid) + ".png";
+    const auto file = Utils::getLocalImageFilePath(record.portraitUrl);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(files::writeAtomically(*file, std::string("<html>not a picture</html>")));
+    auto buddyUser = DBTUser_UI::getDBTUser_UI(record, std::nullopt, *biz);
+    buddyUser->portraitFetching = fetching;
+    host.putUser(buddyUser);
+    setOnline(record.uid, true);
+    const auto requestsBefore = net->sentOf(pb::ZProto_TypeImUserPortrait1X1Req).size();
+
+    auto cell = row();
+    cell->userInfoUI = buddyUser;
+    std::string logged;
+    {
+      zorva::test::LogTrap trap(home.path() / ("log" + std::to_string(record.uid)));
+      cell->refreshData();
+      drain();
+      logged = trap.everything();
+    }
+    EXPECT_FALSE(files::exists(*file)) << "the broken picture is deleted";
+    EXPECT_FALSE(buddyUser->iconImage) << "the buddy's record holds no broken picture";
+    EXPECT_NE(logged.find("[USERLIST:ERROR] failed to decode image:" + record.portraitUrl), std::string::npos) << logged;
+    ASSERT_NE(cell->userImageImageView().image(), nullptr);
+    EXPECT_EQ(cell->userImageImageView().image()->resourceName(), ui::DBUserIcon::defaultPortrait(1)->resourceName());
+    EXPECT_EQ(net->sentOf(pb::ZProto_TypeImUserPortrait1X1Req).size(), requestsBefore + (fetching ? 0 : 1));
+  }
+  AppFolders::setShared(nullptr);
 }
 
 TEST_F(RowTest, NameShowsTheRemarkAndTheNicknameWhileSearching) {

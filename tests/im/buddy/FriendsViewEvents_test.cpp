@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "foundation/files/MediaFiles.h"
+#include "foundation/transfer/UpdateHost.h"
 #include "im/buddy/FriendsViewController.h"
 #include "im/buddy/Secretary.h"
 #include "platform/KeyedArchive.h"
@@ -332,24 +333,36 @@ TEST_F(EventsTest, ListensToItsThirtyKinds) {
 TEST(SecretaryTest, GreetingIsStoredOnceAndTheSecretaryIsAlwaysABuddy) {
   testing::TestStore first;
   auto& store = *first.store;
-  // On the application's first start the first store opened gets the greeting, once.
-  const int greeting = Utils::isFirstBoot(false) ? 4 : 0;
+  // The application's first start: no first-start marker in the documents yet.
+  ASSERT_FALSE(std::filesystem::exists(store.GetDBDocumentDir() / "secysend.log"));
+  ASSERT_TRUE(Utils::isFirstBoot(false));
   initFixedContacts(store);
   EXPECT_TRUE(store.IsFriend(10));
   EXPECT_EQ(store.ReadParam(SECY::kFirstSendParam), std::optional<std::string>("no"));
-  EXPECT_EQ(store.GetUnreadMsgCountForUser(10), greeting);
-  initFixedContacts(store);
-  EXPECT_EQ(store.GetUnreadMsgCountForUser(10), greeting);
-
-  // The greeting's four messages, in order, from the secretary, unread.
-  store.DelFriendMsg(10);
-  SECY::pushFirstLoginMsg(store);
+  // The greeting's four messages, in order, from the secretary to the user, unread.
+  const std::string host = updateHostSetting();
+  const std::vector<std::string> greeting = {
+      "很高兴认识你，欢迎使用手机Zorva。希望多提宝贵意见。\n 我的Zorva号是10，仅此一号，其他为冒充，请勿添加",
+      "你知道吗？你可以给好友发送文字、图片、语音留言，还可以直接免费通话",
+      "[dyimg]" + host + "/m/zorvamkf_res/47e1aeabaa4f9b65cc309a0d79ee0e03.jpg[/dyimg]",
+      "  00:15  [dyimg][dysnd]" + host + "/m/zorvamkf_res/01f83405d7cb6a4e519e79a47b13acef.aud[/dysnd][/dyimg]",
+  };
+  const auto conversation = [&] {
+    std::vector<std::string> texts;
+    for (const auto& message : store.GetMsgArray("conversationId", 10)) {
+      EXPECT_EQ(message.fromUid, 10);
+      EXPECT_EQ(message.toUid, testing::TestStore::kOwnUid);
+      EXPECT_EQ(message.state, 0);
+      texts.push_back(message.text);
+    }
+    return texts;
+  };
+  EXPECT_EQ(conversation(), greeting);
   EXPECT_EQ(store.GetUnreadMsgCountForUser(10), 4);
-  const auto last = store.GetLastMessageForUser(10);
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->text, SECY::greeting(3));
-  EXPECT_EQ(last->fromUid, 10);
-  EXPECT_EQ(last->state, 0);
+  // Opened again: the question is settled, no second greeting.
+  initFixedContacts(store);
+  EXPECT_EQ(conversation(), greeting);
+  EXPECT_EQ(store.GetUnreadMsgCountForUser(10), 4);
   // The pseudo contacts: the secretary is listed but not counted, the find-more-friends entry neither.
   const auto shown = store.GetDisplayFriendList();
   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const DBTUser& u) { return u.uid == 10; }));
@@ -358,6 +371,16 @@ TEST(SecretaryTest, GreetingIsStoredOnceAndTheSecretaryIsAlwaysABuddy) {
   // A buddy list from the service without the secretary: it is a buddy again.
   store.UpdateFriendList({1001});
   EXPECT_TRUE(store.IsFriend(10));
+
+  // A store opened after the start-up made the marker: the secretary, no greeting, settled all the same.
+  testing::TestStore later;
+  Utils::isFirstBoot(true);
+  ASSERT_FALSE(Utils::isFirstBoot(false));
+  initFixedContacts(*later.store);
+  EXPECT_TRUE(later.store->IsFriend(10));
+  EXPECT_EQ(later.store->GetMsgCountByConversationId(10), 0);
+  EXPECT_EQ(later.store->GetUnreadMsgCountForUser(10), 0);
+  EXPECT_EQ(later.store->ReadParam(SECY::kFirstSendParam), std::optional<std::string>("no"));
 }
 
 TEST(SecretaryTest, ALineToTheSecretaryIsStoredFromTheUserAndTheDelegateIsTold) {

@@ -25,6 +25,7 @@
 #include "im/buddy/MemoryBuddyListHost.h"
 #include "im/chat/BaseConversationController.h"
 #include "im/chat/ChatPorts.h"
+#include "im/chat/UIMsgCell.h"
 #include "im/chat/VoiceNoteAdapters.h"
 #include "platform/Files.h"
 #include "platform/ui/Application.h"
@@ -38,10 +39,20 @@
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/widgets/ImViewFixture.h"
+#include "widgets/richtext/LinkViews.h"
 
 namespace zorva::im::test {
 
 using ui::test::FakeVoiceAudio;
+
+// The link view in the text of a chat's first row, or null. A redraw sets every row's text again,
+// which makes new link views: a changed pointer tells that the list was redrawn.
+inline ui::View* firstRowLinkView(ui::TableView& table) {
+  auto* text = table.cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kTextTag);
+  for (const auto& child : text->subviews())
+    if (dynamic_cast<ui::UIUrlLabel*>(child.get())) return child.get();
+  return nullptr;
+}
 
 class ChatFacade : public ui::test::RecordingFacade {
  public:

@@ -32,6 +32,7 @@
 #include "tests/media/client/AudioMgrFakes.h"
 #include "tools/mediapeer/PeerSpeech.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/TaggedJpeg.h"
 #include "tools/servicepeer/BuddyResponder.h"
 #include "tools/servicepeer/ChatMediaServer.h"
@@ -57,6 +58,21 @@ void answerLastLogout(servicepeer::ServicePeer& peer, std::int32_t uid, std::uin
   log->set_logout(time);
   peer.sendEnvelope(answer);
 }
+
+// Stands for the buddy list, which hears the status notices before any chat opened after it and
+// writes them into the buddy cache the chat's header reads.
+class ListedStatuses : public ImBizNotificationToUIDelegate {
+ public:
+  explicit ListedStatuses(std::shared_ptr<MemoryBuddyListHost> buddies) : buddies_(std::move(buddies)) {}
+  void BizNotificationToUI(std::int32_t, std::int32_t, const BizDataArray& data) override {
+    for (const auto& item : data)
+      if (const auto* status = std::any_cast<pb::UserStatus>(&item))
+        if (auto user = buddies_->getUserByUID(static_cast<std::int32_t>(status->uid()))) user->status = *status;
+  }
+
+ private:
+  std::shared_ptr<MemoryBuddyListHost> buddies_;
+};
 
 // ---- history pages
 
@@ -315,6 +331,83 @@ TEST_F(ChatScreenTest, MediaWhoseDownloadEndsLateShowsInPlaceAndIsRead) {
 }
 
 // ---- deleting and copying
+
+// While the chat is open: a message the client stores itself (a call record, say) joins the end of
+// the list when it belongs to this chat, and a fetched picture redraws the list when it is this
+// peer's; the other conversations' leave it as it is.
+TEST_F(ChatScreenTest, LocalMessagesAndFetchedPicturesReachOnlyTheirOwnChat) {
+  login();
+  stored(kPeer, 1, "see http://a.example/p", 1, kT0);
+  auto& chat = open();
+  const auto linkView = [&] { return firstRowLinkView(*chat.mDlgTable); };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::size_t rows;
+    bool redrawn;
+  };
+  const std::vector<Case> cases = {
+      {"a call record stored for another peer",
+       [&] { ImBiz::addLocalMessage(*store.store, "[dyset]0[/dyset]@ 未接通", 4242, kOwn, 4242, 2); }, 1, false},
+      {"a call record stored for this peer",
+       [&] { ImBiz::addLocalMessage(*store.store, "[dyset]3[/dyset]@ 通话 00:10", kPeer, kOwn, kPeer, 2); }, 2, false},
+      {"another peer's picture fetched",
+       [&] {
+         NotificationCenter::defaultCenter().post(BaseConversationController::kDownloadImImageNotification, nullptr,
+                                                  Value{{"key_user_id", 4242}, {"key_task_id", 1}, {"key_result", "result_ok"}});
+       },
+       2, false},
+      {"this peer's picture fetched",
+       [&] {
+         NotificationCenter::defaultCenter().post(BaseConversationController::kDownloadImImageNotification, nullptr,
+                                                  Value{{"key_user_id", kPeer}, {"key_task_id", 1}, {"key_result", "result_ok"}});
+       },
+       2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* before = linkView();
+    ASSERT_NE(before, nullptr);
+    c.act();
+    driver->settle();
+    EXPECT_EQ(chat.mModel().size(), c.rows);
+    EXPECT_EQ(chat.mDlgTable->numberOfRowsInSection(0), static_cast<int>(c.rows));
+    EXPECT_EQ(linkView() != before, c.redrawn);
+  }
+  EXPECT_EQ(chat.mModel().back().text, "[dyset]3[/dyset]@ 通话 00:10");
+  EXPECT_EQ(chat.mModel().back().conversationId, kPeer);
+}
+
+// A list that refuses the sent message's row is reloaded whole, and the log says so; the message
+// is stored and shown all the same.
+TEST_F(ChatScreenTest, ARefusedRowIsLoggedAndTheListReloaded) {
+  login();
+  auto& chat = open();
+  // A data source that does not grow, so the table refuses the new row.
+  struct Frozen : ui::TableViewDataSource {
+    int numberOfRowsInSection(ui::TableView&, int) override { return 0; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, ui::IndexPath) override {
+      return std::make_shared<ui::TableViewCell>(ui::CellStyle::Default, "frozen");
+    }
+  };
+  auto frozen = std::make_shared<Frozen>();
+  chat.mDlgTable->setDataSource(frozen);
+  {
+    zorva::test::LogTrap log(home.path() / "logs");
+    chat.sendMessage("你好", 0);
+    const std::string written = log.everything();
+    EXPECT_NE(written.find("[CONVERSATION:WARNING] baseConversationController.sendMessage:TMsgType: call "
+                           "insertRowsAtIndexPaths:withRowAnimation: at [0, 0] except, mModel.count=1, using reloadData."),
+              std::string::npos)
+        << written;
+  }
+  chat.mDlgTable->setDataSource(screen);
+  chat.reloadView();
+  driver->settle();
+  ASSERT_EQ(chat.mModel().size(), 1u);
+  EXPECT_EQ(chat.mDlgTable->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(store.store->GetMsgCountByConversationId(kPeer), 1) << "stored all the same";
+}
 
 TEST_F(ChatScreenTest, DeletingAnUnreadVoiceNoteLowersTheCountAndKeepsSharedFiles) {
   login();
@@ -763,10 +856,44 @@ TEST_F(ChatScreenTest, PlayToTheEndMarksTheNoteAndPlaysTheNext) {
   EXPECT_EQ(store.store->GetUnreadMsgCountForUser(kPeer), 0);
 }
 
+// The user's own note played to its end starts the peer's unplayed note under it; the peer's older
+// note with the same message id (each side numbers its own) is neither marked nor played.
+TEST_F(ChatScreenTest, TheOwnNotePlayedToItsEndStartsThePeersNextNote) {
+  login();
+  stored(kPeer, 21, voiceNote("his-older"), 0, kT0);
+  stored(kOwn, 21, voiceNote("mine"), 3, kT0 + 1);
+  stored(kPeer, 22, voiceNote("his-next"), 0, kT0 + 2);
+  auto& chat = open();
+  const auto textOf = [&](int row) {
+    return dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, row})->viewWithTag(UIMsgCell::kTextTag));
+  };
+  auto* mine = textOf(1);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(mine->isAudio());
+  mine->playAudio();
+  ASSERT_EQ(audio->started.size(), 1u);
+  audio->player()->playDidStopped(true);
+  driver->settle();
+  ASSERT_EQ(audio->started.size(), 2u) << "the peer's next note starts";
+  EXPECT_EQ(audio->started[1], *Utils::getLocalAudioFilePath("http://v.example/snd_his-next.aud"));
+  ASSERT_TRUE(runUntil([&] { return !readMarks().empty(); }));
+  settle();
+  EXPECT_EQ(readMarks(), std::vector<std::int32_t>{22});
+  EXPECT_EQ(stateOf(21, kPeer), 2) << "his older note stays unplayed";
+  EXPECT_EQ(chat.mModel()[0].state, 2);
+  auto* mark = chat.mDlgTable->cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kUnplayedTag);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->hidden());
+  EXPECT_EQ(stateOf(21, kOwn), 3);
+}
+
 // ---- header
 
 TEST_F(ChatScreenTest, PresenceLineFollowsStatusNoticesWithOneLogoutQuery) {
   login();
+  auto cached = cachePeer(pb::ImState0);
+  auto list = std::make_shared<ListedStatuses>(buddies);
+  biz->addProtocolListener(list, {pb::ZProto_TypeImUserStatusChange, pb::ZProto_TypeImUserStatusAck});
   auto& chat = open();
   const auto status = [&](std::optional<int> imState, int platform, std::optional<int> net) {
     pb::ZProto envelope;
@@ -779,8 +906,8 @@ TEST_F(ChatScreenTest, PresenceLineFollowsStatusNoticesWithOneLogoutQuery) {
     peer.sendEnvelope(envelope);
   };
   status(0, 2, 3);
-  ASSERT_TRUE(runUntil([&] { return !chat.mOnlineState->hidden(); }));
-  EXPECT_EQ(chat.mOnlineState->text(), "Android 3G 在线");
+  ASSERT_TRUE(runUntil([&] { return chat.mOnlineState->text() == "Android 3G 在线"; })) << chat.mOnlineState->text();
+  EXPECT_FALSE(chat.mOnlineState->hidden());
   EXPECT_EQ(chat.mTitle_->frame().size.height, 18);
   EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLastLogoutQueryReq), 0u);
 
@@ -790,19 +917,26 @@ TEST_F(ChatScreenTest, PresenceLineFollowsStatusNoticesWithOneLogoutQuery) {
   const auto logout = [&](std::uint32_t time) { answerLastLogout(peer, kPeer, time); };
   const auto now = static_cast<std::uint32_t>(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   logout(now - 7200);
-  ASSERT_TRUE(runUntil([&] { return chat.peerLastLoginTime != 0; }));
-  EXPECT_TRUE(chat.mOnlineState->text().starts_with("上次在线:"));
+  ASSERT_TRUE(runUntil([&] { return cached->lastLoginTime != 0; }));
+  EXPECT_EQ(chat.mOnlineState->text(),
+            "上次在线:" + Utils::getDisplayTime(static_cast<std::int32_t>(now - 7200), true, clock->wallNow()));
   logout(now - 90000);
   settle();
-  EXPECT_EQ(chat.peerLastLoginTime, static_cast<std::int32_t>(now - 7200)) << "an older time leaves the newer";
+  EXPECT_EQ(cached->lastLoginTime, static_cast<std::int32_t>(now - 7200)) << "an older time leaves the newer";
   EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLastLogoutQueryReq), 1u);
+  biz->removeListener(list.get());
+  settle();
 }
 
+// The bar follows the peer's channel as the buddy cache holds it when the notice comes.
 TEST_F(ChatScreenTest, ChannelBarShowsAndHidesWithTheListFrame) {
+  auto cached = cachePeer(pb::ImState0);
   auto& chat = open();
   const double top = chat.mDlgTable->frame().minY();
   const double height = chat.mDlgTable->frame().size.height;
   const auto moved = [&](std::int32_t sid) {
+    cached->curChannelId = sid;
+    cached->curChannelName = "频道";
     pb::ImUserChannelChanged notice;
     notice.set_uid(kPeer);
     notice.set_sid(static_cast<std::uint32_t>(sid));
@@ -827,6 +961,48 @@ TEST_F(ChatScreenTest, ChannelBarShowsAndHidesWithTheListFrame) {
   EXPECT_EQ(chat.mDlgTable->frame().minY(), top);
 }
 
+// The channel id alone tells whether the buddy is in a channel: a channel without a name (a notice
+// without description leaves the cached name empty) still shows the bar and can be followed.
+TEST_F(ChatScreenTest, TheChannelBarGoesByTheChannelIdWhateverTheName) {
+  auto cached = cachePeer(pb::ImState0);
+  cached->curChannelId = 300;
+  cached->curChannelName = "";
+  auto& chat = open();
+  EXPECT_FALSE(chat.mTopChannelBar->hidden()) << "cached channel without a name";
+  EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal), "正在频道300里Happy!");
+
+  struct Case {
+    std::int32_t id;
+    const char* name;
+    bool shown;
+  } const cases[] = {
+      {0, "频道", false},  // a notice without sid
+      {301, "", true},
+      {-1, "频道", false},
+      {-1, "", false},
+      {302, "频道", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.id << " / \"" << c.name << "\"");
+    // As the buddy list writes a channel notice into the buddy cache before the chat hears of it.
+    cached->curChannelId = c.id;
+    cached->curChannelName = c.name;
+    pb::ImUserChannelChanged notice;
+    notice.set_uid(kPeer);
+    notice.set_sid(static_cast<std::uint32_t>(c.id));
+    if (*c.name) notice.set_description(c.name);
+    chat.BizNotificationToUI(0, pb::ZProto_TypeImUserChannelChanged, {notice});
+    EXPECT_EQ(chat.mTopChannelBar->hidden(), !c.shown);
+    facade.joined.clear();
+    chat.onJoinChannel();
+    if (c.shown) {
+      EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal),
+                "正在频道" + std::to_string(c.id) + "里Happy!");
+      EXPECT_EQ(facade.joined, (std::vector<std::pair<std::int32_t, std::int32_t>>{{c.id, kPeer}}));
+    }
+  }
+}
+
 // A buddy already online and in a channel when the chat opens: the buddy cache gives the presence
 // line and the channel bar at once, before any notice.
 TEST_F(ChatScreenTest, HeaderStartsFromTheBuddyCache) {
@@ -844,6 +1020,30 @@ TEST_F(ChatScreenTest, HeaderStartsFromTheBuddyCache) {
   EXPECT_EQ(facade.joined, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1234, kPeer}}));
 }
 
+// A partner the buddy cache does not hold: no presence line and no channel bar, whatever the
+// notices say, and the join button does nothing.
+TEST_F(ChatScreenTest, APartnerOutsideTheBuddyCacheHasNoPresenceLineNorChannelBar) {
+  login();
+  auto& chat = open(4242);
+  const double height = chat.mDlgTable->frame().size.height;
+  pb::UserStatus status;
+  status.set_uid(4242);
+  status.set_imstate(pb::ImState0);
+  status.set_platform(pb::UserStatus_Platform_Platform3);
+  chat.BizNotificationToUI(0, pb::ZProto_TypeImUserStatusChange, {status});
+  pb::ImUserChannelChanged channel;
+  channel.set_uid(4242);
+  channel.set_sid(1234);
+  channel.set_description("频道");
+  chat.BizNotificationToUI(0, pb::ZProto_TypeImUserChannelChanged, {channel});
+  EXPECT_TRUE(chat.mOnlineState->hidden());
+  EXPECT_EQ(chat.mTitle_->frame().size.height, 30);
+  EXPECT_TRUE(chat.mTopChannelBar->hidden());
+  EXPECT_EQ(chat.mDlgTable->frame().size.height, height);
+  chat.onJoinChannel();
+  EXPECT_TRUE(facade.joined.empty());
+}
+
 // A buddy offline since before the login: the sign-out time the service tells the open chat goes
 // into the buddy cache, so the chat opened again reads it at once; an older answer lowers nothing.
 TEST_F(ChatScreenTest, TheSignOutTimeStaysInTheBuddyCacheForTheNextOpening) {
@@ -855,7 +1055,7 @@ TEST_F(ChatScreenTest, TheSignOutTimeStaysInTheBuddyCacheForTheNextOpening) {
     auto& chat = open();
     EXPECT_EQ(chat.mOnlineState->text(), "离线");
     logout(now - 7200);
-    ASSERT_TRUE(runUntil([&] { return chat.peerLastLoginTime != 0; }));
+    ASSERT_TRUE(runUntil([&] { return cached->lastLoginTime != 0; }));
     logout(now - 90000);
     settle();
   }
@@ -906,6 +1106,10 @@ TEST_F(ChatScreenTest, AddFriendAgreesToHisInvitationOrOpensTheAddBuddyScreen) {
   ASSERT_TRUE(driver->tap(*stranger.mAddFriendButton)) << driver->lastError();
   ASSERT_NE(driver->actionSheet(), nullptr);
   EXPECT_EQ(driver->actionSheet()->title(), "该用户已经向你提出添加好友的邀请，是否同意？");
+  const auto& sheet = *driver->actionSheet();
+  ASSERT_GE(sheet.destructiveButtonIndex(), 0) << "agreeing is the sheet's destructive button";
+  EXPECT_EQ(sheet.buttonTitleAtIndex(sheet.destructiveButtonIndex()), "同意");
+  EXPECT_EQ(sheet.numberOfButtons(), 2) << "同意 and 取消 only";
   EXPECT_EQ(facade.addBuddy.size(), 1u) << "no add-buddy screen beside the sheet";
   ASSERT_TRUE(driver->pressSheetButton("同意"));
   const auto answered = [&] {
@@ -915,6 +1119,52 @@ TEST_F(ChatScreenTest, AddFriendAgreesToHisInvitationOrOpensTheAddBuddyScreen) {
     return false;
   };
   EXPECT_TRUE(runUntil(answered));
+}
+
+// Coming back to the top decides the header again, edit mode hiding both buttons, and a
+// conversation cleared meanwhile on another screen leaves the list empty. The secretary keeps both
+// hidden: neither it nor the buddy rule offers to call the built-in contact.
+TEST_F(ChatScreenTest, TheReturnRulesOfTheHeaderAndTheList) {
+  login();
+  struct Case {
+    const char* name;
+    std::int32_t peer;
+    std::function<void(ConversationController&)> whileCovered;
+    bool addShown, callShown;
+    std::size_t rows;
+  };
+  const auto editMode = [](ConversationController& chat) {
+    chat.mRemoveAllButton->setHidden(false);
+    chat.mCancelEditButton->setHidden(false);
+    chat.mBackButton->setHidden(true);
+  };
+  const Case cases[] = {
+      {"a buddy", kPeer, [](ConversationController&) {}, false, true, 3},
+      {"a buddy in edit mode", kPeer, editMode, false, false, 3},
+      {"a buddy's conversation cleared elsewhere", kPeer,
+       [&](ConversationController&) { ASSERT_TRUE(store.store->DelFriendMsg(kPeer)); }, false, true, 0},
+      {"a stranger whose invitation came meanwhile", 4242,
+       [&](ConversationController&) { store.store->AddInvite(4242, "code7:hi", kT0); }, false, false, 0},
+      {"the secretary", 10, [](ConversationController&) {}, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.store->DelFriendMsg(kPeer);
+    for (int i = 0; i < 3; ++i) stored(kPeer, 300 + i, "m" + std::to_string(i), 4, kT0 + i * 600);
+    store.store->DelFriendMsg(10);
+    auto& chat = open(c.peer);
+    auto* nav = chat.navigationController();
+    ASSERT_NE(nav, nullptr);
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    driver->settle();
+    c.whileCovered(chat);
+    nav->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_EQ(!chat.mAddFriendButton->hidden(), c.addShown);
+    EXPECT_EQ(!chat.mPhoneCallButton->hidden(), c.callShown);
+    EXPECT_EQ(chat.mModel().size(), c.rows);
+    EXPECT_EQ(chat.mDlgTable->numberOfRowsInSection(0), static_cast<int>(c.rows));
+  }
 }
 
 // Leaving edit mode gives the header its buttons back and the list its next older page.
@@ -1034,11 +1284,12 @@ TEST_F(ChatScreenTest, AFailedFetchIsNotRetriedUntilTapped) {
   http.start();
   NetworkTaskMgr2::setShared(std::make_shared<NetworkTaskMgr2>());
   auto& transfers = NetworkTaskMgr2::shareNetworkTaskMgr();
+  // Each fetch counts as pending until its failure has been delivered to the screen; the screen's
+  // answer (a redraw) then runs, and a fetch it started would be pending or asked at once.
   const auto quiet = [&](int expected) {
     EXPECT_TRUE(runUntil([&] { return asked == expected && transfers.pendingTaskCount() == 0; })) << asked;
     driver->settle();
-    loop.runUntil([] { return false; }, 300ms);
-    driver->settle();
+    EXPECT_EQ(transfers.pendingTaskCount(), 0u) << "no fetch loop";
     EXPECT_EQ(asked, expected) << "no fetch loop";
   };
   stored(kPeer, 1, "[dyimg]" + http.url("/m/gone-picture.jpg") + "[/dyimg]", 1, kT0);

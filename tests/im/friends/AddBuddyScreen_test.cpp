@@ -271,8 +271,8 @@ TEST_F(AddBuddyScreenTest, EachAnswerOfTheService) {
   };
   const Case cases[] = {
       {"a buddy at once: the screens showing the peer say so", 30007, "hi", "", true},
-      // No question was asked: no "right answer" toast; the main tabs say the request waits.
-      {"the peer confirms later", 30002, "hi", "", true},
+      // The peer's confirmation is awaited alike with or without a question.
+      {"the peer confirms later, no question asked", 30002, "hi", "回答问题正确，等待对方确认", true},
       {"right answer", 30006, "蓝色", "回答问题正确，等待对方确认", true},
       {"wrong answer", 30006, "红色", "回答问题错误，加好友失败", false},
       {"score too low", 30004, "hi", "您的积分不够，加好友失败", false},

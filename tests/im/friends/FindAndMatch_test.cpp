@@ -166,6 +166,9 @@ TEST_F(FindAndMatchTest, ASearchAnswerWithoutAUserSaysWhy) {
     EXPECT_NE(asked.imuserdetailreq().uid(), 30002u) << "nobody found, no details asked";
 }
 
+// A found user whose own request waits: the sheet offers to agree ("同意", drawn as the sheet's
+// destructive button); agreeing answers the request and leaves, "取消" goes on to the add-buddy
+// screen to send the user's own request.
 TEST_F(FindAndMatchTest, AUserWhoAlreadyAskedIsAgreedToAtOnceOrAskedAnew) {
   login();
   for (const bool agree : {false, true}) {
@@ -178,49 +181,83 @@ TEST_F(FindAndMatchTest, AUserWhoAlreadyAskedIsAgreedToAtOnceOrAskedAnew) {
     auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0]->title(), "该用户已经向你提出添加好友的邀请，是否同意？");
-    // Agreeing is offered as an ordinary action, not drawn red as a destructive one.
-    const int agreeIndex = sheets[0]->firstOtherButtonIndex();
-    ASSERT_EQ(sheets[0]->buttonTitleAtIndex(agreeIndex), "同意");
-    EXPECT_EQ(sheets[0]->destructiveButtonIndex(), -1);
-    EXPECT_NE(sheets[0]->buttonAtIndex(agreeIndex)->backgroundColor(), ui::style::color::negative);
+    const int agreeIndex = sheets[0]->destructiveButtonIndex();
+    ASSERT_NE(agreeIndex, -1);
+    EXPECT_EQ(sheets[0]->buttonTitleAtIndex(agreeIndex), "同意");
+    EXPECT_EQ(sheets[0]->buttonAtIndex(agreeIndex)->backgroundColor(), ui::style::color::negative);
+    EXPECT_EQ(sheets[0]->buttonTitleAtIndex(sheets[0]->cancelButtonIndex()), "取消");
     sheets[0]->dismissWithClickedButtonIndex(agree ? agreeIndex : sheets[0]->cancelButtonIndex(), false);
     driver->settle();
-    EXPECT_EQ(facade.opened, agree ? std::vector<std::string>{"leave by number"} : std::vector<std::string>{})
-        << "取消 leaves things as they are";
+    EXPECT_EQ(facade.opened, agree ? std::vector<std::string>{"leave by number"} : std::vector<std::string>{"add buddy 30002"});
   }
   ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeImAddBuddyResponseAck).size() == 1; }));
+  EXPECT_TRUE(sent(pb::ZProto_TypeImAddBuddyResponseAck).front().imaddbuddyresponseack().isaccepted());
 }
 
-TEST_F(FindAndMatchTest, ABuddyFoundByNumberIsNotOfferedToBeAdded) {
+// A buddy found by number shows like anyone else, add button included; pressing it says the user is
+// a buddy already and opens nothing. The service adding the found user while the result shows
+// changes nothing on the screen; the next press says so.
+TEST_F(FindAndMatchTest, ABuddyFoundByNumberIsToldToBeABuddyWhenAdded) {
   login();
   auto& screen = openByNumber();
   screen.showSearchResultUserInfo(friendRow(1001, "小明"));
-  EXPECT_TRUE(screen.addButton().hidden()) << "a buddy already";
-  EXPECT_FALSE(screen.buddyLabel().hidden());
-  EXPECT_EQ(screen.buddyLabel().text(), "已经成为你的好友");
-  screen.showSearchResultUserInfo(friendRow(30002, "小雪"));
   EXPECT_FALSE(screen.addButton().hidden());
-  EXPECT_TRUE(screen.buddyLabel().hidden());
-  // The service adds a buddy while the result shows (a request accepted at once): only the found
-  // user's addition says so.
-  const auto added = [&](std::uint32_t uid) {
-    pb::ZProto envelope;
-    envelope.set_uri(pb::ZProto_TypeImBuddyAdded);
-    auto* info = envelope.mutable_imbuddyadded()->mutable_buddyinfo();
-    info->mutable_userinfo()->set_uid(uid);
-    info->mutable_userinfo()->set_nickname("someone");
-    peer.sendEnvelope(envelope);
-  };
+  ASSERT_TRUE(driver->tap(screen.addButton()));
+  driver->settle();
+  EXPECT_FALSE(screen.statusLabel().hidden());
+  EXPECT_EQ(screen.statusLabel().text(), "已经是你的好友，无需再次添加该好友。");
+  EXPECT_TRUE(facade.opened.empty());
+
   search(screen, "30002");
   ASSERT_TRUE(waitFor([&] { return screen.searchResultUID() == 30002 && !screen.friendInfoView().hidden(); }));
-  added(30004);
-  ASSERT_TRUE(waitFor([&] { return store.store->IsFriend(30004); }));
-  settle();
+  pb::ZProto envelope;
+  envelope.set_uri(pb::ZProto_TypeImBuddyAdded);
+  auto* info = envelope.mutable_imbuddyadded()->mutable_buddyinfo();
+  info->mutable_userinfo()->set_uid(30002);
+  info->mutable_userinfo()->set_nickname("小雪");
+  peer.sendEnvelope(envelope);
+  ASSERT_TRUE(waitFor([&] { return store.store->IsFriend(30002); }));
+  EXPECT_FALSE(screen.friendInfoView().hidden());
+  EXPECT_TRUE(screen.statusLabel().hidden());
   EXPECT_FALSE(screen.addButton().hidden());
-  EXPECT_TRUE(screen.buddyLabel().hidden());
-  added(30002);
-  ASSERT_TRUE(waitFor([&] { return !screen.buddyLabel().hidden(); }));
-  EXPECT_TRUE(screen.addButton().hidden());
+  EXPECT_EQ(screen.nickNameLabel().text(), "小雪");
+  ASSERT_TRUE(driver->tap(screen.addButton()));
+  driver->settle();
+  EXPECT_EQ(screen.statusLabel().text(), "已经是你的好友，无需再次添加该好友。");
+  EXPECT_TRUE(facade.opened.empty());
+}
+
+// A memory warning while another screen covers the search drops its view and stops it listening:
+// an answer then goes unheard and the search waits on. Shown again, the screen listens anew and
+// the next search's answer shows.
+TEST_F(FindAndMatchTest, AnUnloadedSearchHearsNoAnswerUntilItsViewLoadsAgain) {
+  login();
+  world.setSilent(pb::ZProto_TypeImUserInfoFromImidReq, true);
+  auto probe = std::make_shared<HeardProbe>();
+  biz->addProtocolListener(probe, {pb::ZProto_TypeImUserInfoFromImidAck});
+  const auto answer = [&](const std::string& bytes) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImUserInfoFromImidAck);
+    ASSERT_TRUE(envelope.mutable_imuserinfofromimidack()->ParsePartialFromString(bytes));
+    peer.sendEnvelope(envelope);
+  };
+  auto screen = std::make_shared<SearchNewFriendByZorvaViewController>(services());
+  open(screen);
+  search(*screen, "30002");
+  ASSERT_TRUE(screen->tickerRunning());
+  ASSERT_NO_FATAL_FAILURE(coverAndWarn(*screen));
+  answer("\x08\x03");
+  ASSERT_TRUE(waitFor([&] { return probe->heard == 1; }));
+  EXPECT_TRUE(screen->tickerRunning()) << "the answer was not heard";
+
+  ASSERT_NO_FATAL_FAILURE(uncover(*screen));
+  search(*screen, "30002");
+  answer("\x08\x04");
+  ASSERT_TRUE(waitFor([&] { return probe->heard == 2; }));
+  EXPECT_EQ(screen->statusLabel().text(), "查找过于频繁");
+  EXPECT_FALSE(screen->statusLabel().hidden());
+  EXPECT_FALSE(screen->tickerRunning());
+  biz->removeListener(probe.get());
 }
 
 TEST_F(FindAndMatchTest, AGuestPressingAddIsAskedToLogIn) {
@@ -461,6 +498,40 @@ TEST_F(MatchingTest, PullToRefreshReadsAgainAndEndsWithTheMatching) {
   EXPECT_EQ(log->lines.back(), "10018 通讯录:6 搜索Z友结束");
 }
 
+// A memory warning while another screen covers the list drops its views, header included; the
+// phone book's events meanwhile find no view to draw on. Shown again, the list loads anew with a
+// pull-to-refresh header of its own: pulling it down reads the phone book again.
+TEST_F(MatchingTest, AListLoadedAgainAfterAMemoryWarningPullsToRefresh) {
+  login();
+  writeAddressBook();
+  givePhoneBook({phoneContact("花花", "13912340006", 30006, 1, 1)});
+  auto screen = std::make_shared<SearchNewFriendByPhoneViewController>(services());
+  open(screen);
+  ASSERT_TRUE(waitFor([&] { return screen->phoneBookNumberLabel().text() == "通讯录:1 搜索Z友结束"; }));
+  ASSERT_NO_FATAL_FAILURE(coverAndWarn(*screen));
+  auto probe = std::make_shared<HeardProbe>();
+  biz->addProtocolListener(probe, {pb::ZProto_TypeSearchContactAck});
+  biz->phoneBook().startSearchContact();
+  ASSERT_TRUE(waitFor([&] { return probe->heard == 1; }));
+  driver->settle();
+
+  ASSERT_NO_FATAL_FAILURE(uncover(*screen));
+  ASSERT_TRUE(waitFor([&] { return probe->heard == 2; }));  // the matching the loading starts
+  auto& table = screen->tableViewInController();
+  const ui::EGORefreshTableHeaderView* header = nullptr;
+  for (const auto& view : table.subviews())
+    if (auto* found = dynamic_cast<const ui::EGORefreshTableHeaderView*>(view.get())) header = found;
+  ASSERT_NE(header, nullptr) << "the new list has a pull-to-refresh header";
+  EXPECT_FALSE(screen->reloading());
+  ASSERT_TRUE(input().drag(table, ui::Point{0, 300}));
+  EXPECT_TRUE(screen->reloading());
+  EXPECT_EQ(header->state(), ui::EGORefreshTableHeaderView::Loading);
+  ASSERT_TRUE(waitFor([&] { return !screen->reloading(); }));
+  EXPECT_EQ(screen->phoneBookNumberLabel().text(), "通讯录:6 搜索Z友结束") << "the address book was read again";
+  EXPECT_EQ(header->state(), ui::EGORefreshTableHeaderView::Normal);
+  biz->removeListener(probe.get());
+}
+
 TEST_F(MatchingTest, LosingTheBindingEmptiesTheCacheLeavesAndOpensTheBinding) {
   login();
   givePhoneBook({phoneContact("花花", "13912340006", 30006, 1, 1)});
@@ -532,7 +603,7 @@ TEST_F(FindAndMatchTest, TheInvitationShowsTheContactAndSendsThroughTheComposer)
     const char* text;
     ui::ToastKind kind;
   };
-  for (const auto& [result, text, kind] : {Outcome{1, "短信发送成功", ui::ToastKind::Ok},
+  for (const auto& [result, text, kind] : {Outcome{1, "短信发送成功", ui::ToastKind::Warning},
                                            Outcome{0, "短信发送失败", ui::ToastKind::Warning},
                                            Outcome{2, "短信发送失败", ui::ToastKind::Warning}}) {
     screen.sendSMSButtonPressed();

@@ -268,6 +268,47 @@ TEST_F(FriendRequestsTest, TheNoticeNamesTheLastUnseenJoiner) {
   }
 }
 
+// A memory warning while another screen covers the page drops its entries, login button and notice
+// line and stops it listening: a new buddy then leaves the tab badges alone. Shown again, the page
+// is whole and listens anew.
+TEST_F(FriendRequestsTest, AnUnloadedPageGivesUpItsViewsAndListensAgainWhenShown) {
+  login();
+  givePhoneBook({phoneContact("甲", "13900000001", 1, 1)});
+  auto probe = std::make_shared<HeardProbe>();
+  biz->addProtocolListener(probe, {pb::ZProto_TypeImBuddyAdded});
+  const auto buddyAdded = [&](std::uint32_t uid) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImBuddyAdded);
+    auto* info = envelope.mutable_imbuddyadded()->mutable_buddyinfo();
+    info->mutable_userinfo()->set_uid(uid);
+    info->mutable_userinfo()->set_nickname("u" + std::to_string(uid));
+    peer.sendEnvelope(envelope);
+  };
+  auto page = std::make_shared<SearchNewFriendViewController>(services());
+  open(page);
+  const std::weak_ptr<ui::View> views[] = {page->searchNewByZorvaButton().sharedFromThis(),
+                                           page->searchNewByPhoneButton().sharedFromThis(),
+                                           page->loginButton().sharedFromThis(),
+                                           page->hasNewZorvaNotFriendNoticeLabel().sharedFromThis()};
+  ASSERT_NO_FATAL_FAILURE(coverAndWarn(*page));
+  for (const auto& view : views) EXPECT_TRUE(view.expired());
+  const int badges = badgeRefreshes;
+  buddyAdded(30004);
+  ASSERT_TRUE(waitFor([&] { return probe->heard == 1; }));
+  EXPECT_EQ(badgeRefreshes, badges) << "the page did not hear it";
+
+  ASSERT_NO_FATAL_FAILURE(uncover(*page));
+  EXPECT_EQ(page->hasNewZorvaNotFriendNoticeLabel().text(), "甲安装了手机Zorva，点击查看");
+  EXPECT_TRUE(page->loginButton().hidden());
+  facade.opened.clear();
+  ASSERT_TRUE(driver->tap(page->searchNewByZorvaButton())) << driver->lastError();
+  EXPECT_EQ(facade.opened, std::vector<std::string>{"by number"});
+  buddyAdded(30002);
+  ASSERT_TRUE(waitFor([&] { return probe->heard == 2; }));
+  EXPECT_GT(badgeRefreshes, badges);
+  biz->removeListener(probe.get());
+}
+
 TEST_F(FriendRequestsTest, TheBindingCheckByItsAnswer) {
   struct Case {
     const char* name;

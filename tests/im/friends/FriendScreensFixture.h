@@ -63,6 +63,13 @@ class FriendsFacade : public ui::test::RecordingFacade {
   }
 };
 
+// Counts what the service delivers to listeners of its uris: once it heard one, every listener of
+// that uri has been told.
+struct HeardProbe : ImBizNotificationToUIDelegate {
+  int heard = 0;
+  void BizNotificationToUI(std::int32_t, std::int32_t, const BizDataArray&) override { ++heard; }
+};
+
 class FriendsToasts : public ui::Toaster {
  public:
   void showToast(ui::ToastKind kind, const std::string& text) override {
@@ -162,6 +169,24 @@ class FriendScreensTest : public zorva::testing::PeerBizTest {
     facade.top = screen;
     driver->settle();
     return *screen;
+  }
+
+  // Another screen pushed over the opened one, then a memory warning: the covered screen's view is
+  // unloaded. uncover() pops back to it, which loads its view again.
+  void coverAndWarn(ui::ViewController& screen) {
+    auto* nav = screen.navigationController();
+    ASSERT_NE(nav, nullptr);
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    driver->settle();
+    ui::ViewController::broadcastMemoryWarning();
+    ASSERT_FALSE(screen.isViewLoaded());
+  }
+  void uncover(ui::ViewController& screen) {
+    auto* nav = screen.navigationController();
+    ASSERT_NE(nav, nullptr);
+    nav->popViewControllerAnimated(false);
+    driver->settle();
+    ASSERT_TRUE(screen.isViewLoaded());
   }
 
   // Moves the client's clock and runs what fell due.

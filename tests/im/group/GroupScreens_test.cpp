@@ -490,6 +490,31 @@ TEST_F(GroupScreenTest, BlockSwitchStoresTheModeMovesTheTableAndTellsTheService)
   EXPECT_TRUE(sent(pb::ZProto_TypeSaveForumDisplayModeReq).back().saveforumdisplaymodereq().autodisplay());
 }
 
+// The service's display mode answered after the chat opened (a loaded login's answer comes late):
+// the chat drawn from the store's older mode follows the answer.
+TEST_F(GroupScreenTest, TheSwitchFollowsADisplayModeAnsweredAfterTheChatOpened) {
+  login();
+  store.store->updateFlag(0, kGroup);
+  auto& chat = openGroup();
+  const auto switchImage = [&] {
+    const auto image = chat.mColonySwitch->backgroundImageForState(ui::ControlState::Normal);
+    return image ? image->resourceName() : std::string();
+  };
+  ASSERT_EQ(switchImage(), "icon_conv_qun_guanbi.png");
+  ASSERT_FALSE(chat.mTopChannelBar->hidden());
+
+  pb::ZProto answer;
+  answer.set_uri(pb::ZProto_TypeGetForumDisplayModeAck);
+  answer.mutable_getforumdisplaymodeack()->set_result(pb::GetForumDisplayModeAck_Result_Result0);
+  answer.mutable_getforumdisplaymodeack()->add_forumlist(static_cast<std::uint32_t>(kGroup));
+  answer.mutable_getforumdisplaymodeack()->add_displaylist(true);
+  peer.sendEnvelope(answer);
+  ASSERT_TRUE(runUntil([&] { return switchImage() == "icon_conv_qun_kaiqi.png"; })) << switchImage();
+  EXPECT_TRUE(chat.mIsAutoReceive());
+  EXPECT_TRUE(chat.mTopChannelBar->hidden());
+  EXPECT_EQ(chat.mDlgTable->frame(), ui::Rect::make(0, 44, 320, 383));
+}
+
 // Opening tells the service the window is open (and fetches unread lines of a blocked group);
 // any group's unread count and closing tell it the window is closed.
 TEST_F(GroupScreenTest, WindowStateRequests) {
@@ -511,6 +536,61 @@ TEST_F(GroupScreenTest, WindowStateRequests) {
   EXPECT_FALSE(closed.open());
   EXPECT_EQ(closed.forumid(), static_cast<std::uint32_t>(kGroup));
   (void)chat;
+
+  // Leaving the chat tells the service the window closed, though the notice already did.
+  window->setRootViewController(std::make_shared<ui::ViewController>());
+  facade.top.reset();
+  group.reset();
+  driver->settle();
+  ASSERT_TRUE(runUntil([&] { return sent(pb::ZProto_TypeUpdateForumChatWindowStateReq).size() == 3; }));
+  const auto released = sent(pb::ZProto_TypeUpdateForumChatWindowStateReq).back().updateforumchatwindowstatereq();
+  EXPECT_FALSE(released.open());
+  EXPECT_EQ(released.forumid(), static_cast<std::uint32_t>(kGroup));
+}
+
+// A memory warning drops the view of a group chat under another screen; back on top, the chat's
+// reloaded table has its pull-to-refresh header.
+TEST_F(GroupScreenTest, AChatReloadedAfterAMemoryWarningKeepsItsPullToRefresh) {
+  const auto t = now();
+  for (int i = 0; i < 30; ++i) storedLine(1001, "小红", "第" + std::to_string(i) + "条", t - 6000 + i * 90);
+  auto& chat = openGroup();
+  auto* nav = chat.navigationController();
+  ASSERT_NE(nav, nullptr);
+  nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+  driver->settle();
+  driver->memoryWarning();
+  ASSERT_FALSE(chat.isViewLoaded());
+  nav->popViewControllerAnimated(false);
+  driver->settle();
+  ASSERT_TRUE(chat.isViewLoaded());
+  ASSERT_NE(chat.mRefreshHeaderView, nullptr);
+  EXPECT_EQ(chat.mRefreshHeaderView->superview(), chat.mDlgTable.get()) << "the header sits on the new table";
+  EXPECT_EQ(chat.mRefreshHeaderView->frame().origin.y, -chat.mDlgTable->bounds().size.height);
+}
+
+// A fetched picture redraws the chat only when it is one of this group's and it arrived.
+TEST_F(GroupScreenTest, AFetchedPictureOfThisGroupRedrawsTheChat) {
+  storedLine(1001, "小红", "see http://a.example/p", now() - 60);
+  auto& chat = openGroup();
+  const auto linkView = [&] { return firstRowLinkView(*chat.mDlgTable); };
+  struct Case {
+    const char* what;
+    std::int32_t group;
+    const char* result;
+    bool redrawn;
+  };
+  const Case cases[] = {{"another group's picture", 9999, "result_ok", false},
+                        {"a failed fetch of this group's", kGroup, "result_fail", false},
+                        {"this group's picture", kGroup, "result_ok", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto* before = linkView();
+    ASSERT_NE(before, nullptr);
+    NotificationCenter::defaultCenter().post(BaseConversationController::kDownloadImImageNotification, nullptr,
+                                             Value{{"key_user_id", c.group}, {"key_task_id", 1}, {"key_result", c.result}});
+    driver->settle();
+    EXPECT_EQ(linkView() != before, c.redrawn);
+  }
 }
 
 // ---- notices
@@ -701,6 +781,33 @@ TEST_F(GroupScreenTest, EnteringTheChannelTabMarksTheListsNewEntriesRead) {
   EXPECT_EQ(store.store->getUnReadColonyInviteCount(), 0);
   EXPECT_EQ(store.store->getUnReadCommunityMessageCount(), 0);
   EXPECT_EQ(screen.colonyInviteArray().size(), 1u) << "the list itself is not reloaded";
+}
+
+// A notice to the list reloads it; it marks everything read only while the channel tab (index 1) is
+// the one selected, where the person sees the list.
+TEST_F(GroupScreenTest, ANoticeMarksTheListReadOnlyWhileTheChannelTabIsSelected) {
+  struct TabbedHost : StandaloneGroupHost {
+    int tab = 0;
+    int selectedTabIndex() const override { return tab; }
+  };
+  auto tabs = std::make_shared<TabbedHost>();
+  host = tabs;
+  auto& screen = openList();
+  for (const int tab : {0, 1}) {
+    SCOPED_TRACE(tab);
+    tabs->tab = tab;
+    storeRequestAndNotice(*store.store, kGroup + tab, now() - 10 + tab, "新" + std::to_string(tab), now() - 5 + tab);
+    ASSERT_EQ(store.store->getUnReadColonyInviteCount(), 1 + (tab == 0 ? 0 : 1));
+    const auto before = screen.colonyInviteArray().size();
+    NotificationTaskData task;
+    task.uri = pb::ZProto_TypeImRejectAddForumNotify;
+    task.pro = std::make_shared<pb::ZProto>();
+    biz->DispatchNotification(task);
+    driver->settle();
+    EXPECT_EQ(screen.colonyInviteArray().size(), before + 2) << "the list is loaded again";
+    EXPECT_EQ(store.store->getUnReadColonyInviteCount(), tab == 1 ? 0 : 1);
+    EXPECT_EQ(store.store->getUnReadCommunityMessageCount(), tab == 1 ? 0 : 1);
+  }
 }
 
 // The applicant's name arrives after the row was measured and drawn: with it the message takes a
