@@ -228,6 +228,8 @@ bool AudioStreamer::openFileStream(const std::string& url) {
             handleAudioPackets(bytes, packets);
           }},
       options);
+  // An https address is read with its certificate chain and peer name checked (HttpClientLink), not
+  // with every certificate taken.
   stream_ = std::make_unique<HttpReadStream>(url);
   if (!stream_->open()) {
     stream_.reset();
@@ -516,7 +518,9 @@ void AudioStreamer::pause() {
     setState(kPaused);
   } else if (s == kBuffering || s == kWaitingForData) {
     // Waiting for bytes (the queue paused for lack of them, or not started yet): the stream is
-    // held, so that the bytes still to come do not start it.
+    // held, so that the bytes still to come do not start it. A pause that changed nothing in these
+    // states would be lost: the stream would start or resume by itself once enough bytes came,
+    // playing over the call that paused it, and the user's pause would be undone.
     pausedFrom_ = s;
     setState(kPaused);
   } else if (s == kPaused) {

@@ -473,6 +473,7 @@ void SocBiz::querySubscribeListDetail(std::int32_t start, std::int32_t count, st
 void SocBiz::queryHisListDetail(std::int32_t uid, std::int32_t start, std::int32_t count, std::int32_t prefetchCount,
                                 bool refreshList) {
   if (!loaders_[kHisList]) return;
+  hisListOwner_ = uid;
   loaders_[kHisList]->setMUid(uid);
   loaders_[kHisList]->queryFrom(start, count, prefetchCount, refreshList);
 }

@@ -150,6 +150,8 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   void querySubscribeListDetail(std::int32_t start, std::int32_t count, std::int32_t prefetchCount, bool refreshList);
   void queryHisListDetail(std::int32_t uid, std::int32_t start, std::int32_t count, std::int32_t prefetchCount,
                           bool refreshList);
+  // Whose list the one loader of users' lists serves now (the last asked for); 0 before any. Main thread.
+  std::int32_t hisListOwner() const { return hisListOwner_; }
 
   SocBizHost& host() const { return *host_; }
   RunLoop& mainLoop() const { return mainLoop_; }
@@ -167,6 +169,7 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   std::shared_ptr<SocPackHandler> handler_;
   std::shared_ptr<void> uploads_;
   std::array<std::shared_ptr<SocRecordingListLoader>, 4> loaders_;
+  std::int32_t hisListOwner_ = 0;  // main loop only
   std::vector<std::int32_t> vibrateUids_{kVibrateUids.begin(), kVibrateUids.end()};
 
   // The request history and the follow list.

@@ -93,14 +93,8 @@ void SocReceivedPakHandler::processPack(const pb::ZSoc& envelope) {
     case 26:
       return commentDetailByIDAck(envelope);
     case 28: {
+      // A result only: nothing is cached (the recording's count comes with its next details).
       const auto& ack = envelope.commentcreateack();
-      // The new comment counts in the cached record, which the lists' rows show.
-      if (resultOf(ack) == 0) {
-        if (auto record = files_->getRecordingInfo(ack.recordingid())) {
-          record->commentCount += 1;
-          files_->saveRecordingInfo(ack.recordingid(), *record);
-        }
-      }
       return onMain([&ack] { SignalSocCommentCreateAck::defaultInstance().emit(resultOf(ack), ack.recordingid()); });
     }
     case 30: {

@@ -56,6 +56,16 @@ SocRecordingRequestAgent::~SocRecordingRequestAgent() {
   SignalSocRecordingQueryByOwnerAck::defaultInstance().disconnectAll(this);
 }
 
+void SocRecordingRequestAgent::setMUid(std::int32_t uid) {
+  if (uid == mUid_) return;
+  mUid_ = uid;
+  mCachedIdList_.reset();
+  prefetchRecordingStatus_ = {};
+  prefetchTopCommentsStatus_ = {};
+  prefetchedCount_ = 0;
+  cachedFetchPos_ = -1;
+}
+
 void SocRecordingRequestAgent::queryFrom(std::int32_t start, std::int32_t count, std::int32_t prefetchCount,
                                          bool refreshList) {
   auto biz = biz_.lock();
@@ -164,12 +174,7 @@ std::optional<std::vector<std::uint64_t>> SocRecordingRequestAgent::getRecording
       const auto end = std::min<std::int64_t>(length, static_cast<std::int64_t>(start) + std::max(count, 0));
       return std::vector<std::uint64_t>(mCachedIdList_->begin() + start, mCachedIdList_->begin() + end);
     }
-    if (mayDownload) {
-      if (category_ == kHis)
-        askForList(static_cast<std::int32_t>(length), count);
-      else
-        askForList(static_cast<std::int32_t>(length), kListChunk);
-    }
+    if (mayDownload) askForList(static_cast<std::int32_t>(length), kListChunk);
   }
   if (mayDownload) {
     cachedFetchPos_ = start;

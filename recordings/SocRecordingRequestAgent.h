@@ -29,7 +29,8 @@ struct RequestStatus {
 //
 // Requests carry the start plus the agent's category as their id, so an answer is matched to the
 // agent that asked and not to another list waiting at the same start. A prefetched page counts as
-// ready only for as many rows as were prefetched. Main thread only.
+// ready only for as many rows as were prefetched: were a longer page taken as ready, the rows beyond
+// the prefetched ones would never be fetched and would show without their details. Main thread only.
 class SocRecordingRequestAgent : public SocRequestAgent,
                                  public SocRecordingListLoader,
                                  public std::enable_shared_from_this<SocRecordingRequestAgent> {
@@ -47,7 +48,9 @@ class SocRecordingRequestAgent : public SocRequestAgent,
   ~SocRecordingRequestAgent() override;
 
   void queryFrom(std::int32_t start, std::int32_t count, std::int32_t prefetchCount, bool refreshList) override;
-  void setMUid(std::int32_t uid) override { mUid_ = uid; }
+  // Another user's list: what is held of the previous user's list (ids, pages asked and
+  // prefetched) is not his.
+  void setMUid(std::int32_t uid) override;
 
   // Slots.
   void onListAck();

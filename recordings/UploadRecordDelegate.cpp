@@ -362,7 +362,10 @@ void UploadRecordDelegate::querySingerPhoto(const std::string& fileName) {
 void UploadRecordDelegate::onQuerySingerPhotoTimeOut(const std::string& fileName) {
   const auto found = mQueriedSingerPhotoFileNames_.find(fileName);
   if (found != mQueriedSingerPhotoFileNames_.end() && found->second >= kMaxSingerPhotoQueries) {
-    // The photo is a decoration: an upload does not wait for it for ever.
+    // Asking for ever would hold the take unpublished for good when the service never answers
+    // the photo query (it is lost, or the service does not know it): the take would stay in the
+    // uploading folder, never saved nor published. After a few tries the upload goes on without
+    // the performer card; only the card is missing from the published recording.
     logLine(LogLevel::kWarning, "no singer photo for {} after {} queries, upload without it", fileName, found->second);
     mQueriedSingerPhotoFileNames_.erase(found);
     sendNextOrSave(fileName);

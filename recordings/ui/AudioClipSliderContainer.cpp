@@ -273,7 +273,6 @@ void AudioClipSliderContainer::touchesMoved(const ui::TouchSet& touches, const u
       setRightSliderGroupFrame(frame);
     }
     updateBySliderImage();
-    slidersDragged_ = true;
     if (!editTipLabel_->hidden()) editTipLabel_->setHidden(true);
   }
   ui::View::touchesMoved(touches, event);
@@ -303,7 +302,9 @@ void AudioClipSliderContainer::touchesEnded(const ui::TouchSet& touches, const u
 
 void AudioClipSliderContainer::touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) {
   // A touch taken away (the window lost it) lets go of what it held without acting on it: the mark
-  // is dropped without playing from there, a slider stays where it was moved to.
+  // is dropped without playing from there, a slider stays where it was moved to. Only handing the
+  // touch on would leave the editor stuck with the mark grabbed: the pause button showing, 试听
+  // hidden, nothing playing, and the host never told that the slider was released.
   if (dragingDropIcon_) {
     dragingDropIcon_ = false;
     progTimeLabel_->setHidden(true);
@@ -380,7 +381,6 @@ void AudioClipSliderContainer::setPlayingState(bool playing) {
   progTimeLabel_->setHidden(true);
   progImage_->setHidden(true);
   progIcon_->setHidden(true);
-  if (!slidersDragged_) editTipLabel_->setHidden(false);
   if (!dragingDropIcon_) {
     pauseButton_->setHidden(true);
     playButton_->setHidden(false);

@@ -108,9 +108,6 @@ class AudioClipSliderContainer : public ui::View, public media::SocAudioPlayProt
   std::shared_ptr<ZorvaTimer> progUpdateTimer_;
   bool isPlaying_ = false;
   bool dragingDropIcon_ = false;
-  // The hint gives way to the replay's progress while it plays and comes back after, until the
-  // first drag of a slider: then it has done its work.
-  bool slidersDragged_ = false;
   bool firstUpdate_ = false;
   bool needPlayAnimation_ = false;
   double totalDuration_ = 0;

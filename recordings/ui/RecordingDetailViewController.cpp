@@ -42,7 +42,6 @@ RecordingDetailViewController::~RecordingDetailViewController() {
   SignalSocFollowAddAck::defaultInstance().disconnectAll(this);
   SignalSocFollowRemoveAck::defaultInstance().disconnectAll(this);
   SignalSocFansCountAck::defaultInstance().disconnectAll(this);
-  SignalSocRecordingCountByStarAck::defaultInstance().disconnectAll(this);
   SignalSocTagListAck::defaultInstance().disconnectAll(this);
   if (playing_) {
     if (auto audio = detailHost().audio) audio->stopPlayUrl();
@@ -74,7 +73,6 @@ void RecordingDetailViewController::connectSignals() {
   SignalSocFollowAddAck::defaultInstance().connect(self, &Self::onFollowAck);
   SignalSocFollowRemoveAck::defaultInstance().connect(self, &Self::onUnfollowAck);
   SignalSocFansCountAck::defaultInstance().connect(self, &Self::onFansCountAck);
-  SignalSocRecordingCountByStarAck::defaultInstance().connect(self, &Self::onStarCountAck);
   SignalSocTagListAck::defaultInstance().connect(self, &Self::onTagListAck);
 }
 
@@ -119,8 +117,6 @@ void RecordingDetailViewController::loadView() {
 
   tagLabel_ = recui::label(ui::Rect::make(12, 76, 120, 24), fsize::footnote, c::textSecondary);
   head->addSubview(tagLabel_);
-  starCountLabel_ = recui::label(ui::Rect::make(124, 76, 110, 24), fsize::footnote, c::textSecondary);
-  head->addSubview(starCountLabel_);
   reportButton_ = std::make_shared<ui::Button>(ui::Rect::make(width - 60, 74, 48, 28));
   reportButton_->setTitle(kReport, ui::ControlState::Normal);
   reportButton_->setTitleColor(c::negative, ui::ControlState::Normal);
@@ -164,10 +160,9 @@ void RecordingDetailViewController::viewDidLoad() {
   }
   if (!soc) return;
   queryComments(0);
-  // The people the user follows who commented on it.
-  soc->queryCommentsForRecord(recordingId(), soc->mFollowList());
+  // The user's friends who commented on it: the service knows them, the request names no one.
+  soc->queryCommentsForRecord(recordingId(), std::nullopt);
   soc->queryFansCount(publisher());
-  soc->queryRecordingCountByStar(publisher());
   if (!files || !files->getTagList()) soc->queryTagList();
 }
 
@@ -353,8 +348,10 @@ void RecordingDetailViewController::onCommentCreateAck(const std::int32_t& resul
   if (rid != recordingId()) return;
   if (result == 0) {
     commentField_->setText("");
-    // Creating a comment opened the held-back queries again: the first page comes afresh with it.
+    // Creating a comment opened the held-back queries again: the first page comes afresh with it,
+    // and the recording's top comments and count, which the lists draw, are asked for again.
     queryComments(0);
+    if (auto* soc = detailHost().socBiz()) soc->queryTopComment({recordingId()}, kHotCommentCount, kOwnRequestId);
     if (info_) info_->commentCount += 1;
   } else if (result == 3) {
     warn(kRepeated);
@@ -413,10 +410,6 @@ void RecordingDetailViewController::followAnswered(bool ok, std::int32_t peer, b
 
 void RecordingDetailViewController::onFansCountAck(const std::int32_t& uid, const std::int32_t& count) {
   if (uid == publisher()) showFans(count);
-}
-
-void RecordingDetailViewController::onStarCountAck(const std::int32_t& uid, const std::int32_t& count) {
-  if (uid == publisher() && starCountLabel_) starCountLabel_->setText(fmt::format("TA唱了{}首", count));
 }
 
 void RecordingDetailViewController::onTagListAck() { showHead(); }

@@ -56,6 +56,10 @@ class RecordingDetailViewController : public ui::ViewController,
   // A comment that holds a word of the sensitive-word list.
   static constexpr const char* kSensitiveComment = "包含敏感词汇";
   static constexpr std::int32_t kCommentPage = 20;
+  // The recording's top comments asked for again after the user's comment: as many as the lists
+  // ask for, under a request id no list loader uses.
+  static constexpr std::int32_t kHotCommentCount = 100;
+  static constexpr std::int32_t kOwnRequestId = -1;
   static constexpr double kCommentRowHeight = 52;
 
   RecordingDetailViewController();
@@ -92,7 +96,6 @@ class RecordingDetailViewController : public ui::ViewController,
   void onFollowAck(const bool& ok, const std::int32_t& peer);
   void onUnfollowAck(const bool& ok, const std::int32_t& peer);
   void onFansCountAck(const std::int32_t& uid, const std::int32_t& count);
-  void onStarCountAck(const std::int32_t& uid, const std::int32_t& count);
   void onTagListAck();
   void onStopped(int reason) override;
 
@@ -112,7 +115,6 @@ class RecordingDetailViewController : public ui::ViewController,
   ui::TextField& commentField() const { return *commentField_; }
   ui::Label& headTitleLabel() const { return *titleLabel_; }
   ui::Label& tagLabel() const { return *tagLabel_; }
-  ui::Label& starCountLabel() const { return *starCountLabel_; }
 
  private:
   std::uint64_t recordingId() const { return info_ ? static_cast<std::uint64_t>(info_->recordingId) : 0; }
@@ -139,7 +141,7 @@ class RecordingDetailViewController : public ui::ViewController,
   bool playing_ = false;
   std::int32_t friendComments_ = 0;
   std::optional<std::uint64_t> referring_;
-  std::shared_ptr<ui::Label> titleLabel_, singerLabel_, tagLabel_, starCountLabel_, fansLabel_, commentsHeader_;
+  std::shared_ptr<ui::Label> titleLabel_, singerLabel_, tagLabel_, fansLabel_, commentsHeader_;
   std::shared_ptr<ui::Button> backButton_, playButton_, publisherButton_, followButton_, fansButton_, reportButton_,
       sendButton_;
   std::shared_ptr<ui::TextField> commentField_;

@@ -35,7 +35,7 @@ std::shared_ptr<const ui::Image> imageFromFile(const std::optional<std::filesyst
 // ---- comments
 
 void RecordingCommentsView::setParameters(std::int32_t maxLines, const std::optional<std::vector<std::uint64_t>>& ids,
-                                          std::int32_t fromIndex, std::int64_t /*recordingId*/, std::int32_t fontSize,
+                                          std::int32_t fromIndex, std::int64_t recordingId, std::int32_t fontSize,
                                           std::int32_t /*rowInList*/, std::int32_t oneLineHeight, bool /*canClick*/,
                                           const std::optional<CommentInfoDictCoder>& dict, bool needNoComment) {
   for (auto& view : added_) view->removeFromSuperview();
@@ -43,10 +43,17 @@ void RecordingCommentsView::setParameters(std::int32_t maxLines, const std::opti
   const double width = frame().size.width;
   std::vector<std::string> texts;
   if (ids && dict && dict->commentInfoDict) {
+    auto* soc = screensHost().socBiz();
     for (std::size_t i = static_cast<std::size_t>(std::max(0, fromIndex)); i < ids->size(); ++i) {
       if (static_cast<std::int32_t>(texts.size()) >= maxLines) break;
       const auto found = dict->commentInfoDict->find(fmt::format("{}", (*ids)[i]));
-      if (found == dict->commentInfoDict->end() || !found->second.content) continue;
+      if (found == dict->commentInfoDict->end()) {
+        // A top comment written since the recording's comments were cached: asked for by its id,
+        // the row redraws when it comes.
+        if (soc && recordingId != 0) soc->queryCommentDetailById((*ids)[i], static_cast<std::uint64_t>(recordingId));
+        continue;
+      }
+      if (!found->second.content) continue;
       texts.push_back(*found->second.content);
     }
   }
@@ -373,7 +380,11 @@ void RecordingListCell::durationTimeout() {
   const auto soundId = screensHost().audio ? screensHost().audio->getSoundId() : 0;
   const bool mine = soundId != 0 && soundId == recordingId;
   if (mine) {
-    if (screensHost().audio) screensHost().audio->setSocAudioReplayDelegate(&list);
+    // The list hears the replay's end only while it is the screen shown: under a recording's page
+    // that plays it, a row redrawn by an answer must not take the end away from that page, which
+    // would keep showing "停止" after the recording ended.
+    const bool shown = list.isViewLoaded() && list.view().window() != nullptr;
+    if (shown && screensHost().audio) screensHost().audio->setSocAudioReplayDelegate(&list);
     if (list.playStatus() == 0) {
       list.setPlayStatus(1);
       list.startDurationTimer();

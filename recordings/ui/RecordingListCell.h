@@ -29,7 +29,8 @@ namespace zorva {
 
 class VirtualRecordingListViewController;
 
-// Up to N lines of a recording's top comments.
+// Up to N lines of a recording's top comments; a comment missing from the recording's cached
+// comments is asked for by its id.
 class RecordingCommentsView : public ui::View {
  public:
   static constexpr const char* kNoComment = "还没有人评论，快来抢沙发吧";

@@ -176,9 +176,13 @@ MyListViewController::~MyListViewController() {
   }
 }
 
+std::int32_t MyListViewController::ownerUid() const { return ownerUid_ != 0 ? ownerUid_ : host().myUid(); }
+
+bool MyListViewController::isOwn() const { return ownerUid_ == 0 || ownerUid_ == host().myUid(); }
+
 void MyListViewController::viewDidLoad() {
   VirtualRecordingListViewController::viewDidLoad();
-  SignalSocHisPageNotify::defaultInstance().connect(asList(), &VirtualRecordingListViewController::fetchMoreOver);
+  SignalSocHisPageNotify::defaultInstance().connect(this, &MyListViewController::onPageNotify);
   query(0, kPageRows, true);
   SignalSocRecordingPublishAck::defaultInstance().connect(this, &MyListViewController::onPublishAck);
   // The service's list of the person's published recordings (asked by the local page after a
@@ -190,10 +194,26 @@ void MyListViewController::viewDidLoad() {
   }
 }
 
+void MyListViewController::onPageNotify(const std::int32_t& result, const std::int32_t& start) {
+  auto* soc = host().socBiz();
+  const auto served = soc ? soc->hisListOwner() : 0;
+  if (served != 0 && served != ownerUid()) return;  // a page of another user's list
+  fetchMoreOver(result, start);
+}
+
 void MyListViewController::showOwnEmptyView(const std::optional<RecordingRows>& rows) {
   if (!nothingToShowView()) return;
   if (rows && !rows->empty()) {
     nothingToShowView()->setHidden(true);
+    return;
+  }
+  if (!isOwn()) {
+    // Nothing of another user's invites the signed-in user to record.
+    performButton_.reset();
+    buildEmptyView(*nothingToShowView(), {
+                                             {EmptyElement::Picture, ui::Rect::make(116, 35, 84, 84), "icon_huiyin_kong_i1.png"},
+                                             {EmptyElement::Grey, ui::Rect::make(0, 129, 320, 20), kTheyShareNothing},
+                                         });
     return;
   }
   buildEmptyView(*nothingToShowView(), {
@@ -232,6 +252,8 @@ std::optional<RecordingRows> MyListViewController::getRecordingIdList() {
 
 void MyListViewController::addTipsCountToArray() {
   if (!myIdArray_) myIdArray_ = RecordingRows{};
+  // The tips count this device's recordings: they belong to the signed-in user's list alone.
+  if (!isOwn()) return;
   const auto failed = host().uploadFailCount();
   const auto uploading = host().uploadingCount();
   auto* files = host().fileService();
@@ -254,7 +276,7 @@ void MyListViewController::addTipsCountToArray() {
 
 void MyListViewController::refreshShowByUpdate() {
   auto* files = host().fileService();
-  auto rows = recordingRowsOf(files ? files->getPublishedIdList(host().myUid()) : std::nullopt);
+  auto rows = recordingRowsOf(files ? files->getPublishedIdList(ownerUid()) : std::nullopt);
   myIdArray_ = rows ? *rows : RecordingRows{};
   const auto published = myIdArray_->size();
   addTipsCountToArray();
@@ -263,6 +285,7 @@ void MyListViewController::refreshShowByUpdate() {
 }
 
 void MyListViewController::onPublishAck(const std::int32_t&, const std::int32_t&, const pb::RecordingInfo&) {
+  if (!isOwn()) return;  // the user's publishing changes no one else's list
   refreshListArrayFromServer();
   refreshShowByUpdate();
 }
@@ -274,7 +297,7 @@ void MyListViewController::onByPublisher() {
 }
 
 void MyListViewController::query(std::int32_t start, std::int32_t count, bool refresh) {
-  if (auto* soc = host().socBiz()) soc->queryHisListDetail(host().myUid(), start, count, kPrefetch, refresh);
+  if (auto* soc = host().socBiz()) soc->queryHisListDetail(ownerUid(), start, count, kPrefetch, refresh);
 }
 
 }  // namespace zorva

@@ -2,7 +2,8 @@
 // The four lists of the recordings page over the list base: the hot, latest and subscribed lists
 // and the user's own list, each with its id list, its cached list, its paged query, its page signal
 // and what it shows while it has nothing. The own list also shows one tip row about local
-// recordings and rebuilds itself when a publish or an upload changes. Main thread.
+// recordings and rebuilds itself when a publish or an upload changes. The same list, given another
+// owner, shows that user's published recordings (no tip, an empty view of its own). Main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,6 +91,8 @@ class SubscribeListViewController : public PagedRecordingListController {
 class MyListViewController : public PagedRecordingListController {
  public:
   static constexpr const char* kNothingShared = "你还没有任何分享哦";
+  // Another user's list with nothing in it.
+  static constexpr const char* kTheyShareNothing = "TA还没有任何分享哦";
   static constexpr const char* kGoRecord = "去                    一些有趣的内容";
   static constexpr const char* kRecordInChannel = "频道内录制";
   static constexpr const char* kOrElse = "或者                    吧";
@@ -102,7 +105,12 @@ class MyListViewController : public PagedRecordingListController {
   void viewDidLoad() override;
   std::optional<RecordingRows> getRecordingIdList() override;
   void reloadListFromFile() override { refreshShowByUpdate(); }
-  bool isInMyListView() const override { return true; }
+  // Another user's list is no "own list": its rows are not the user's own.
+  bool isInMyListView() const override { return isOwn(); }
+  // Whose published recordings the list shows; 0 (the default) is the signed-in user.
+  void setOwnerUid(std::int32_t uid) { ownerUid_ = uid; }
+  std::int32_t ownerUid() const;
+  bool isOwn() const;
   void setMyIdArray(std::optional<RecordingRows> rows) { myIdArray_ = std::move(rows); }
   const std::optional<RecordingRows>& myIdArray() const { return myIdArray_; }
 
@@ -126,6 +134,10 @@ class MyListViewController : public PagedRecordingListController {
 
  private:
   void showOwnEmptyView(const std::optional<RecordingRows>& rows);
+  // One loader serves every user's list: a page notice counts for this list only while the loader
+  // serves its owner.
+  void onPageNotify(const std::int32_t& result, const std::int32_t& start);
+  std::int32_t ownerUid_ = 0;
   std::optional<RecordingRows> myIdArray_;
   std::function<void()> performOpener_;
   std::shared_ptr<ui::Button> performButton_;

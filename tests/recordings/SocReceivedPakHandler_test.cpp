@@ -356,7 +356,9 @@ TEST_F(HandlerFixture, TopCommentsReplaceTheCachedListOnlyWhenItDiffers) {
 
 // A comment the user wrote counts in the cached record at once: the lists' rows read their count
 // from it ("2人评论" stayed after a third comment until the list was reloaded).
-TEST_F(HandlerFixture, ACreatedCommentCountsInTheCachedRecord) {
+// A comment reply is a result for the screen that wrote it: the cached record keeps the count its
+// details brought, a written comment included, until the next details bring the service's.
+TEST_F(HandlerFixture, ACommentReplyIsAResultOnlyAndCachesNothing) {
   auto created = Recorder<SignalSocCommentCreateAck, std::int32_t, std::uint64_t>::connect();
   RecordingInfoCoder cached;
   cached.commentCount = 2;
@@ -365,26 +367,22 @@ TEST_F(HandlerFixture, ACreatedCommentCountsInTheCachedRecord) {
     const char* name;
     std::uint64_t recording;
     pb::SocResult result;
-    std::int64_t countAfter;
-  } cases[] = {{"written", 600, pb::SocResult0, 3},
-               {"a repeat is no new comment", 600, pb::SocResult3, 3},
-               {"refused", 600, pb::SocResult1, 3},
-               {"written again", 600, pb::SocResult0, 4}};
+  } cases[] = {{"written", 600, pb::SocResult0},
+               {"a repeat is no new comment", 600, pb::SocResult3},
+               {"refused", 600, pb::SocResult1},
+               {"another recording", 601, pb::SocResult0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto before = created->got.size();
     pb::ZSoc create = envelopeOf(28);
     create.mutable_commentcreateack()->set_result(c.result);
     create.mutable_commentcreateack()->set_recordingid(c.recording);
     receive(create);
-    EXPECT_EQ(files->getRecordingInfo(600)->commentCount, c.countAfter);
+    ASSERT_EQ(created->got.size(), before + 1);
+    EXPECT_EQ(created->got.back(), std::make_tuple(static_cast<std::int32_t>(c.result), c.recording));
+    EXPECT_EQ(files->getRecordingInfo(600)->commentCount, 2);
   }
-  // A recording whose details are not cached gets no record of a count alone.
-  pb::ZSoc other = envelopeOf(28);
-  other.mutable_commentcreateack()->set_result(pb::SocResult0);
-  other.mutable_commentcreateack()->set_recordingid(601);
-  receive(other);
-  EXPECT_FALSE(files->isRecordingExists(601));
-  EXPECT_EQ(created->got.size(), 5u);
+  EXPECT_FALSE(files->isRecordingExists(601)) << "no record of a result alone";
 }
 
 TEST_F(HandlerFixture, CommentPagesAndSingleComments) {

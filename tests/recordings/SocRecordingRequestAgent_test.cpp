@@ -232,6 +232,39 @@ TEST_F(AgentFixture, AUsersListAsksFromThePageStart) {
   EXPECT_TRUE(his->got.empty());
 }
 
+TEST_F(AgentFixture, AUsersListPastTheHeldIdsAsksForFiftyMore) {
+  auto his = PageRecorder<SignalSocHisPageNotify>::connect();
+  files->savePublishedList(5, range(1, 20));
+  biz->queryHisListDetail(5, 0, 20, 0, false);
+  takeSent();
+  // Pulling up past the held list: the next chunk, as for the other lists, not the page's rows.
+  biz->queryHisListDetail(5, 20, 10, 10, false);
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{51, "", {20, 50}}}));
+  EXPECT_TRUE(his->got.empty());
+}
+
+// One loader serves every user's list: after another user's list was shown, pulling up the first
+// user's list pages through his own held ids, not past the other user's shorter list.
+TEST_F(AgentFixture, AUsersListAfterAnotherUsersPagesThroughHisOwnIds) {
+  auto his = PageRecorder<SignalSocHisPageNotify>::connect();
+  files->savePublishedList(5, range(1, 40));
+  cacheDetails(range(1, 40));
+  biz->queryHisListDetail(5, 0, 20, 0, false);
+  takeSent();
+  biz->queryHisListDetail(6, 0, 20, 0, true);
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{Sent{51, "", {0, 20}}}));
+  pb::ZSoc owners;
+  owners.set_uri(static_cast<pb::SocUri>(52));
+  owners.mutable_recordingquerybyownerack()->set_owneruid(6);
+  for (auto id : range(101, 102)) owners.mutable_recordingquerybyownerack()->add_recordinglist(id);
+  receive(owners);
+  takeSent();
+
+  biz->queryHisListDetail(5, 20, 10, 0, false);
+  EXPECT_EQ(takeSent(), (std::vector<Sent>{{19, id(SocRecordingRequestAgent::kHis, 20), range(21, 30)}}));
+  EXPECT_EQ(files->getPublishedIdList(5), range(1, 40));
+}
+
 TEST_F(AgentFixture, ARefreshAsksForTheListAgainAndAnEmptyListEndsThePage) {
   latestListReply({});
   files->saveLatestIdList({});

@@ -2,6 +2,8 @@
 // and the export that replaces the recording's file only once the cut file is in place.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/signals/Signal.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -181,27 +183,36 @@ TEST_F(ClipEditor, GrabbingASliderWhilePlayingStopsThePlayback) {
   EXPECT_EQ(heard->values, (std::vector<std::int32_t>{Editor::kStopped, Editor::kGrabbed}));
 }
 
-// The hint to drag the sliders gives way to the replay's progress while 试听 plays and is back when
-// it stops; the first drag of a slider puts it away for good.
-TEST_F(ClipEditor, TheHintComesBackAfterAReplayUntilASliderIsDragged) {
-  auto& hint = editor->editTipLabel();
-  EXPECT_FALSE(hint.hidden());
-  editor->onPlayButtonClicked();
-  loop->runUntilIdle();
-  ASSERT_TRUE(editor->isPlaying());
-  EXPECT_TRUE(hint.hidden()) << "the progress shows while it plays";
-  editor->onPauseButtonClicked();
-  loop->runUntilIdle();
-  ASSERT_FALSE(editor->isPlaying());
-  EXPECT_FALSE(hint.hidden()) << "the hint is back after 试听";
-  EXPECT_EQ(hint.text(), "拖动两端的滑块，选择要保留的片段");
-
-  dragRight(rightX() - 40);
-  EXPECT_TRUE(hint.hidden());
-  editor->onPlayButtonClicked();
-  editor->onPauseButtonClicked();
-  loop->runUntilIdle();
-  EXPECT_TRUE(hint.hidden()) << "after a drag the hint stays away";
+// The hint to drag the sliders goes at the first 试听 or the first drag, whichever comes first, and
+// a stopped 试听 does not bring it back.
+TEST_F(ClipEditor, TheHintGoesAtTheFirstPlayOrDragAndDoesNotComeBack) {
+  const std::pair<const char*, std::function<void()>> firsts[] = {
+      {"试听", [&] { editor->onPlayButtonClicked(), loop->runUntilIdle(); }},
+      {"drag", [&] { dragRight(rightX() - 40); }},
+  };
+  for (const auto& [what, first] : firsts) {
+    SCOPED_TRACE(what);
+    editor->removeFromSuperview();
+    editor = std::make_shared<Editor>();
+    window->addSubview(editor);
+    editor->setFileName(recording.string());
+    loop->runUntilIdle();
+    auto& hint = editor->editTipLabel();
+    EXPECT_FALSE(hint.hidden());
+    EXPECT_EQ(hint.text(), "拖动两端的滑块，选择要保留的片段");
+    first();
+    EXPECT_TRUE(hint.hidden());
+    for (int replay = 0; replay < 2; ++replay) {
+      editor->onPlayButtonClicked();
+      loop->runUntilIdle();
+      ASSERT_TRUE(editor->isPlaying());
+      EXPECT_TRUE(hint.hidden()) << "the progress shows while it plays";
+      editor->onPauseButtonClicked();
+      loop->runUntilIdle();
+      ASSERT_FALSE(editor->isPlaying());
+      EXPECT_TRUE(hint.hidden()) << "a stopped 试听 does not bring the hint back";
+    }
+  }
 }
 
 // 试听 shows the stretch's start time at once, before the first tick, and the mark leaves the

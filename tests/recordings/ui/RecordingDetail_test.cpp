@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ActionSheet.h"
+#include "protocol/envelope/MessageCodec.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -50,7 +51,6 @@ TEST_F(RecordingDetail, ShowsItsHeadItsCommentsAndThePublishersCounts) {
   EXPECT_EQ(detail->headTitleLabel().text(), "晚风");
   EXPECT_EQ(detail->tagLabel().text(), "标签：流行");  // the tag list was asked for and arrived
   EXPECT_EQ(detail->fansLabel().text(), "粉丝 1");
-  EXPECT_EQ(detail->starCountLabel().text(), "TA唱了13首");
   EXPECT_EQ(detail->commentLines(), (std::vector<std::string>{"青禾：好听！", "老周：再来一首"}));
   EXPECT_EQ(detail->followButton().titleForState(ui::ControlState::Normal), RecordingDetailViewController::kFollow);
   close(detail);
@@ -84,6 +84,38 @@ TEST_F(RecordingDetail, AWrittenCommentShowsOnItsAckAndARepeatIsRefused) {
   EXPECT_EQ(toasts.back(), RecordingDetailViewController::kSensitiveComment);
   EXPECT_FALSE(peer.did("comment on 1001 by 77: 一句脏话"));
   EXPECT_EQ(detail->commentLines().size(), 3u);
+  close(detail);
+}
+
+// Opening the page asks for the friends' comments by the recording alone (the service knows whom
+// the user follows) and asks nothing about how much the publisher sang.
+TEST_F(RecordingDetail, OpeningAsksForTheFriendsCommentsByTheRecordingAlone) {
+  auto detail = open();
+  const auto friends = askedOf(23);
+  ASSERT_EQ(friends.size(), 1u);
+  EXPECT_EQ(MessageCodec::serialize(friends[0].commentbyuidreq()), std::string("\x08\xE9\x07"));  // 1001
+  EXPECT_TRUE(askedOf(13).empty());
+  close(detail);
+}
+
+// Once the service took the user's comment, the recording's top comments and count, which the
+// lists draw, are asked for again under the page's own request id; a refused repeat asks nothing.
+TEST_F(RecordingDetail, AnAcceptedCommentAsksForTheRecordingsTopCommentsAgain) {
+  auto detail = open();
+  EXPECT_TRUE(askedOf(19).empty());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    detail->commentField().setText("夜里听正好");
+    detail->sendCommentPressed();
+    exchange();
+  }
+  EXPECT_EQ(toasts.back(), RecordingDetailViewController::kRepeated);
+  const auto top = askedOf(19);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].context(), "-1");
+  EXPECT_EQ(std::vector<std::uint64_t>(top[0].recordingtopcommentreq().recordinglist().begin(),
+                                       top[0].recordingtopcommentreq().recordinglist().end()),
+            std::vector<std::uint64_t>{1001});
+  EXPECT_EQ(top[0].recordingtopcommentreq().hotcommentcount(), 100u);
   close(detail);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "recordings/ui/HisRecordingListViewController.h"
 #include "recordings/ui/MyPerformViewController.h"
 #include "recordings/ui/RecordingListCell.h"
 #include "recordings/ui/RecordingListPages.h"
@@ -230,7 +231,7 @@ TEST_F(RecordingLists, CommentResultsWithinATenthOfASecondGiveOneRedraw) {
   EXPECT_EQ(cell->commentsView().lines(), std::vector<std::string>{"好听"});
 }
 
-// A comment written on the detail screen shows in the row's count at once, with the list below it.
+// A comment written on the detail screen redraws its row with what the cache holds then.
 TEST_F(RecordingLists, ARowCountsACommentJustWritten) {
   auto record = cacheRecording(7, 1);
   record.commentCount = 2;
@@ -241,7 +242,7 @@ TEST_F(RecordingLists, ARowCountsACommentJustWritten) {
   auto* cell = hot.cell(0);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->recordingCommentCountLabel().text(), "2人评论");
-  // The reply dispatch counts the comment in the cache, then the result goes out.
+  // The cache holds a newer count (details fetched meanwhile) when the result goes out.
   record.commentCount = 3;
   files->saveRecordingInfo(7, record);
   SignalSocCommentCreateAck::defaultInstance().emit(3, 7);  // a repeat: nothing new
@@ -525,6 +526,57 @@ TEST_F(RecordingLists, TheOwnListsRowsComeWithItsPageNoticeNotWithThePublishersL
   SignalSocHisPageNotify::defaultInstance().emit(0, 0);
   loop->runUntilIdle();
   EXPECT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::uint64_t{301}, std::uint64_t{302}}));
+}
+
+// Another user's recordings page: his published list with its plain who-lines, asked for by his
+// uid, without the tips of the device's own uploads; a page notice while the one loader serves him
+// does not grow the own list, which stays open under the page.
+TEST_F(RecordingLists, AnotherUsersPageListsHisRecordingsAndItsPagesStayHis) {
+  constexpr std::int32_t kHim = 4242;
+  names = {{kHim, "李四"}, {1, "阿杰"}, {kMe, "我自己"}};
+  // Two lists of 40, each longer than the pages shown.
+  std::vector<std::uint64_t> mine, hisIds;
+  for (std::uint64_t i = 1; i <= 40; ++i) {
+    mine.push_back(300 + i);
+    cacheRecording(300 + i, kMe);
+    hisIds.push_back(400 + i);
+    if (i != 2) cacheRecording(400 + i, kHim);
+  }
+  cacheRecording(402, 1, {kMe});  // published by someone else, performed by the user
+  files->savePublishedList(kMe, mine);
+  files->savePublishedList(kHim, hisIds);
+  uploadsFailed = 1;  // the own list's tip
+  AttachedList<MyListViewController> own(*window);
+  own.page->refreshShowByUpdate();
+  ASSERT_TRUE(own.page->myIdArray());
+  ASSERT_EQ(own.page->myIdArray()->front(), RecordingRow{std::string("1个任务发布失败")});
+
+  auto his = std::make_shared<HisRecordingListViewController>();
+  his->setUid(kHim);
+  window->addSubview(his->viewPtr());
+  EXPECT_EQ(his->title(), "TA的录音");
+  EXPECT_EQ(loaders[SocBiz::kHisList]->uid, kHim);
+  EXPECT_EQ(loaders[SocBiz::kHisList]->queries.back(), (KeptLoader::Query{0, 20, 10, true}));
+  EXPECT_EQ(his->list().myIdArray(), recordingRowsOf(hisIds)) << "his recordings, and no tip";
+  auto* second = dynamic_cast<RecordingListCell*>(his->table().cellForRowAtIndexPath(ui::IndexPath{0, 1}));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->nameLabel().text(), "阿杰") << "his list is not the own list";
+
+  SignalSocHisPageNotify::defaultInstance().emit(0, 20);
+  loop->runUntilIdle();
+  EXPECT_EQ(his->list().currentShowRowNumber(), 30);
+  EXPECT_EQ(own.page->currentShowRowNumber(), 20);
+  his->view().removeFromSuperview();
+}
+
+// A user with nothing published: the page says so and offers none of the own list's ways to record.
+TEST_F(RecordingLists, AnotherUsersEmptyPageSaysHeSharedNothing) {
+  AttachedList<MyListViewController> his(*window);
+  his.page->setOwnerUid(4242);
+  his.page->refreshShowByUpdate();
+  EXPECT_FALSE(his.empty->hidden());
+  EXPECT_EQ(his.texts(), std::vector<std::string>{MyListViewController::kTheyShareNothing});
+  EXPECT_EQ(his.page->performButton(), nullptr);
 }
 
 TEST_F(RecordingLists, OnByPublisherRebuildsTheOwnListAndEndsBothLoadings) {

@@ -175,6 +175,9 @@ class OpeningFacade : public ui::test::RecordingFacade {
   void switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) override {
     opened.push_back(std::string("own recordings") + (backBySwitchOrPop ? " by switch" : ""));
   }
+  void switchToHisRecordingListView(std::int32_t uid) override {
+    opened.push_back("recordings of " + std::to_string(uid));
+  }
   std::vector<std::string> opened;
   std::string publishedFile;
 };

@@ -2,6 +2,8 @@
 // for are answered by the world and its replies go through the client's dispatch into the cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "recordings/ui/RecordingListCell.h"
@@ -34,6 +36,35 @@ TEST_F(WorldLists, TheHotAndLatestListsShowTheWorldsRecordingsWithTheirComments)
   // Tapping its card streams it from the world's address.
   first->startPlayButtonPressed();
   EXPECT_EQ(audio->calls.back(), "startPlayUrl /rec/1001.m4a");
+}
+
+// Someone comments on a recording the list shows: the refreshed row has the new comment's id among
+// its top comments but not the comment; it asks the service for it by id and then shows it.
+TEST_F(WorldLists, ARefreshedRowAsksForANewTopCommentAndShowsIt) {
+  AttachedList<HotestListViewController> hot(*window);
+  exchange();
+  ASSERT_NE(hot.cell(0), nullptr);
+  ASSERT_EQ(hot.cell(0)->recordingId, 1001);
+  ASSERT_EQ(hot.cell(0)->commentsView().lines().size(), 2u);
+  pb::ZSoc comment;
+  comment.set_uri(static_cast<pb::SocUri>(27));
+  comment.mutable_commentcreatereq()->set_recordingid(1001);
+  comment.mutable_commentcreatereq()->set_comment("第三句");
+  ASSERT_TRUE(world.answer(comment, 10003));
+  EXPECT_TRUE(askedOf(25).empty());
+
+  dragPastTheEnd(*hot.table, false);
+  exchange();
+  const auto byId = askedOf(25);
+  ASSERT_EQ(byId.size(), 1u);
+  EXPECT_EQ(byId[0].context(), "1001");
+  ASSERT_EQ(byId[0].commentdetailbyidreq().commentidlist_size(), 1);
+  auto* row = hot.cell(0);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->recordingId, 1001);
+  const auto lines = row->commentsView().lines();
+  EXPECT_EQ(lines.size(), 3u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "第三句"), lines.end());
 }
 
 TEST_F(WorldLists, NobodyFollowedLeavesTheSubscribedListEmpty) {

@@ -27,6 +27,7 @@ class WorldRecordingsFixture : public RecordingScreensFixture {
       std::vector<pb::ZSoc> requests;
       requests.swap(sender->sent);
       for (const pb::ZSoc& request : requests) {
+        asked.push_back(request);
         if (request.uri() == 33) ++followListQueries;
         if (auto reply = world.answer(request, kMe)) handler->processPack(*reply);
         loop->runUntilIdle();
@@ -41,6 +42,14 @@ class WorldRecordingsFixture : public RecordingScreensFixture {
   servicepeer::ServicePeer peer{clock};
   servicepeer::RecordingsWorld world{peer};
   int followListQueries = 0;
+  // Every request the world was handed, in order.
+  std::vector<pb::ZSoc> asked;
+  std::vector<pb::ZSoc> askedOf(std::int32_t uri) const {
+    std::vector<pb::ZSoc> out;
+    for (const auto& request : asked)
+      if (request.uri() == uri) out.push_back(request);
+    return out;
+  }
 };
 
 }  // namespace zorva::test
