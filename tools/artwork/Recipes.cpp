@@ -74,8 +74,10 @@ void backgrounds(std::map<std::string, Painter>& r) {
   // A round field with nothing in it: the room's text field has it behind what the user writes, so
   // no magnifier (the search fields take "bg_conmmon_seach_bg", which has one).
   r["bg_channel_searchBar"] = roundedOutline(c::surface, c::fieldBorder, 100);
+  // The magnifier ends before x 20: the buddy list stretches this field from its column 20, other
+  // search fields from 25, and a stretched column through the magnifier draws a line along the field.
   r["bg_conmmon_seach_bg"] = layered({roundedOutline(c::surface, c::fieldBorder, 100),
-                                      iconAt("search", c::textTertiary, QRectF(8, 7, 16, 16))});
+                                      iconAt("search", c::textTertiary, QRectF(5, 8, 14, 14))});
   r["bg_login_selectuser_line"] = listRow(c::surface, true, true, false);
   r["bg_login_selectuser_top"] = listRow(c::surface, true, false, true);
   r["bg_login_selectuser_mid"] = listRow(c::surface, false, false, true);

@@ -4,12 +4,17 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
 #include "platform/Text.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Style.h"
 
 namespace zorva::directorypeer {
 namespace {
@@ -32,14 +37,85 @@ std::string escape(const std::string& text) {
 }
 
 // One channel object; odd-numbered channels carry their ids as strings, as the service does too.
-std::string channelJson(std::size_t index) {
+std::string channelJson(std::size_t index, const std::string& host) {
   const auto& c = DirectoryPeer::channels().at(index);
   std::ostringstream out;
   const bool text = index % 2 == 1;
   out << "{\"sid\":" << (text ? "\"" : "") << c.sid << (text ? "\"" : "") << ",\"nick\":\"" << escape(c.nick)
-      << "\",\"logoUrl\":null,\"asid\":" << c.asid << ",\"users\":" << (text ? "\"" : "") << c.users
-      << (text ? "\"" : "") << "}";
+      << "\",\"logoUrl\":\"" << escape(host + DirectoryPeer::logoPath(c.sid)) << "\",\"asid\":" << c.asid
+      << ",\"users\":" << (text ? "\"" : "") << c.users << (text ? "\"" : "") << "}";
   return out.str();
+}
+
+// ---- the logos: shapes in a 96-unit square, sampled 4 x 4 per pixel
+
+struct Point {
+  double x, y;
+};
+
+// Whether p lies within r of the segment a-b (a round-ended stroke, or a disc when a is b).
+bool nearSegment(Point p, Point a, Point b, double r) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+  return ex * ex + ey * ey <= r * r;
+}
+
+bool inTile(Point p) {
+  constexpr double kRadius = 20, kSide = 96;
+  const double cx = std::clamp(p.x, kRadius, kSide - kRadius), cy = std::clamp(p.y, kRadius, kSide - kRadius);
+  return (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) <= kRadius * kRadius;
+}
+
+bool inMicrophone(Point p) {
+  if (nearSegment(p, {48, 26}, {48, 46}, 12)) return true;  // the head
+  const double ring = std::hypot(p.x - 48, p.y - 44);
+  if (p.y >= 44 && std::abs(ring - 21) <= 3) return true;  // the holder
+  return nearSegment(p, {48, 65}, {48, 75}, 3) || nearSegment(p, {37, 76}, {59, 76}, 3);
+}
+
+bool inNotes(Point p) {
+  return nearSegment(p, {35, 68}, {35, 68}, 10) || nearSegment(p, {63, 62}, {63, 62}, 10) ||
+         nearSegment(p, {43, 68}, {43, 26}, 3) || nearSegment(p, {71, 62}, {71, 20}, 3) ||
+         nearSegment(p, {43, 24}, {71, 18}, 6);
+}
+
+std::uint32_t rgba(double r, double g, double b, double a) {
+  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return byte(r) << 24 | byte(g) << 16 | byte(b) << 8 | byte(a);
+}
+
+std::string drawLogo(std::size_t index) {
+  constexpr int kSamples = 4;
+  constexpr std::size_t kTones = std::size(ui::style::portraitColors);
+  const ui::Color tone = ui::style::portraitColors[(index * 3) % kTones];
+  const bool notes = index % 2 == 1;
+  const int side = DirectoryPeer::kLogoSide;
+  const double unit = 96.0 / side;
+  ui::Bitmap bitmap(side, side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      int tile = 0, glyph = 0;
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Point p{(x + (sx + 0.5) / kSamples) * unit, (y + (sy + 0.5) / kSamples) * unit};
+          if (!inTile(p)) continue;
+          ++tile;
+          if (notes ? inNotes(p) : inMicrophone(p)) ++glyph;
+        }
+      }
+      if (tile == 0) continue;
+      // The tone lightens towards the top; the glyph is white over it.
+      const double light = 0.3 * (1.0 - static_cast<double>(y) / side);
+      const double g = static_cast<double>(glyph) / tile;
+      const auto mix = [&](double c) { return (c + (1 - c) * light) * (1 - g) + g; };
+      bitmap.setPixel(x, y, rgba(mix(tone.red), mix(tone.green), mix(tone.blue),
+                                 static_cast<double>(tile) / (kSamples * kSamples)));
+    }
+  }
+  return bitmap.encodePng().value_or("");
 }
 
 std::string deflateWith(const std::string& bytes, int windowBits) {
@@ -95,21 +171,33 @@ const std::vector<DirectoryPeer::Channel>& DirectoryPeer::channels() {
   return all;
 }
 
-std::string DirectoryPeer::categoryJson(int cid) {
+std::string DirectoryPeer::categoryJson(int cid, const std::string& host) {
   const auto found = categories().find(cid);
   if (found == categories().end()) return "[]";
-  if (cid == 4) return channelJson(found->second.front());  // answered as one object, not a list
+  if (cid == 4) return channelJson(found->second.front(), host);  // answered as one object, not a list
   std::string out = "[";
   for (std::size_t i = 0; i < found->second.size(); ++i) {
     if (i) out += ",";
-    out += channelJson(found->second[i]);
+    out += channelJson(found->second[i], host);
   }
   return out + "]";
 }
 
-std::string DirectoryPeer::recommendJson() { return "[" + channelJson(0) + "," + channelJson(1) + "," + channelJson(4) + "]"; }
+std::string DirectoryPeer::recommendJson(const std::string& host) {
+  return "[" + channelJson(0, host) + "," + channelJson(1, host) + "," + channelJson(4, host) + "]";
+}
 
-std::string DirectoryPeer::amusementJson() { return "[" + channelJson(2) + "," + channelJson(3) + "]"; }
+std::string DirectoryPeer::amusementJson(const std::string& host) {
+  return "[" + channelJson(2, host) + "," + channelJson(3, host) + "]";
+}
+
+std::string DirectoryPeer::logoPng(std::uint32_t sid) {
+  const auto& all = channels();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].sid == sid) return drawLogo(i);
+  }
+  return {};
+}
 
 std::string DirectoryPeer::gzip(const std::string& bytes) { return deflateWith(bytes, 31); }
 
@@ -125,7 +213,8 @@ DirectoryPeer::~DirectoryPeer() {
 std::string DirectoryPeer::stamp() const {
   std::lock_guard lock(mutex_);
   char text[64];
-  std::snprintf(text, sizeof text, "Sun, 13 Dec 2026 08:%02d:00 GMT", version_ % 60);
+  // The lists of earlier runs, without logos, carry stamps of hour 08: kept lists are fetched anew.
+  std::snprintf(text, sizeof text, "Sun, 13 Dec 2026 09:%02d:00 GMT", version_ % 60);
   return text;
 }
 
@@ -150,7 +239,19 @@ void DirectoryPeer::install(httplib::Server& server) {
       response.set_content(body, kType);
     }
   };
-  server.Get("/commend_channel/recommendcell.php", [this, answer](const httplib::Request& request, httplib::Response& response) {
+  // The logos are named on the host the client asked.
+  const auto host = [](const httplib::Request& request) { return "http://" + request.get_header_value("Host"); };
+  std::map<std::string, std::string> logos;
+  for (const auto& channel : channels()) logos[logoPath(channel.sid)] = logoPng(channel.sid);
+  server.Get(R"(/logo/\d+\.png)", [logos = std::move(logos)](const httplib::Request& request, httplib::Response& response) {
+    const auto found = logos.find(request.path);
+    if (found == logos.end() || found->second.empty()) {
+      response.status = 404;
+      return;
+    }
+    response.set_content(found->second, "image/png");
+  });
+  server.Get("/commend_channel/recommendcell.php", [this, answer, host](const httplib::Request& request, httplib::Response& response) {
     const auto current = stamp();
     response.set_header("Last-Modified", current);
     if (request.get_header_value("If-Modified-Since") == current) {
@@ -160,13 +261,13 @@ void DirectoryPeer::install(httplib::Server& server) {
     }
     const int cid = std::atoi(request.get_param_value("cid").c_str());
     ++full_;
-    answer(request, response, categoryJson(cid));
+    answer(request, response, categoryJson(cid, host(request)));
   });
-  server.Get("/recommendcell1", [answer](const httplib::Request& request, httplib::Response& response) {
-    answer(request, response, recommendJson());
+  server.Get("/recommendcell1", [answer, host](const httplib::Request& request, httplib::Response& response) {
+    answer(request, response, recommendJson(host(request)));
   });
-  server.Get("/recommendcell2", [answer](const httplib::Request& request, httplib::Response& response) {
-    answer(request, response, amusementJson());
+  server.Get("/recommendcell2", [answer, host](const httplib::Request& request, httplib::Response& response) {
+    answer(request, response, amusementJson(host(request)));
   });
   server.Get(kWordListPath, [](const httplib::Request&, httplib::Response& response) {
     response.set_header("Last-Modified", "Sun, 13 Dec 2026 07:00:00 GMT");

@@ -22,7 +22,8 @@ namespace zorva::directorypeer {
 // If-Modified-Since), the recommended channels ("/recommendcell1") and the second list
 // ("/recommendcell2"). Bodies are gzip- or
 // deflate-compressed when the client accepts it. The channels are ones the embedded service knows,
-// the demonstration channel among them. The same host publishes the service's sensitive-word list
+// the demonstration channel among them, each with its logo on the same host ("/logo/<sid>.png", a
+// picture the peer draws). The same host publishes the service's sensitive-word list
 // ("/HighKWordlist.txt": Base64 of the UTF-16 list, one word a CR LF line, with Last-Modified).
 class DirectoryPeer {
  public:
@@ -34,10 +35,16 @@ class DirectoryPeer {
   };
   // The channels the lists name, for the service peer's channel world.
   static const std::vector<Channel>& channels();
-  // The list of a category id as JSON text (the category of cid 4 is one object, not a list).
-  static std::string categoryJson(int cid);
-  static std::string recommendJson();
-  static std::string amusementJson();
+  // The list of a category id as JSON text (the category of cid 4 is one object, not a list); each
+  // channel's "logoUrl" names its logo on `host` ("http://127.0.0.1:<port>").
+  static std::string categoryJson(int cid, const std::string& host);
+  static std::string recommendJson(const std::string& host);
+  static std::string amusementJson(const std::string& host);
+  // A listed channel's logo: a PNG of kLogoSide pixels square, a rounded tile in a tone of the
+  // channel's own with a white microphone or pair of notes; empty for a channel not listed.
+  static std::string logoPng(std::uint32_t sid);
+  static std::string logoPath(std::uint32_t sid) { return "/logo/" + std::to_string(sid) + ".png"; }
+  static constexpr int kLogoSide = 80;
   // The words of the sensitive-word list (UTF-8), and the list as it is published.
   static const std::vector<std::string>& sensitiveWords();
   static std::string wordListBody();

@@ -173,8 +173,8 @@ std::unique_ptr<EmbeddedWorld> EmbeddedWorld::start(const Options& options) {
       if (!media->get(name)) media->put(name, servicepeer::sunsetPng(120, 120));
       return media->url("/media/" + name);
     };
-    // The channel's logo, which the room's face names.
-    world->chatMedia_->put(kChannelLogoFile, servicepeer::sunsetPng(68, 68));
+    // The channel's logo, which the room's face names: the one the directory's lists name.
+    world->chatMedia_->put(kChannelLogoFile, directorypeer::DirectoryPeer::logoPng(servicepeer::ChannelWorld::kDemoChannel.topSid));
     local.roomOptions.logoUrl = world->chatMedia_->url(std::string("/media/") + kChannelLogoFile);
     local.roomOptions.singerCard = [cards](std::uint32_t uid) {
       const auto card = cards.find(uid);

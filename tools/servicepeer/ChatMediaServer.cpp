@@ -384,6 +384,14 @@ std::optional<std::string> ChatMediaServer::albumPicture(std::uint32_t uid, std:
   return found->second;
 }
 
+std::vector<std::int32_t> ChatMediaServer::albumPictureIds(std::uint32_t uid) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::int32_t> ids;
+  for (const auto& [key, bytes] : album_)
+    if (key.first == uid) ids.push_back(key.second);
+  return ids;
+}
+
 std::string ChatMediaServer::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
 std::vector<ChatMediaServer::Feedback> ChatMediaServer::feedbacks() const {

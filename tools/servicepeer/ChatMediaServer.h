@@ -64,6 +64,8 @@ class ChatMediaServer {
   int waitingDownloads(const std::string& name) const;
   // The stored album picture of an owner, if one was sent.
   std::optional<std::string> albumPicture(std::uint32_t uid, std::int32_t pictureId) const;
+  // The ids of the album pictures an owner sent, in ascending order.
+  std::vector<std::int32_t> albumPictureIds(std::uint32_t uid) const;
 
   void put(const std::string& name, std::string bytes);
   std::optional<std::string> get(const std::string& name) const;

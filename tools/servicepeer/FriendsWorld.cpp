@@ -92,8 +92,11 @@ FriendsWorld::FriendsWorld(ServicePeer& peer, Options options) : options_(std::m
     handlers_.after(options_.requestAfter, [this, session] {
       // A requester the account took as a buddy already asks no more.
       if (buddiesOf_[handlers_.peer().uidOf(session)].count(options_.requester)) return;
-      if (auto user = userByUid(options_.requester))
+      if (auto user = userByUid(options_.requester)) {
         handlers_.send(session, friendRequest(*user, kRequestInviteCode, kRequestText));
+        handlers_.record(std::to_string(options_.requester) + " asks " + std::to_string(handlers_.peer().uidOf(session)) +
+                         " to be friends");
+      }
     });
   });
   on(pb::ZProto_TypeImUserInfoFromImidReq, [this](const pb::ZProto& request, SessionId session) {

@@ -191,10 +191,12 @@ void GroupWorld::onLogin(SessionId session) {
       card.mutable_imforumcardnicknotify()->add_nicklist(user->nickname);
       handlers_.send(session, card);
     }
+    // The group's events count from the moment the account knows its groups: a notice about the
+    // group before that names a group the account has not been told of.
+    for (const auto& event : options_.events) {
+      handlers_.after(event.after, [this, kind = event.kind] { run(kind); });
+    }
   });
-  for (const auto& event : options_.events) {
-    handlers_.after(event.after, [this, kind = event.kind] { run(kind); });
-  }
 }
 
 std::vector<pb::ZProto> GroupWorld::afterLogin(bool first) const {

@@ -19,9 +19,9 @@ namespace zorva::servicepeer {
 // request); after each login one user asks to join the group, and after the first login one system
 // notice arrives. While the group's display mode is off and its window closed, what the members
 // write waits on the peer and is announced by its unread count, to be fetched when the window
-// opens. Scripted events, each a number of seconds after a login, bar the user (later sends are
-// refused with result 3), kick the user out or dissolve the group. Handlers and timers on the
-// peer's loop.
+// opens. Scripted events, each a number of seconds after a login's groups went out, bar the user
+// (later sends are refused with result 3), kick the user out or dissolve the group. Handlers and
+// timers on the peer's loop.
 class GroupWorld {
  public:
   enum class EventKind { Bar, Kick, Dissolve };

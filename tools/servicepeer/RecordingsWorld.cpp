@@ -33,6 +33,10 @@ const std::vector<RecordingsWorld::Recording>& RecordingsWorld::initialRecording
       all.push_back({1005 + i, 10001 + i % 4, titles[i % 11] + round, 1 + i % 3, 6 + (i * 7) % 15,
                      1600000000 - 3600 * (i + 1)});
     }
+    // A buddy of the signed-in account publishes too: the oldest of the world, so the other lists
+    // stand as they were.
+    all.push_back({kBuddysRecordings[0], kRecordingBuddy, "草原之夜", 3, 11, 1600000000 - 3600 * (kOlderRecordings + 1)});
+    all.push_back({kBuddysRecordings[1], kRecordingBuddy, "弯弯的月亮", 1, 8, 1600000000 - 3600 * (kOlderRecordings + 2)});
     return all;
   }();
   return recordings;
@@ -435,6 +439,8 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
       reply.mutable_recordingquerybyownerack()->set_owneruid(q.owneruid());
       reply.mutable_recordingquerybyownerack()->set_offset(q.offset());
       page(ids, q.offset(), q.count(), reply.mutable_recordingquerybyownerack()->mutable_recordinglist());
+      handlers_.record("recordings of owner " + std::to_string(q.owneruid()) + " asked from " +
+                       std::to_string(q.offset()));
       break;
     }
     case 53: {

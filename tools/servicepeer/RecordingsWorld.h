@@ -16,7 +16,8 @@ namespace zorva::servicepeer {
 // The recordings service of the embedded world: its recordings (more than two pages of them, one
 // whose audio is lost), their performers by name, comments (a repeat of the same text is refused as
 // such, and so is seconding a comment twice), follows and fans, tags, performers' photos and
-// reports. What a person changes here (a comment, a seconded comment, a follow, an unfollow, a
+// reports. Each owner's list asked for is recorded as "recordings of owner <uid> asked from <offset>".
+// What a person changes here (a comment, a seconded comment, a follow, an unfollow, a
 // report) is recorded as a deed. The subscribed list holds what the people a person follows
 // published and what they commented on. Each recordings request (a TransmitDataSend of type 1) is answered
 // on the link that asked with a TransmitDataNotify of type 1 carrying the answer kind and the
@@ -46,6 +47,9 @@ class RecordingsWorld {
   };
   // Recordings beyond the first four: the lists hold more than two pages of 20.
   static constexpr std::uint32_t kOlderRecordings = 44;
+  // The buddy (李四) who published two recordings of his own, the oldest two.
+  static constexpr std::uint32_t kRecordingBuddy = 1005;
+  static constexpr std::uint64_t kBuddysRecordings[] = {1049, 1050};
 
   // Where a performer's photo is served (its full address), the photo put there first; the world
   // names no photo it cannot serve.

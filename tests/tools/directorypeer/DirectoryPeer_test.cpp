@@ -5,9 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "foundation/digest/Gzip.h"
 #include "foundation/text/WordFilterWrapper.h"
 #include "platform/Files.h"
+#include "platform/ui/Image.h"
 #include "service/contacts/MUser.h"
 #include "tests/support/TempDir.h"
 #include "tools/directorypeer/DirectoryPeer.h"
@@ -53,8 +59,47 @@ TEST(DirectoryPeerTest, ServesEveryCategoryWithItsStampAndCompression) {
     EXPECT_EQ(answer->get_header_value("Content-Encoding"), encoding);
     const auto body = gzipInflate(answer->body);
     ASSERT_TRUE(body);
-    EXPECT_EQ(*body, DirectoryPeer::recommendJson());
+    EXPECT_EQ(*body, DirectoryPeer::recommendJson(peer.url()));
   }
+}
+
+// Every channel of every list names its logo on the peer, and the peer serves it: a picture of its
+// own for each channel.
+TEST(DirectoryPeerTest, EveryListedChannelNamesItsLogoOnThePeer) {
+  DirectoryPeer peer;
+  ASSERT_NE(peer.start(), 0);
+  httplib::Client client(peer.url());
+  std::map<std::string, std::string> logos;  // address -> the bytes served there
+  std::vector<std::string> lists;
+  for (const int cid : {1, 4, 3, 7, 8}) lists.push_back("/commend_channel/recommendcell.php?cid=" + std::to_string(cid));
+  lists.insert(lists.end(), {"/recommendcell1", "/recommendcell2"});
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list);
+    const auto answer = client.Get(list);
+    ASSERT_TRUE(answer);
+    const auto json = nlohmann::json::parse(answer->body);
+    for (const auto& channel : json.is_array() ? json : nlohmann::json::array({json})) {
+      ASSERT_TRUE(channel["logoUrl"].is_string()) << channel.dump();
+      const auto address = channel["logoUrl"].get<std::string>();
+      ASSERT_EQ(address.rfind(peer.url() + "/logo/", 0), 0u) << address;
+      if (logos.count(address)) continue;
+      const auto logo = client.Get(address.substr(peer.url().size()));
+      ASSERT_TRUE(logo);
+      EXPECT_EQ(logo->status, 200);
+      EXPECT_EQ(logo->get_header_value("Content-Type"), "image/png");
+      const auto& bytes = logo->body;
+      const auto picture = ui::Bitmap::decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+      ASSERT_TRUE(picture) << address;
+      EXPECT_EQ(picture->width(), DirectoryPeer::kLogoSide);
+      EXPECT_EQ(picture->height(), DirectoryPeer::kLogoSide);
+      logos[address] = bytes;
+    }
+  }
+  EXPECT_EQ(logos.size(), DirectoryPeer::channels().size()) << "every channel is listed somewhere";
+  std::set<std::string> distinct;
+  for (const auto& [address, bytes] : logos) distinct.insert(bytes);
+  EXPECT_EQ(distinct.size(), logos.size());
+  EXPECT_EQ(client.Get("/logo/1.png")->status, 404);
 }
 
 // The word list as the client stores and loads it: every listed word is found, and of the room's

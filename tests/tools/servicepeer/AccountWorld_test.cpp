@@ -176,7 +176,7 @@ TEST_F(AccountWorldTest, CodesResetsAndRegistrationsAreRecorded) {
 // answered, and its name is the account's from then on; a name the service refuses is not kept.
 TEST_F(AccountWorldTest, TheRecordAmongFriendsGivesTheAccountItsName) {
   ASSERT_TRUE(signedIn);
-  FriendProfileRow row;
+  DBTUser row;
   row.uid = 10001;
   row.nickname = "Lily";
   answers->results.erase(pb::ZProto_TypeFriendUpdateMyInfoAck);
