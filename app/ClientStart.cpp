@@ -160,6 +160,8 @@ void ClientStart::installRecordingScreens() {
 
 LinkSettings ClientStart::linkSettingsFor(const Options& options, const UserDefaults& defaults) {
   LinkSettings settings;
+  // A carrier gateway exists only where one is given: no carrier address holds for every network,
+  // and a desktop has none, so by default no gateway link races.
   settings.useGateway = options.gateway.has_value();
   if (options.gateway) {
     settings.gatewayAddress = options.gateway->address;

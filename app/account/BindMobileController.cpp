@@ -116,7 +116,9 @@ void BindMobileController::viewDidLoad() {
   mViewCur_ = mViewInputPhone_;
   mExitLoginViewButton_->setHidden(!biz_->state.is_guest);
   if (actions_.regIntoLoginView) actions_.regIntoLoginView();
-  // The phone-book matching state is kept: it starts afresh only once a number is bound.
+  // The phone-book matching starts afresh: an empty contact list, saved.
+  biz_->phoneBook().setPhoneBookContacts(std::make_shared<PhoneBookContacts>());
+  biz_->phoneBook().savePhoneBookContacts();
 }
 
 void BindMobileController::slideTo(const std::shared_ptr<View>& page, bool back) {
@@ -134,8 +136,7 @@ void BindMobileController::onBtnMobileNextFromPhone(bool fromButton) {
     warn("请输入正确的手机号码");
     return;
   }
-  lastOp_ = fromButton ? pb::ImPhoneVerifyReqOpBind : pb::ImPhoneVerifyReqOpReBind;
-  biz_->sendImPhoneVerifyReq(number, lastOp_);
+  biz_->sendImPhoneVerifyReq(number, fromButton ? pb::ImPhoneVerifyReqOpBind : pb::ImPhoneVerifyReqOpReBind);
   mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
   mSpinnerPhone_.show(view(), "正在发送...");
   mSendPhoneTimer_.start(std::chrono::seconds(kRequestTimeoutSeconds), false, [this] { onSendPhoneToServerTimeout(); });
@@ -154,8 +155,7 @@ void BindMobileController::onBtnMobileBackFromVerify() { slideTo(mViewInputPhone
 void BindMobileController::onSendVerifyCodeAgain() {
   if (countDown_.running()) return;
   const std::string number = mPhoneTextFieldInPhoneView_->text();
-  // The same request as the last one from the phone page: after a confirmed takeover that is op 3.
-  biz_->sendImPhoneVerifyReq(number, lastOp_);
+  biz_->sendImPhoneVerifyReq(number, pb::ImPhoneVerifyReqOpBind);
   mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
   countDown_.start();
 }
@@ -281,8 +281,6 @@ void BindMobileController::bindAnswer(std::int32_t result, const BizDataArray& d
   if (result == 0) {
     if (const auto* ack = std::any_cast<pb::RegisterAck>(&data.front())) mPhoneRegisterAck_ = *ack;
     if (auto store = DBCenter::ShareDBCenter()) store->WriteParam(kPhoneBindParam, number);
-    // The matching state belongs to the number bound before: it starts afresh now.
-    biz_->phoneBook().clearPhoneBookContacts();
     stopTimers();
     if (actions_.popNoAnimated) actions_.popNoAnimated();
     if (actions_.openSearchFriendByPhone) actions_.openSearchFriendByPhone(true);
@@ -297,17 +295,19 @@ void BindMobileController::bindAnswer(std::int32_t result, const BizDataArray& d
     alert->show();
     return;
   }
-  // Says that the binding was refused and with which code, rather than blaming the code typed.
-  warn(fmt::format("手机号关联失败（错误码{}），请重新获取验证码后再试", result));
+  warn("验证码错误！");
   mVerifyCodeTextFieldInVerifyView_->setText("");
   mVerifyCodeTextFieldInVerifyView_->becomeFirstResponder();
 }
 
 void BindMobileController::clickedButtonAtIndex(AlertView& alert, int index) {
   if (index == alert.cancelButtonIndex()) return;
-  // Either way the number is taken over from the other account, which needs a code asked for
-  // with the takeover operation: the same binding again could only be refused again.
-  if (alert.tag() == kTagBoundElsewhere || alert.tag() == kTagBindingRefused) {
+  if (alert.tag() == kTagBindingRefused) {
+    biz_->BindMobile(mPhoneTextFieldInPhoneView_->text(), mVerifyCodeTextFieldInVerifyView_->text(), pb::RegisterReqOpBind);
+  } else if (alert.tag() == kTagBoundElsewhere) {
+    // A resend's answer may find the number taken while its count-down runs, and during a
+    // count-down the phone page's next only turns the page: the count-down ends first, or "是"
+    // would ask for nothing.
     countDown_.stop();
     showCountDown(0, false);
     onBtnMobileNextFromPhone(false);

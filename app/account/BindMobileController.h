@@ -125,8 +125,6 @@ class BindMobileController : public ui::ViewController,
   ScreenTimer mSendPhoneTimer_, mPhoneRegTimer_;
   WaitTip spinner_, mSpinnerPhone_;
   std::optional<pb::RegisterAck> mPhoneRegisterAck_;
-  // The op of the last code request from the phone page: a resend asks for the same.
-  std::int32_t lastOp_ = pb::ImPhoneVerifyReqOpBind;
   // Keeps the focused field and its page's submit button above the keyboard.
   std::unique_ptr<KeyboardAvoider> avoider_;
 };

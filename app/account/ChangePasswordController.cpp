@@ -215,8 +215,7 @@ void ChangePasswordController::BizNotificationToUI(std::int32_t result, std::int
     store->WriteParam(Utils::getSetMobilePasswordParam(passport ? std::optional<std::string_view>(*passport) : std::nullopt),
                       std::string("NO"));
   }
-  // A change that succeeded is reported as a success, not as a warning.
-  Toaster::showOK("密码更改成功");
+  Toaster::showWarning("密码更改成功");
   if (actions_.pop) actions_.pop();
 }
 

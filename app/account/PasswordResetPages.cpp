@@ -25,9 +25,8 @@ constexpr const char* kResendIdle = "重发验证码";
 constexpr const char* kCountDownNotice = "{}秒后你可以重新输入手机号";
 constexpr double kGreyCounting = 0.6953125;
 constexpr double kGreyIdle = 0.3046875;
-// Sent when a code request or a submission gets no answer in time.
+// Shown when a code request gets no answer in time.
 constexpr const char* kSendTimeout = "发送超时！";
-constexpr const char* kSubmitTimeoutText = "提交超时，请稍后再试";
 
 double codeBlockY(std::int32_t registering) { return registering == 1 ? 190 : 142; }
 
@@ -236,7 +235,8 @@ void NewLoginController::onBtnMobileNextFromVerify() {
     Toaster::showWarning("请输入姓名");
     return;
   }
-  // An empty new password would set the account's password to nothing.
+  // Refused here although the service would decide: sent, an empty new password would leave the
+  // account with no password at all, open to anyone who knows the number.
   if (mNewPasswordTextField->text().empty()) {
     Toaster::showWarning("请输入新密码");
     return;
@@ -259,9 +259,8 @@ void NewLoginController::onBtnMobileNextFromVerify() {
     auto screen = weak.lock();
     if (!screen) return;
     screen->mPhoneRegTimer.reset();
-    if (!screen->spinner) return;
+    // The tip goes; no message.
     screen->closeWaiterCyleTip();
-    Toaster::showWarning(kSubmitTimeoutText);
   });
   showWaitCyleTip("正在提交验证码...");
 }
@@ -326,13 +325,7 @@ void NewLoginController::afterRegisteredLogin() {
   record.nickname = name;
   record.birthday = "";
   host_->uploadOwnProfile(*biz_, *user);
-  FriendProfileRow row;
-  row.uid = record.uid;
-  row.nickname = record.nickname;
-  row.signature = record.signature;
-  row.gender = record.gender;
-  row.birthday = record.birthday;
-  biz_->FriendUpdateMyInfoReq(row);
+  biz_->FriendUpdateMyInfoReq(record);
   host_->showFriendsTabUserName(host_->loginUserName());
 }
 

@@ -107,15 +107,6 @@ void BBSViewController::loadView() {
     bottomView_->addSubview(view);
   root->addSubview(bottomView_);
 
-  failure_ = std::make_shared<Label>(Rect::make(20, kWebWithBars.origin.y + 40, 280, 120));
-  failure_->setNumberOfLines(0);
-  failure_->setTextAlignment(TextAlignment::Center);
-  failure_->setFont(Font::system(style::fontSize::body));
-  failure_->setTextColor(style::color::textSecondary);
-  failure_->setBackgroundColor(Color::clear());
-  failure_->setHidden(true);
-  root->addSubview(failure_);
-
   // Folds the bars away and back; it stays over the page so that the bars can come back.
   fold_ = barButton(Rect::make(270, 416, 44, 44), "全屏");
   fold_->layer().cornerRadius = style::radius::medium;
@@ -142,7 +133,6 @@ void BBSViewController::checkIfCanDo() {
 }
 
 void BBSViewController::webViewDidStartLoad(WebView&) {
-  failure_->setHidden(true);
   loadingIndicator_->startAnimating();
   loadingIndicator_->setHidden(false);
 }
@@ -155,12 +145,8 @@ void BBSViewController::loadingEnded() {
 
 void BBSViewController::webViewDidFinishLoad(WebView&) { loadingEnded(); }
 
-// A page that cannot be loaded says so, with the reason, instead of leaving the screen blank.
-void BBSViewController::didFailLoadWithError(WebView&, const std::string& error) {
-  loadingEnded();
-  failure_->setText(error.empty() ? std::string(kLoadFailed) : std::string(kLoadFailed) + "\n" + error);
-  failure_->setHidden(false);
-}
+// The page shown before stays; nothing more is said.
+void BBSViewController::didFailLoadWithError(WebView&, const std::string&) { loadingEnded(); }
 
 void BBSViewController::backToPrevView() {
   if (actions_.close) actions_.close();
@@ -194,8 +180,7 @@ void BBSViewController::showHideBar() {
 void BBSViewController::menuButtonPressed() {
   auto sheet = std::make_shared<ActionSheet>("请选择需要的操作",
                                              std::static_pointer_cast<BBSViewController>(shared_from_this()),
-                                             std::string("取消"), std::nullopt,
-                                             std::vector<std::string>{kOpenInBrowser});
+                                             std::string("取消"), std::string(kOpenInBrowser));
   TabBar* bar = actions_.tabBar ? actions_.tabBar() : nullptr;
   if (bar)
     sheet->showFromTabBar(*bar);

@@ -43,8 +43,6 @@ class BBSViewController : public ui::ViewController,
   // the program when it runs against it), else kDefaultPage.
   static std::string registrationPage();
   static void setEmbeddedRegistrationPage(std::string url);
-  // What a page that cannot be loaded shows instead, above the reason.
-  static constexpr const char* kLoadFailed = "网页打不开";
 
   // No address opens the default page; no title keeps the screen's own.
   BBSViewController(std::optional<std::string> url, std::optional<std::string> title, Actions actions);
@@ -75,7 +73,6 @@ class BBSViewController : public ui::ViewController,
   ui::Button& foldButton() { return *fold_; }
   ui::Button& menuButton() { return *menu_; }
   ui::ActivityIndicatorView& loadingIndicator() { return *loadingIndicator_; }
-  ui::Label& failureLabel() { return *failure_; }
   ui::Label& titleLabel() { return *mTitleLabel_; }
 
  private:
@@ -88,8 +85,6 @@ class BBSViewController : public ui::ViewController,
   std::shared_ptr<ui::WebView> WebViewForBBS_;
   std::shared_ptr<ui::Button> webViewBackButton_, webViewForwardButton_, webViewReloadButton_, close_, fold_, menu_;
   std::shared_ptr<ui::ActivityIndicatorView> loadingIndicator_;
-  // Over the page when it could not be loaded: kLoadFailed and the reason.
-  std::shared_ptr<ui::Label> failure_;
   std::shared_ptr<ui::Label> mTitleLabel_;
 };
 

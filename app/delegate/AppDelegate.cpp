@@ -326,6 +326,12 @@ void AppDelegate::setLoginUserIcon(const std::string& path) {
   if (auto bytes = files::read(path)) loginUser_->iconImage = std::move(*bytes);
 }
 
+void AppDelegate::setLoginUserPortrait(const std::string& url, const std::string& file) {
+  if (!loginUser_) return;
+  loginUser_->userInfo.portraitUrl = url;
+  loginUser_->userInfo.portraitFile = file;
+}
+
 void AppDelegate::setUserChannel(std::int32_t uid, std::int32_t sid, const std::string& name) {
   const auto user = userInfo_.getUserByUID(uid);
   if (!user) return;

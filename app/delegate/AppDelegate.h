@@ -199,6 +199,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   void refreshUnreadMsg() override;
   void showVersionTooOldAlert(const std::string& title, const std::string& message, const std::string& button) override;
   void setLoginUserIcon(const std::string& path) override;
+  // A new own portrait: the signed-in user's record takes its address and local file.
+  void setLoginUserPortrait(const std::string& url, const std::string& file);
   // The cached user, when there is one, gets the channel it is in (the chat header's channel bar).
   void setUserChannel(std::int32_t uid, std::int32_t sid, const std::string& name) override;
 

@@ -146,7 +146,9 @@ void AppDelegate::openPush(bool on) {
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) {
   if (coreGone()) return;
   biz_->deviceToken = token;
-  // The token addresses this device's notifications: its length is all the log may hold.
+  // The token is a secret: whoever holds it can send notifications to this device, and the log
+  // file is uploaded with feedback and crash reports. Only its length goes to the log, never the
+  // token itself.
   Utils::logf(LogModule::kService, LogLevel::kInfo, "devToken received ({} characters)", token.size());
   DBCenter::ShareDBCenter()->setPushOpened(true);
   biz_->updatePushNotification();

@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
+#include "recordings/SocSignals.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
@@ -30,12 +31,16 @@ namespace {
 constexpr Rect kPortraitFrame = Rect::make(15, 59, 70, 70);
 constexpr double kTextLeft = 100;
 constexpr double kButtonTop = 300;
+// The right edge of the caption and signature lines.
+constexpr double kLineRight = 305;
+constexpr double kRecordingsTop = 146, kRecordingsHeight = 28, kRecordingsTouchMargin = 24;
 
 }  // namespace
 
 BuddyInfoViewController::BuddyInfoViewController(Services services) : services_(std::move(services)) {}
 
 BuddyInfoViewController::~BuddyInfoViewController() {
+  if (countConnected_) SignalSocRecordingCountByUser::defaultInstance().disconnectAll(this);
   if (connected_ && services_.client) {
     QSigSlot::DisconnectAll(&services_.client->signalImUserInfoAck, this);
     QSigSlot::DisconnectAll(&services_.client->signalImUserDetailAck, this);
@@ -80,6 +85,18 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
                                                 pb::ZProto_TypeImMoveToBlackAck, pb::ZProto_TypeImUserStatusAck,
                                                 pb::ZProto_TypeImUserStatusChange});
     connected_ = true;
+  }
+  // The number of the user's recordings: what the cache holds from before, until the service tells.
+  if (uid() != shown) recordingCount_.reset();
+  if (!isSecretary()) {
+    if (auto stored = services_.storedRecordingCount ? services_.storedRecordingCount(uid()) : std::nullopt)
+      recordingCount_ = stored;
+    if (!countConnected_) {
+      SignalSocRecordingCountByUser::defaultInstance().connect(
+          std::static_pointer_cast<BuddyInfoViewController>(shared_from_this()), &BuddyInfoViewController::onRecordingCount);
+      countConnected_ = true;
+    }
+    if (services_.askRecordingCount) services_.askRecordingCount(uid());
   }
   // The secretary's record is the application's own: nothing is asked for it.
   album_.clear();
@@ -147,14 +164,30 @@ void BuddyInfoViewController::reloadRow() {
 void BuddyInfoViewController::onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack) {
   // The first owner of the answer, when it is the user shown: the album, stored and on show.
   if (result != 0 || ack.infolist_size() == 0 || static_cast<std::int32_t>(ack.infolist(0).uid()) != uid()) return;
-  album_.clear();
+  std::vector<PhotoAlbumOnePicture> received;
   for (const auto& item : ack.infolist(0).itemlist()) {
-    const bool seen = std::any_of(album_.begin(), album_.end(),
+    const bool seen = std::any_of(received.begin(), received.end(),
                                   [&](const auto& picture) { return picture.pictureId == item.pictureid(); });
     if (item.pictureid() == kPortraitPictureId || seen) continue;
-    album_.push_back({item.pictureid(), item.verificationstatus()});
+    received.push_back({item.pictureid(), item.verificationstatus()});
   }
-  if (auto store = DBCenter::installed()) store->UpdatePhotoAlbumByUid(uid(), album_);
+  if (auto store = DBCenter::installed()) store->UpdatePhotoAlbumByUid(uid(), received);
+  // Merged into the pictures on show: those the answer keeps stay in their places with their new
+  // review state and the new ones follow, as the stored album orders them; the album screen, which
+  // a place opens by its index, reads that stored album. A picture the answer no longer holds goes:
+  // kept, it would shift every later place onto another picture there.
+  std::vector<PhotoAlbumOnePicture> merged;
+  for (const auto& shown : album_) {
+    const auto kept = std::find_if(received.begin(), received.end(),
+                                   [&](const auto& picture) { return picture.pictureId == shown.pictureId; });
+    if (kept != received.end()) merged.push_back(*kept);
+  }
+  for (const auto& picture : received) {
+    const bool shown = std::any_of(merged.begin(), merged.end(),
+                                   [&](const auto& other) { return other.pictureId == picture.pictureId; });
+    if (!shown) merged.push_back(picture);
+  }
+  album_ = std::move(merged);
   showAlbum();
 }
 
@@ -252,7 +285,18 @@ void BuddyInfoViewController::loadView() {
   name_->setFont(Font::boldSystem(18));
   presence_ = makeLabel(Rect::make(kTextLeft, 94, 205, 20), "", 14, style::color::textSecondary);
   details_ = makeLabel(Rect::make(kTextLeft, 114, 205, 20), "", 14, style::color::textSecondary);
-  signatureCaption_ = makeLabel(Rect::make(15, 150, 290, 20), "个性签名", 14, style::color::textSecondary);
+  signatureCaption_ = makeLabel(Rect::make(15, 150, 150, 20), "个性签名", 14, style::color::textSecondary);
+  // The user's recordings, on the caption's line, flush with its right edge (showRecordingCount
+  // sizes it to its title); a margin on its left widens what a finger can hit.
+  recordings_ = std::make_shared<Button>(Rect::make(kLineRight - 120, kRecordingsTop, 120, kRecordingsHeight));
+  recordings_->contentEdgeInsets.left = kRecordingsTouchMargin;
+  recordings_->setTitle(kRecordingsTitle, ControlState::Normal);
+  recordings_->setTitleColor(style::color::link, ControlState::Normal);
+  recordings_->setTitleColor(style::color::textSecondary, ControlState::Disabled);
+  recordings_->titleLabel().setFont(Font::system(14));
+  recordings_->titleLabel().setTextAlignment(TextAlignment::Right);
+  recordings_->addAction([this](Control&) { onRecordings(); }, ControlEvent::TouchUpInside);
+  root->addSubview(recordings_);
   signature_ = makeLabel(Rect::make(15, 170, 290, 40), "", 15);
   signature_->setNumberOfLines(2);
   for (const auto& label : {name_, presence_, details_, signatureCaption_, signature_}) root->addSubview(label);
@@ -346,6 +390,35 @@ void BuddyInfoViewController::refresh() {
   black_->setHidden(isSecretary() || self);
   portraitChange_->setHidden(!self);
   editOwn_->setHidden(!self);
+  recordings_->setHidden(isSecretary());
+  showRecordingCount();
+}
+
+void BuddyInfoViewController::showRecordingCount() {
+  if (!recordings_) return;
+  recordings_->setTitle(recordingCount_ ? fmt::format("{} {}", kRecordingsTitle, *recordingCount_)
+                                        : std::string(kRecordingsTitle),
+                        ControlState::Normal);
+  const double width = recordings_->sizeThatFits(Size{}).width;
+  recordings_->setFrame(Rect::make(kLineRight - width, kRecordingsTop, width, kRecordingsHeight));
+}
+
+void BuddyInfoViewController::onRecordingCount(const std::int32_t& answered, const std::int32_t& count) {
+  if (!user_ || answered != uid()) return;
+  recordingCount_ = count;
+  showRecordingCount();
+}
+
+void BuddyInfoViewController::onRecordings() {
+  if (!user_ || isSecretary()) return;
+  auto* facade = services_.facade ? services_.facade() : nullptr;
+  if (!facade) return;
+  // The own recordings are the recordings page's own list; anyone else's have a page of their own.
+  if (isSelf()) {
+    facade->switchToRecordingViewControllerOnMyTab(false);
+  } else {
+    facade->switchToHisRecordingListView(uid());
+  }
 }
 
 const DBTUser_UI& BuddyInfoViewController::presenceSource() const {

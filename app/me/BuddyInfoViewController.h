@@ -6,7 +6,8 @@
 // album with their review state (the stored album first, then the service's), each opening the
 // album, and a picture the service removed dropped from them; on the own profile a new portrait and the editor of the own nickname and signature; for a buddy, edit the remark and
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
-// instead). Every time it is given a user it
+// instead). The number of the user's recordings shows on the button that opens them: the
+// stored number at once, the service's when it answers. Every time it is given a user it
 // asks the service for the user's information, IM number and details (not for the secretary,
 // whose stored record is shown as it is) and redraws from the stored row as each answer comes; its
 // buttons follow the user becoming a buddy or ceasing to be one while it shows.
@@ -64,6 +65,7 @@ class BuddyInfoViewController : public ui::ViewController,
   static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
   static constexpr const char* kPortraitTitle = "更换头像";
   static constexpr const char* kEditTitle = "编辑资料";
+  static constexpr const char* kRecordingsTitle = "录音";
   static constexpr const char* kUnderReview = "审核中";
   static constexpr const char* kRejected = "未通过";
   static constexpr int kAlbumStripSize = 4;
@@ -78,6 +80,10 @@ class BuddyInfoViewController : public ui::ViewController,
     std::function<std::optional<std::string>(std::int32_t province, std::int32_t city)> placeName;
     // The buddy list's record of a user, when it holds one: his presence, as every screen shows it.
     std::function<std::shared_ptr<DBTUser_UI>(std::int32_t uid)> listedUser;
+    // Asks the recordings service how many recordings the user owns (answered as
+    // SignalSocRecordingCountByUser), and the number the recordings cache holds from before.
+    std::function<void(std::int32_t uid)> askRecordingCount;
+    std::function<std::optional<std::int32_t>(std::int32_t uid)> storedRecordingCount;
   };
 
   explicit BuddyInfoViewController(Services services);
@@ -118,6 +124,8 @@ class BuddyInfoViewController : public ui::ViewController,
   ui::Button& remarkButton() { return *remark_; }
   ui::Button& deleteButton() { return *delete_; }
   ui::Button& blackButton() { return *black_; }
+  // "录音 N"; it opens the user's recordings (the own ones on the recordings page's own list).
+  ui::Button& recordingsButton() { return *recordings_; }
   const std::vector<PhotoAlbumOnePicture>& album() const { return album_; }
   ui::Label& reviewLabel(std::size_t index) { return *reviews_.at(index); }
   ui::ImageView& thumbnail(std::size_t index) { return *thumbnails_.at(index); }
@@ -141,6 +149,9 @@ class BuddyInfoViewController : public ui::ViewController,
   void onOpenAlbum(int index);
   void onChangePortrait();
   void onEditOwnProfile();
+  void onRecordings();
+  void onRecordingCount(const std::int32_t& uid, const std::int32_t& count);
+  void showRecordingCount();
   void onPortraitAck(std::int32_t result, const BizDataArray& data);
   void onPortraitDownloaded(bool ok, std::int32_t owner);
   void onOwnPortraitUpdated(std::int32_t result);
@@ -166,6 +177,9 @@ class BuddyInfoViewController : public ui::ViewController,
   std::vector<std::shared_ptr<ui::Button>> albumOpeners_;
   std::shared_ptr<ui::Button> portraitChange_;
   std::shared_ptr<ui::Button> editOwn_;
+  std::shared_ptr<ui::Button> recordings_;
+  std::optional<std::int32_t> recordingCount_;
+  bool countConnected_ = false;
 };
 
 }  // namespace zorva::app

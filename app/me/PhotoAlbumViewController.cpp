@@ -16,6 +16,7 @@
 #include "service/incoming/BizClient.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
+#include "store/generateID.h"
 #include "widgets/WaitingViewController.h"
 
 namespace zorva::app {
@@ -126,12 +127,7 @@ void PhotoAlbumViewController::clickedButtonAtIndex(AlertView& alert, int index)
   if (auto store = services_.store ? services_.store() : nullptr) store->deleteOnePhotoAlbum(pictureId);
 }
 
-std::int32_t PhotoAlbumViewController::nextPictureId() const {
-  std::int32_t next = kFirstAlbumPictureId;
-  for (const auto& picture : album_)
-    if (picture.pictureId >= next && picture.pictureId < INT32_MAX) next = picture.pictureId + 1;
-  return next;
-}
+std::int32_t PhotoAlbumViewController::nextPictureId() const { return generateID::getMsgID(); }
 
 void PhotoAlbumViewController::onAdd() {
   if (!ownAlbum() || !services_.client || uploading_ != 0) return;
@@ -201,7 +197,7 @@ void PhotoAlbumViewController::BizNotificationToUI(std::int32_t result, std::int
   const auto* removed = std::any_cast<std::int32_t>(&data.front());
   if (!removed) return;
   std::erase_if(album_, [&](const auto& picture) { return picture.pictureId == *removed; });
-  if (auto store = services_.store ? services_.store() : nullptr) store->deleteOnePhotoAlbum(*removed);
+  if (auto store = services_.store ? services_.store() : nullptr) store->markOnePhotoAlbumDeleted(*removed);
   redraw();
 }
 

@@ -51,8 +51,6 @@ class PhotoAlbumViewController : public ui::ViewController,
   static constexpr const char* kUploading = "正在上传相片";
   static constexpr std::int32_t kUploadTimeout = 10;
   static constexpr const char* kUploadFailed = "上传相片失败";
-  // The portrait has picture id 1; album pictures start above it.
-  static constexpr std::int32_t kFirstAlbumPictureId = 2;
   // A picked picture is sent at most this wide and high.
   static constexpr std::int32_t kUploadSide = 800;
 
@@ -78,7 +76,9 @@ class PhotoAlbumViewController : public ui::ViewController,
   void onAdd();
   void didFinishPickingImage(ui::ImagePickerController& picker, std::shared_ptr<const ui::Image> image) override;
   void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override;
-  // The id a new picture of the own album gets: one above every id the album holds.
+  // The id a new picture of the own album gets: the next number of the counter that numbers the chat
+  // messages. The store keeps every user's pictures by picture id alone, so an id must be unique across
+  // users; one counted per album (every account's first picture 2) made a buddy's album overwrite the own.
   [[nodiscard]] std::int32_t nextPictureId() const;
 
   const std::vector<PhotoAlbumOnePicture>& album() const { return album_; }

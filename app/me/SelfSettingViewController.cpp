@@ -9,6 +9,7 @@
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/Style.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
+#include "recordings/SocSignals.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "store/DBCenter.h"
@@ -23,9 +24,9 @@ using namespace ui;
 namespace {
 
 constexpr Rect kOwnPortraitFrame = Rect::make(15, 59, 70, 70);
-constexpr double kFirstEntryTop = 176;
-constexpr double kEntryHeight = 40;
-constexpr double kEntryGap = 6;
+constexpr double kFirstEntryTop = 166;
+constexpr double kEntryHeight = 36;
+constexpr double kEntryGap = 5;
 
 }  // namespace
 
@@ -33,6 +34,7 @@ SelfSettingViewController::SelfSettingViewController(Services services) : servic
 
 SelfSettingViewController::~SelfSettingViewController() {
   if (services_.biz) services_.biz->removeListener(this);
+  SignalSocRecordingCountByUser::defaultInstance().disconnectAll(this);
   if (leaveWait_) leaveWait_->invalidate();
 }
 
@@ -56,6 +58,7 @@ void SelfSettingViewController::loadView() {
   root->addSubview(ownProfile_);
 
   const std::pair<const char*, void (SelfSettingViewController::*)()> entries[] = {
+      {kMyRecordings, &SelfSettingViewController::onMyRecordings},
       {kSetPassword, &SelfSettingViewController::onSetPassword},
       {kBindPhone, &SelfSettingViewController::onBindPhone},
       {kAntiDisturb, &SelfSettingViewController::onAntiDisturb},
@@ -75,12 +78,14 @@ void SelfSettingViewController::loadView() {
     entries_.push_back(button);
     top += kEntryHeight + kEntryGap;
   }
+  recordings_ = entries_.front();
   setView(root);
 }
 
 void SelfSettingViewController::viewDidLoad() {
+  auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
+  SignalSocRecordingCountByUser::defaultInstance().connect(self, &SelfSettingViewController::onRecordingCount);
   if (services_.biz) {
-    auto self = std::static_pointer_cast<SelfSettingViewController>(shared_from_this());
     services_.biz->addProtocolListener(self, {pb::ZProto_TypeLoginAck, pb::ZProto_TypeGuestLoginAck,
                                                  pb::ZProto_TypeImLoginAck, pb::ZProto_TypeMyInfoAck,
                                                  pb::ZProto_TypeImUserInfoAck, pb::ZProto_TypeQuitSessionAck});
@@ -92,6 +97,7 @@ void SelfSettingViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   askOwnInfo();
   refresh();
+  askRecordingCount();
 }
 
 Button& SelfSettingViewController::entry(const std::string& title) {
@@ -110,6 +116,18 @@ void SelfSettingViewController::BizNotificationToUI(std::int32_t result, std::in
   if (uri == pb::ZProto_TypeLoginAck || uri == pb::ZProto_TypeGuestLoginAck) endLeaveWait();
   if (uri == pb::ZProto_TypeLoginAck && result == 0) askOwnInfo();
   if (isViewLoaded()) refresh();
+  if (uri == pb::ZProto_TypeLoginAck && result == 0) askRecordingCount();
+}
+
+void SelfSettingViewController::askRecordingCount() {
+  // A guest owns no recordings: nothing is asked.
+  if (shownUid_ == 0 || !services_.askRecordingCount) return;
+  services_.askRecordingCount(shownUid_);
+}
+
+void SelfSettingViewController::onRecordingCount(const std::int32_t& uid, const std::int32_t& count) {
+  if (uid == 0 || uid != shownUid_ || !recordings_) return;
+  recordings_->setTitle(fmt::format("{} {}", kMyRecordings, count), ControlState::Normal);
 }
 
 void SelfSettingViewController::askOwnInfo() {
@@ -143,6 +161,8 @@ SelfSettingViewController::OwnRecord SelfSettingViewController::storedOwnRecord(
 void SelfSettingViewController::refresh() {
   if (!name_) return;
   const auto own = services_.own ? services_.own() : storedOwnRecord(services_.biz.get());
+  // Another account's number is not this one's.
+  if (own.uid != shownUid_ && recordings_) recordings_->setTitle(kMyRecordings, ControlState::Normal);
   shownUid_ = own.uid;
   const bool account = own.uid != 0;
   name_->setText(account ? own.name : std::string(kGuestName));
@@ -161,6 +181,12 @@ void SelfSettingViewController::didDismissWithButtonIndex(ActionSheet& sheet, in
   if (sheet.title() != kLoginSheetTitle) return;
   auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
   answerLoginSheet(sheet, index, services_.facade ? services_.facade() : nullptr);
+}
+
+void SelfSettingViewController::onMyRecordings() {
+  if (!signedInOrAsk()) return;
+  if (auto* facade = services_.facade ? services_.facade() : nullptr)
+    facade->switchToRecordingViewControllerOnMyTab(false);
 }
 
 void SelfSettingViewController::onSetPassword() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Me tab's root: the signed-in person's own record (portrait, name, IM number, signature) and
-// the entries that lead on from it: setting the password, binding a phone number, feedback and
+// the entries that lead on from it: the own recordings (with their number, asked of the service
+// each time the tab appears signed in), setting the password, binding a phone number, feedback and
 // switching the account (the current one logs out and the login screen opens). A guest sees
 // "游客"; the password and phone entries ask a guest to register or log in first. The record is read from the account's store whenever the tab
 // appears and whenever the service answers a login or the own information. Main thread.
@@ -37,6 +38,7 @@ class SelfSettingViewController : public ui::ViewController,
   ZORVA_UI_CLASS(SelfSettingViewController, ViewController)
  public:
   static constexpr const char* kTitle = "我的设置";
+  static constexpr const char* kMyRecordings = "我的录音";
   static constexpr const char* kGuestName = "游客";
   static constexpr const char* kSetPassword = "设置密码";
   static constexpr const char* kBindPhone = "绑定手机";
@@ -64,6 +66,9 @@ class SelfSettingViewController : public ui::ViewController,
     // The account's logout as the program runs it for every screen (its channel left and forgotten),
     // before the link goes; true when the service was asked to let the account's channel go.
     std::function<bool()> userLoggingOut;
+    // Asks the recordings service how many recordings the user owns; the answer comes as
+    // SignalSocRecordingCountByUser.
+    std::function<void(std::int32_t uid)> askRecordingCount;
   };
   // How long the logout waits at most for the service's answer to the channel's leave.
   static constexpr double kLeaveAnswerWait = 3.0;
@@ -76,6 +81,7 @@ class SelfSettingViewController : public ui::ViewController,
   void viewWillAppear(bool animated) override;
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
 
+  void onMyRecordings();
   void onSetPassword();
   void onBindPhone();
   void onAntiDisturb();
@@ -96,9 +102,13 @@ class SelfSettingViewController : public ui::ViewController,
   ui::Label& signatureLabel() { return *signature_; }
   ui::Button& entry(const std::string& title);
   ui::Button& ownProfileButton() { return *ownProfile_; }
+  // Opens the own recordings; its title carries their number once the service told it.
+  ui::Button& recordingsButton() { return *recordings_; }
 
  private:
   void refresh();
+  void askRecordingCount();
+  void onRecordingCount(const std::int32_t& uid, const std::int32_t& count);
   // Asks the service for the own information once per signed-in account.
   void askOwnInfo();
   // A guest is asked to register or log in first; true when the entry may go on.
@@ -116,7 +126,7 @@ class SelfSettingViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> title_, name_, number_, signature_;
   std::shared_ptr<ui::ImageView> portrait_;
   std::vector<std::shared_ptr<ui::Button>> entries_;
-  std::shared_ptr<ui::Button> ownProfile_;
+  std::shared_ptr<ui::Button> ownProfile_, recordings_;
   std::shared_ptr<ui::ActionSheet> loginSheet_;
 };
 

@@ -88,12 +88,15 @@ void TakePictureViewController::uploadFinished(const Value& values) {
   if (store) store->UpdateUser(row);
   // The clipped picture, as PNG, becomes the local copy of the new address: no download of what is
   // here already.
+  std::string localFile;
   if (const auto local = Utils::getLocalImageFilePath(url); local && clipped) {
     std::error_code error;
     std::filesystem::create_directories(local->parent_path(), error);
     if (!clipped->bitmap().savePng(*local))
       Utils::logf(LogModule::kUserList, LogLevel::kWarning, "own portrait not kept locally at {}", local->string());
+    localFile = local->string();
   }
+  services_.setOwnPortrait(url, localFile);
   leave();
 }
 

@@ -5,7 +5,7 @@
 // portrait. When the upload reports the stored picture's address and the account is signed in, the
 // own record takes the address, the service is told (ImUpdateMyPortrait1x1Req), the picture becomes
 // the own icon, the record is stored and the clipped picture is written as PNG to the local copy of
-// the new address, all before the service's answer. Signed out: "你未登录，请登录后再试"; a failed upload: "上传头像失败，请稍后再试";
+// the new address, which the record in memory takes as its file, all before the service's answer. Signed out: "你未登录，请登录后再试"; a failed upload: "上传头像失败，请稍后再试";
 // nothing is sent then. Main thread.
 
 #include <cstdint>
@@ -44,6 +44,8 @@ class TakePictureViewController : public ui::ViewController, public ui::ImagePic
     std::function<std::int32_t()> ownUid;                      // 0: not signed in
     std::function<bool(const std::string& file)> upload;       // starts the portrait upload
     std::function<void(const std::string& file)> setOwnIcon;   // the own icon of the application
+    // The signed-in user's record in memory takes the new portrait's address and local file.
+    std::function<void(const std::string& url, const std::string& file)> setOwnPortrait;
     std::function<SwitchViewPort*()> facade;
   };
 

@@ -5,6 +5,7 @@
 #include "app/me/BuddyInfoViewController.h"
 #include "app/me/FeedbackController.h"
 #include "app/me/SelfSettingViewController.h"
+#include "recordings/SocSignals.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalPanel.h"
@@ -75,7 +76,8 @@ std::shared_ptr<Window> profileScreen(bool buddy) {
                                           }();
                                           return table->getProvinceAndCityNameById(province, city);
                                         },
-                                        nullptr});
+                                        nullptr, [](std::int32_t) {},
+                                        [](std::int32_t) -> std::optional<std::int32_t> { return 12; }});
   auto window = mePictureWindow(screen, biz, user);
   screen->setUserUI(user);
   return window;
@@ -88,6 +90,10 @@ std::shared_ptr<Window> meTabScreen(bool signedIn) {
     SelfSettingViewController::OwnRecord own;
     if (signedIn) own = {10001, "晓风", 10001, "在Zorva唱歌交朋友", 1};
     return own;
+  };
+  services.askRecordingCount = [](std::int32_t uid) {
+    // The service's answer, as the recordings dispatch announces it.
+    SignalSocRecordingCountByUser::defaultInstance().emit(uid, 12);
   };
   auto screen = std::make_shared<SelfSettingViewController>(std::move(services));
   return mePictureWindow(screen, nullptr);

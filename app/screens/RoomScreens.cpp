@@ -102,6 +102,7 @@ class PictureRoomPort : public RoomPort {
     const auto f = world_->subs.find(sid);
     return f == world_->subs.end() ? nullptr : f->second;
   }
+  std::optional<DBTChannel> getCurrentTopChannel() override { return std::nullopt; }
   std::int32_t effectiveRole(const ChannelRole* role, std::int32_t) override {
     return role && !role->roles.empty() ? role->roles.begin()->second : 25;
   }
@@ -119,8 +120,8 @@ class PictureRoomPort : public RoomPort {
   void readBufferFromDisk() override {}
   void storeQueryChannelOnlineCount(std::int32_t) override {}
   int openChannelMedia() override { return 0; }
-  void switchAudio(bool, bool) override {}
-  void switchText(bool, bool) override {}
+  void switchAudio(bool) override {}
+  void switchText(bool) override {}
   void guaji() override {}
   void cancelGuaji() override {}
   void resetSubChannelToAudio(std::int32_t) override {}
@@ -142,6 +143,8 @@ class PictureRoomPort : public RoomPort {
     return std::nullopt;
   }
   void setAttr(const std::string&, std::int64_t) override {}
+  std::optional<std::string> textAttr(const std::string&) override { return std::nullopt; }
+  void setTextAttr(const std::string&, const std::string&) override {}
   void removeAttr(const std::string&) override {}
   bool joinCancelled() override { return false; }
   void performAfter(const std::string&, double, std::function<void()>) override {}

@@ -69,7 +69,7 @@ std::shared_ptr<Window> toastOverTextScreen() {
     y += 24;
   }
   auto toast = std::make_shared<ui::AlertWindow>();
-  toast->showOK("密码更改成功");
+  toast->showWarning("密码更改成功");
   return window;
 }
 

@@ -146,7 +146,11 @@ void MainWindow::switchToTalkView(std::int32_t uid) {
   if (!row) {
     row = DBTUser{};
     row->uid = uid;
-    store->AddUser(*row);
+    if (!store->AddUser(*row)) {
+      Utils::log(LogModule::kUserList, LogLevel::kError,
+                 "Friend not in user/neighbor table,can't find userInfo,and create user failed!!! Would not switch into talk view");
+      return;
+    }
   }
   open("ConversationController", "ConversationView", [&](SwitchableScreen& s) {
     s.setMFriendUid(row->uid);
@@ -341,15 +345,17 @@ void MainWindow::switchToCallView(std::int32_t uid, bool isDial) {
   if (onTop) {
     popView(true);
     pushView(controller, true);
-    return;
+  } else {
+    switchViewAnimated(controller);
+    if (!isDial && ui::Application::shared().applicationState() != ui::AppState::Active) {
+      std::string text = "来电";
+      if (auto row = DBCenter::ShareDBCenter()->GetUserByUid(uid)) {
+        text = (row->remark.empty() ? row->nickname : row->remark) + "来电";
+      }
+      Utils::addLocalPushNotification(text, "查看", "");
+    }
   }
-  switchViewAnimated(controller);
-  if (isDial || ui::Application::shared().applicationState() == ui::AppState::Active) return;
-  std::string text = "来电";
-  if (auto row = DBCenter::ShareDBCenter()->GetUserByUid(uid)) {
-    text = (row->remark.empty() ? row->nickname : row->remark) + "来电";
-  }
-  Utils::addLocalPushNotification(text, "查看", "");
+  setMIsPhoneCallViewOnTop(true);
 }
 
 }  // namespace zorva::app

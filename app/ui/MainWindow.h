@@ -127,6 +127,8 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToChannelWithSidFollowUid(std::int32_t sid, std::int32_t uid) override;
   void switchToChannelWithSidAndSubSid(std::int32_t sid, std::int32_t subSid) override;
   void switchToCallView(std::int32_t uid, bool isDial) override;
+  void setMIsPhoneCallViewOnTop(bool onTop) override { mIsPhoneCallViewOnTop_ = onTop; }
+  bool mIsPhoneCallViewOnTop() const { return mIsPhoneCallViewOnTop_; }
 
   // ---- profiles, pictures and settings
   void switchToAboutView() override;
@@ -153,6 +155,7 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToFansList(std::int32_t uid) override;
   void switchToRecordingViewController() override;
   void switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) override;
+  void switchToHisRecordingListView(std::int32_t uid) override;
   void switchToRecordingDetailViewController(const Value& recording) override;
 
   // ---- closers
@@ -194,6 +197,7 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   std::shared_ptr<TabViewController> tabController_;
   std::shared_ptr<ui::ViewController> searchFriendController_;
   std::shared_ptr<ui::ViewController> firstRunGuide_;
+  bool mIsPhoneCallViewOnTop_ = false;
 };
 
 }  // namespace zorva::app

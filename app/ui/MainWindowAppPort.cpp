@@ -6,6 +6,7 @@
 #include "app/ui/TabViewController.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "im/buddy/FriendsViewController.h"
 #include "platform/ui/AlertView.h"
 
 namespace zorva::app {
@@ -81,7 +82,10 @@ void MainWindowAppPort::refreshFriendIndicator() {
 }
 
 void MainWindowAppPort::firstLoadFriendView() {
-  if (auto* friends = friendsTab(*window_)) friends->refreshData();
+  const auto& tabs = window_->tabController();
+  if (!tabs || tabs->viewControllers().empty()) return;
+  auto* friends = dynamic_cast<im::FriendsViewController*>(tabs->viewControllers()[TabViewController::kFriendTab].get());
+  if (friends) friends->refreshFriendListFromDB();
 }
 
 void MainWindowAppPort::showAlert(AlertRequest alert) {

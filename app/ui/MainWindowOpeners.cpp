@@ -216,6 +216,10 @@ void MainWindow::switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) 
   });
 }
 
+void MainWindow::switchToHisRecordingListView(std::int32_t uid) {
+  open("HisRecordingListViewController", "HisRecordingListViewController", [&](Screen& s) { s.setUid(uid); });
+}
+
 void MainWindow::switchToRecordingDetailViewController(const Value& recording) {
   open("RecordingDetailViewController", "RecordingDetailViewController",
        [&](Screen& s) { s.setRecordingInfo(recording); });

@@ -13,6 +13,7 @@
 #include "app/me/RemarkViewController.h"
 #include "app/me/TakePictureViewController.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
+#include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
 #include "recordings/ui/RecordingScreensHost.h"
 #include "app/me/SelfSettingViewController.h"
@@ -52,6 +53,18 @@ std::int32_t signedInUid() {
   return biz && client && biz->state.loginedSuccess && !biz->state.is_guest ? client->loginUid() : 0;
 }
 
+void askRecordingCount(std::int32_t uid) {
+  if (auto* soc = screensHost().socBiz()) soc->queryRecordCountForUser(uid);
+}
+
+std::optional<std::int32_t> storedRecordingCount(std::int32_t uid) {
+  auto* files = screensHost().fileService();
+  if (!files) return std::nullopt;
+  const auto profile = files->getPersonProfile(uid);
+  if (!profile) return std::nullopt;
+  return profile->myRecordsCount;
+}
+
 // The small pages of the Me side, each closed through the facade.
 template <class Page>
 std::shared_ptr<ui::ViewController> makeMeSubPage(const ScreenInit&) {
@@ -64,7 +77,7 @@ void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
         BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, ImBiz::shareImBiz(), placeName,
-                                          listedUser});
+                                          listedUser, askRecordingCount, storedRecordingCount});
   });
   registry.add("AntiDisturbMainViewController", [](const ScreenInit&) {
     return std::make_shared<AntiDisturbMainViewController>(
@@ -90,6 +103,9 @@ void registerMeScreens(ScreenRegistry& registry) {
     };
     services.setOwnIcon = [](const std::string& file) {
       if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->setLoginUserIcon(file);
+    };
+    services.setOwnPortrait = [](const std::string& url, const std::string& file) {
+      if (auto* delegate = AppDelegate::getStaticSwitchViewController()) delegate->setLoginUserPortrait(url, file);
     };
     services.facade = meFacade;
     return std::make_shared<TakePictureViewController>(std::move(services));
@@ -133,6 +149,7 @@ void registerMeScreens(ScreenRegistry& registry) {
       delegate->userLogoutSuccess();
       return inChannel;
     };
+    services.askRecordingCount = askRecordingCount;
     return std::make_shared<SelfSettingViewController>(std::move(services));
   });
   registry.add("AboutViewController", makeMeSubPage<AboutViewController>);

@@ -12,6 +12,7 @@
 #include "app/ui/MeScreenTable.h"
 #include "recordings/FileService.h"
 #include "recordings/SocSignals.h"
+#include "recordings/ui/HisRecordingListViewController.h"
 #include "recordings/ui/LocalRecordingListViewController.h"
 #include "recordings/ui/MyFollowedListViewController.h"
 #include "recordings/ui/PublishAudioRecordController.h"
@@ -97,6 +98,8 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
         [](const ScreenInit&) { return std::make_shared<zorva::LocalRecordingListViewController>(); });
   r.add("MyFollowedListViewController",
         [](const ScreenInit&) { return std::make_shared<zorva::MyFollowedListViewController>(); });
+  r.add("HisRecordingListViewController",
+        [](const ScreenInit&) { return std::make_shared<zorva::HisRecordingListViewController>(); });
   r.add("RecordingListViewController",
         [](const ScreenInit&) { return std::make_shared<zorva::RecordingListViewController>(); });
   r.add("RecordingDetailViewController",

@@ -170,9 +170,7 @@ void TabViewListener::addBuddyAnswer(std::int32_t result) {
     case 3: break;
     case 4: Toaster::showWarning("你的积分不够，不能添加他(她)为好友"); break;
     case 5: Toaster::showWarning("你回答的问题错误，不能添加他(她)为好友"); break;
-    // The request went through and waits for the other side: a success, told with the success
-    // icon (the warning sign would read as a failure).
-    case 6: Toaster::showOK("好友申请已经发送，等待对方审核通过"); break;
+    case 6: Toaster::showWarning("好友申请已经发送，等待对方审核通过"); break;
     default: Toaster::showWarning("添加好友失败。"); break;
   }
 }

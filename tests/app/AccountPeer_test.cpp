@@ -128,7 +128,7 @@ TEST_F(AccountPeerTest, APasswordChangeAcceptedByTheServiceIsSaved) {
   EXPECT_EQ(digest, PasswordDigest::sha1Hex("n3w-secret")) << "only the digest travels";
   EXPECT_EQ(store.info->password(), std::optional<std::string>("n3w-secret"));
   ASSERT_FALSE(toaster->shown.empty());
-  EXPECT_EQ(toaster->shown.back(), std::make_pair(ui::ToastKind::Ok, std::string("密码更改成功")));
+  EXPECT_EQ(toaster->shown.back(), std::make_pair(ui::ToastKind::Warning, std::string("密码更改成功")));
 }
 
 TEST_F(AccountPeerTest, OneKeyRegistrationGetsItsAccountOnFreshLinksAndLogsIn) {

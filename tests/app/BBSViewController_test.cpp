@@ -11,6 +11,7 @@
 #include "app/browser/UserGuildController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ModalPanel.h"
 #include "platform/ui/Style.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -115,16 +116,27 @@ TEST_F(BBSViewControllerTest, TheEmbeddedWorldsRegistrationPageTakesThePlaceOfTh
   ASSERT_EQ(engine->fetched, std::vector<std::string>{kWorldPage});
 }
 
-TEST_F(BBSViewControllerTest, APageThatCannotLoadSaysWhyUntilTheNextPageLoads) {
-  auto browser = open(std::string(kTopic));
-  EXPECT_TRUE(browser->failureLabel().hidden());
+// The texts of the visible labels in the view's tree.
+void collectTexts(const ui::View& view, std::vector<std::string>& texts) {
+  if (view.hidden()) return;
+  if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty())
+    texts.push_back(label->text());
+  for (const auto& child : view.subviews()) collectTexts(*child, texts);
+}
+
+TEST_F(BBSViewControllerTest, APageThatCannotLoadOnlyStopsTheIndicator) {
+  auto browser = open(std::string(kTopic), std::string("论坛"));
+  std::vector<std::string> before;
+  collectTexts(browser->view(), before);
   ASSERT_TRUE(browser->webView().tapLink("坏链接"));
+  EXPECT_TRUE(browser->loadingIndicator().isAnimating());
   driver.settle();
-  EXPECT_FALSE(browser->failureLabel().hidden());
-  EXPECT_EQ(browser->failureLabel().text(), std::string(BBSViewController::kLoadFailed) + "\nnot found: https://bbs.example/missing");
-  ASSERT_TRUE(browser->webView().tapLink("回复"));  // the page of the link before is still shown
-  driver.settle();
-  EXPECT_TRUE(browser->failureLabel().hidden());
+  EXPECT_FALSE(browser->loadingIndicator().isAnimating());
+  EXPECT_TRUE(browser->loadingIndicator().hidden());
+  std::vector<std::string> after;
+  collectTexts(browser->view(), after);
+  EXPECT_EQ(after, before) << "no message";
+  EXPECT_TRUE(driver.alerts().empty());
 }
 
 TEST_F(BBSViewControllerTest, AnAddressThatIsNoWebAddressLoadsNothing) {
@@ -147,10 +159,11 @@ TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverTheFirstAddressAndCancelHand
   auto* sheet = driver.actionSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->title(), "请选择需要的操作");
-  // Opening the page elsewhere destroys nothing: an ordinary button, not a red one.
-  EXPECT_EQ(sheet->destructiveButtonIndex(), -1);
-  ASSERT_EQ(sheet->buttonTitleAtIndex(sheet->firstOtherButtonIndex()), BBSViewController::kOpenInBrowser);
-  EXPECT_NE(sheet->buttonAtIndex(sheet->firstOtherButtonIndex())->backgroundColor(), ui::style::color::negative);
+  // The sheet's one choice is its destructive-style (red) button.
+  ASSERT_NE(sheet->destructiveButtonIndex(), -1);
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), BBSViewController::kOpenInBrowser);
+  EXPECT_EQ(sheet->buttonAtIndex(sheet->destructiveButtonIndex())->backgroundColor(), ui::style::color::negative);
+  EXPECT_EQ(sheet->numberOfButtons(), 2);
   ASSERT_TRUE(driver.pressSheetButton("取消"));
   driver.settle();
   EXPECT_TRUE(opened.empty());

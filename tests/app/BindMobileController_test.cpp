@@ -133,7 +133,7 @@ TEST_F(BindMobileTest, DuringTheCountDownNextOnlySwitchesPagesAndResendWaits) {
   EXPECT_EQ(screen->resendButton().currentTitle(), "重发验证码（120）");
 }
 
-TEST_F(BindMobileTest, ANumberOfAnotherAccountIsTakenOverOnlyAfterYesAndResendsKeepTheTakeover) {
+TEST_F(BindMobileTest, ANumberOfAnotherAccountIsTakenOverOnlyAfterYesAndAResendAsksToBind) {
   struct Case {
     const char* oldOwner;
     const char* message;
@@ -163,7 +163,12 @@ TEST_F(BindMobileTest, ANumberOfAnotherAccountIsTakenOverOnlyAfterYesAndResendsK
   codeAnswer(0);
   seconds(121);
   ASSERT_TRUE(driver.tap(screen->resendButton()));
-  EXPECT_EQ(verifyOps().back(), 3) << "the resend asks for the takeover code again";
+  EXPECT_EQ(verifyOps(), (std::vector<int>{1, 3, 1})) << "a resend asks with op 1, even after a takeover";
+
+  // The resend's answer finds the number taken while its count-down runs: "是" still asks.
+  codeAnswer(7);
+  ASSERT_TRUE(driver.pressAlertButton("是"));
+  EXPECT_EQ(verifyOps(), (std::vector<int>{1, 3, 1, 3}));
 }
 
 TEST_F(BindMobileTest, RefusedCodeRequestsShowTheirText) {
@@ -229,7 +234,7 @@ TEST_F(BindMobileTest, BindingNeedsACodeAndALogin) {
   EXPECT_EQ(warnings(), std::vector<std::string>{"请输入验证码！"});
 }
 
-TEST_F(BindMobileTest, ABoundNumberIsStoredAndMatchingStartsAfreshOnlyThen) {
+TEST_F(BindMobileTest, OpeningTheScreenStartsTheMatchingAfreshAndABoundNumberIsStored) {
   biz->phoneBook().setDocumentsFolder(store.dir.path());
   PhoneBookContacts contacts;
   auto contact = std::make_shared<PhoneBookContact>();
@@ -241,23 +246,26 @@ TEST_F(BindMobileTest, ABoundNumberIsStoredAndMatchingStartsAfreshOnlyThen) {
   biz->phoneBook().readPhoneBookContacts();
   ASSERT_TRUE(biz->phoneBook().hasContacts());
 
-  // Opening the screen and leaving it keeps the matching state.
+  // Opening the screen empties the matching state, on disk too.
   auto other = std::make_shared<BindMobileController>(biz, BindMobileController::Actions{});
   other->view();
   other.reset();
-  EXPECT_TRUE(biz->phoneBook().hasContacts());
+  EXPECT_FALSE(biz->phoneBook().hasContacts());
+  biz->phoneBook().dropContacts();
+  biz->phoneBook().readPhoneBookContacts();
+  EXPECT_TRUE(biz->phoneBook().hasList()) << "an empty list was saved";
+  EXPECT_FALSE(biz->phoneBook().hasContacts());
 
   askForCode();
   codeAnswer(0);
   submitCode("4321");
   bindAnswer(0);
   EXPECT_EQ(store.store->ReadParam(BindMobileController::kPhoneBindParam), std::optional<std::string>(kNumber));
-  EXPECT_FALSE(biz->phoneBook().hasContacts()) << "a new number: matching starts afresh";
   ASSERT_TRUE(screen->lastBinding());
   EXPECT_EQ(done, (std::vector<std::string>{"statistic", "pop at once", "find by phone"}));
 }
 
-TEST_F(BindMobileTest, ABindingRefusedForAnotherAccountAsksToTakeItOverWithANewCode) {
+TEST_F(BindMobileTest, ABindingRefusedForAnotherAccountIsSentAgainAfterYes) {
   askForCode();
   codeAnswer(0);
   submitCode("4321");
@@ -266,13 +274,22 @@ TEST_F(BindMobileTest, ABindingRefusedForAnotherAccountAsksToTakeItOverWithANewC
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->title(), "手机号已经被关联！");
   EXPECT_EQ(alert->message(), "13912345678已经关联其他Zorva号，是否解除并关联当前手机号？");
+  EXPECT_EQ(alert->tag(), BindMobileController::kTagBindingRefused);
+  ASSERT_TRUE(driver.pressAlertButton("否"));
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeRegisterReq).size(), 1u) << "no does nothing";
+
+  bindAnswer(6);
   ASSERT_TRUE(driver.pressAlertButton("是"));
-  EXPECT_EQ(verifyOps(), (std::vector<int>{1, 3})) << "a takeover code, not the same binding again";
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeRegisterReq).size(), 1u);
+  const auto sent = net->sentOf(pb::ZProto_TypeRegisterReq);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].registerreq().op(), pb::RegisterReqOpBind);
+  EXPECT_EQ(sent[1].registerreq().mobile(), kNumber);
+  EXPECT_EQ(sent[1].registerreq().verifytext(), "4321");
+  EXPECT_EQ(verifyOps(), std::vector<int>{1}) << "no new code is asked for";
   EXPECT_FALSE(store.store->ReadParam(BindMobileController::kPhoneBindParam));
 }
 
-TEST_F(BindMobileTest, OtherRefusalsSayTheBindingWasRefusedAndEmptyTheCode) {
+TEST_F(BindMobileTest, OtherRefusalsBlameTheCodeAndEmptyIt) {
   askForCode();
   codeAnswer(0);
   for (int result : {1, 2, 5}) {
@@ -280,7 +297,7 @@ TEST_F(BindMobileTest, OtherRefusalsSayTheBindingWasRefusedAndEmptyTheCode) {
     toaster->shown.clear();
     submitCode("4321");
     bindAnswer(result);
-    EXPECT_EQ(warnings(), std::vector<std::string>{"手机号关联失败（错误码" + std::to_string(result) + "），请重新获取验证码后再试"});
+    EXPECT_EQ(warnings(), std::vector<std::string>{"验证码错误！"});
     EXPECT_EQ(screen->codeField().text(), "");
     EXPECT_TRUE(screen->codeField().isFirstResponder());
   }

@@ -105,6 +105,21 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   EXPECT_EQ(order(), (std::vector<std::int32_t>{1005, 1001, 1004, 1002}));
 }
 
+// The launch builds the buddy tab's groups from the store at once, before any later refresh: the
+// guest's list holds the find-friends row and the secretary.
+TEST_F(BuddyTabInClientTest, TheLaunchBuildsTheBuddyListAtOnce) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  auto& tabs = *client.window().tabController();
+  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  ASSERT_NE(list, nullptr);
+  const auto& groups = list->model().groupInfo();
+  ASSERT_EQ(groups.size(), 1u);
+  std::vector<std::int32_t> entries;
+  for (const auto& entry : groups[0]->userList) entries.push_back(im::SectionInfo::entryId(entry));
+  EXPECT_EQ(entries, (std::vector<std::int32_t>{0, 10}));
+}
+
 // The buddy tab's login again (the launch's road, and the kick-off's "重新登录"): automatic relogin
 // on, "正在登录...." on the tab at once, and a login the service receives.
 TEST_F(BuddyTabInClientTest, TheTabsLoginShowsItsProgressAndLogsInAgain) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/MainWindowAppPort.h"
+#include "channel/call/CallScreenPorts.h"
 #include "im/chat/BaseConversationController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -10,6 +11,9 @@
 #include "tests/support/ui/UiDriver.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
+#include "widgets/SwitchViewPort.h"
 
 namespace zorva::app {
 namespace {
@@ -178,6 +182,23 @@ TEST_F(MainWindowNavigationTest, BuddyChatMakesAMissingUserRowAndIsNotOpenedTwic
   EXPECT_EQ(dynamic_cast<SwitchableScreen*>(window->getTopViewController())->mFriendUid(), 9);
 }
 
+// A user whose row can be neither found nor made (uid 0 is refused by the store) gets no chat.
+TEST_F(MainWindowNavigationTest, NoChatOpensWhenTheUserRowCannotBeMade) {
+  ::zorva::test::TempDir logs;
+  std::string logged;
+  {
+    ::zorva::test::LogTrap trap(logs.path());
+    window->switchToTalkView(0);
+    settle();
+    logged = trap.everything();
+  }
+  EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
+  EXPECT_NE(logged.find("Friend not in user/neighbor table,can't find userInfo,and create user failed!!! Would not "
+                        "switch into talk view"),
+            std::string::npos)
+      << logged;
+}
+
 TEST_F(MainWindowNavigationTest, ChatScreenWithATitleLabelGetsTheTitleThere) {
   struct TitledChat : ColonyConversationController {
     using ColonyConversationController::ColonyConversationController;
@@ -335,6 +356,34 @@ TEST_F(MainWindowNavigationTest, IncomingCallReplacesACallScreenAndNotifiesOnlyI
   window->popAndShowViewFromStackNoAnimated();
   window->switchToCallView(9, false);
   EXPECT_EQ(system->notifications, (Strings{"Bob来电|查看", "来电|查看"}));
+}
+
+// The call screen's flag: set by every opening of the call screen (a refused dial opens none) and
+// cleared when the call screen closes itself.
+TEST_F(MainWindowNavigationTest, TheCallScreenFlagFollowsItsOpenerAndItsClose) {
+  struct ShellInstalled {
+    explicit ShellInstalled(SwitchViewPort* shell) { setStaticSwitchViewController(shell); }
+    ~ShellInstalled() { setStaticSwitchViewController(nullptr); }
+  } installed(window.get());
+  addUser(7, "Bob");
+  window->switchToCallView(7, true);  // not signed in: no call screen
+  EXPECT_FALSE(window->mIsPhoneCallViewOnTop());
+
+  window->switchToCallView(7, false);
+  settle();
+  EXPECT_TRUE(window->mIsPhoneCallViewOnTop());
+  channel::liveCallScreenPorts(nullptr)->closeCallScreen();
+  settle();
+  EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
+  EXPECT_FALSE(window->mIsPhoneCallViewOnTop());
+
+  window->switchToCallView(7, false);
+  settle();
+  window->setMIsPhoneCallViewOnTop(false);
+  window->switchToCallView(9, false);  // replaces the call screen on top
+  settle();
+  EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "PhoneCallController"}));
+  EXPECT_TRUE(window->mIsPhoneCallViewOnTop());
 }
 
 TEST_F(MainWindowNavigationTest, DelegatePortShowsAlertsTheGuideAndTheCallScreen) {

@@ -255,6 +255,8 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
          EXPECT_EQ(page.currentTabIndex(), RecordingListViewController::kMyTab);
          EXPECT_TRUE(page.backBySwitchOrPop());
        }},
+      {"someone's recordings", [](MainWindow& w, auto&) { w.switchToHisRecordingListView(7); },
+       "HisRecordingListViewController", nib("HisRecordingListViewController"), {{"setUid 7", before}}},
       {"recording detail", [](MainWindow& w, auto&) { w.switchToRecordingDetailViewController(Value{{"id", 5}}); },
        "RecordingDetailViewController", nib("RecordingDetailViewController"),
        {{R"(setRecordingInfo {"id":5})", before}}},

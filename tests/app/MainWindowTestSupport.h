@@ -68,6 +68,8 @@ ZORVA_TEST_STAND_IN(SeleterGenderViewController)
 ZORVA_TEST_STAND_IN(SetPushViewController)
 ZORVA_TEST_STAND_IN(AntiDisturbLowestExpViewController)
 ZORVA_TEST_STAND_IN(AntiDisturbQuestionViewController)
+ZORVA_TEST_STAND_IN(RecordingListViewController)
+ZORVA_TEST_STAND_IN(HisRecordingListViewController)
 #undef ZORVA_TEST_STAND_IN
 }  // namespace standin
 
@@ -101,6 +103,7 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::LocalRecordingListViewController>("LocalRecordingListViewController");
     noteWith<standin::MyFollowedListViewController>("MyFollowedListViewController");
     noteWith<standin::RecordingDetailViewController>("RecordingDetailViewController");
+    noteWith<standin::HisRecordingListViewController>("HisRecordingListViewController");
     noteWith<standin::AboutViewController>("AboutViewController");
     noteWith<standin::SeleterGenderViewController>("SeleterGenderViewController");
     noteWith<standin::SetPushViewController>("SetPushViewController");

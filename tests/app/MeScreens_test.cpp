@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "app/me/BuddyInfoViewController.h"
 #include "foundation/device/DisplayText.h"
@@ -18,11 +19,14 @@
 #include "platform/NotificationCenter.h"
 #include "tests/support/TempDir.h"
 #include "app/me/SelfSettingViewController.h"
+#include "platform/ui/TextMetrics.h"
+#include "recordings/SocSignals.h"
 #include "tests/support/ui/UiDriver.h"
 #include "tests/support/ui/UiDriverInput.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/incoming/BizClient.h"
 #include "service/incoming/ImReceivedPakHandler.h"
+#include "store/generateID.h"
 #include "tests/app/MainWindowTestSupport.h"
 
 namespace zorva::app {
@@ -70,8 +74,13 @@ class MeScreensTest : public test::MainWindowTest {
       return std::make_shared<BuddyInfoViewController>(BuddyInfoViewController::Services{
           client, [this] { return window.get(); }, [this](std::int32_t uid) { return store.store->IsFriend(uid); }, biz,
           [this](std::int32_t province, std::int32_t city) { return places->getProvinceAndCityNameById(province, city); },
-          nullptr});
+          nullptr, [this](std::int32_t uid) { countsAsked.push_back(uid); },
+          [this](std::int32_t uid) -> std::optional<std::int32_t> {
+            const auto found = storedCounts.find(uid);
+            return found == storedCounts.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
+          }});
     });
+    noteWith<test::standin::RecordingListViewController>("RecordingListViewController");
     window->screens().add("FeedbackController", [this](const ScreenInit&) {
       return std::make_shared<FeedbackController>(FeedbackController::Actions{
           [this](const std::string& text, bool withLog) { uploads.emplace_back(text, withLog); },
@@ -94,16 +103,32 @@ class MeScreensTest : public test::MainWindowTest {
       return std::make_shared<RemarkViewController>(std::move(services));
     });
   }
+  // The account signed in, as the album screen sees it.
+  std::int32_t albumOwner = testing::TestStore::kOwnUid;
   void addAlbumScreen(bool withClient) {
     window->screens().add("PhotoAlbumViewController", [this, withClient](const ScreenInit&) {
       PhotoAlbumViewController::Services services;
       services.biz = biz;
       if (withClient) services.client = client;
       services.store = [this] { return store.store; };
-      services.ownUid = [] { return testing::TestStore::kOwnUid; };
+      services.ownUid = [this] { return albumOwner; };
       services.facade = [this] { return window.get(); };
       return std::make_shared<PhotoAlbumViewController>(std::move(services));
     });
+  }
+  // A successful pictures answer listing one owner's pictures (id, review state) in order.
+  static pb::ZProto picturesAnswer(std::int32_t owner, std::initializer_list<std::pair<int, int>> items) {
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
+    envelope.mutable_frienduserpicturesack()->set_result(pb::FriendUserPicturesAck_Result_Result0);
+    auto* info = envelope.mutable_frienduserpicturesack()->add_infolist();
+    info->set_uid(static_cast<std::uint32_t>(owner));
+    for (const auto& [id, status] : items) {
+      auto* item = info->add_itemlist();
+      item->set_pictureid(id);
+      item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
+    }
+    return envelope;
   }
 
   // The bundled province and city table.
@@ -203,6 +228,14 @@ class MeScreensTest : public test::MainWindowTest {
   }();
   std::vector<std::pair<std::string, bool>> uploads;
   std::vector<std::pair<std::int64_t, std::string>> reports;
+  // The users whose recordings were counted by the service, and the numbers the cache held before.
+  std::vector<std::int32_t> countsAsked;
+  std::map<std::int32_t, std::int32_t> storedCounts;
+  // The recordings service's answer of a user's count, as its dispatch announces it.
+  void recordingsCounted(std::int32_t uid, std::int32_t count) {
+    SignalSocRecordingCountByUser::defaultInstance().emit(uid, count);
+    settle();
+  }
 };
 
 TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
@@ -260,6 +293,47 @@ TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
   one->mutable_userinfo()->set_nickname("小红");
   arrive(info);
   EXPECT_EQ(profile.nameLabel().text(), "小明明");
+}
+
+// Another user's profile shows how many recordings he owns: the cached number at once, then the
+// service's answer about him (an answer about someone else changes nothing); the button opens his
+// recordings.
+TEST_F(MeScreensTest, AProfileShowsTheUsersRecordingsCountCachedThenAnswered) {
+  addUser(1001, "小明");
+  storedCounts[1001] = 7;
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  EXPECT_EQ(countsAsked, std::vector<std::int32_t>{1001});
+  EXPECT_EQ(profile.recordingsButton().currentTitle(), "录音 7");
+  EXPECT_FALSE(profile.recordingsButton().hidden());
+  recordingsCounted(1002, 30);
+  EXPECT_EQ(profile.recordingsButton().currentTitle(), "录音 7");
+  recordingsCounted(1001, 9);
+  EXPECT_EQ(profile.recordingsButton().currentTitle(), "录音 9");
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.recordingsButton()));
+  EXPECT_EQ(stackClasses().back(), "HisRecordingListViewController");
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->calls(), (std::vector<StandInCall>{{"setUid 1001", false}}));
+}
+
+// The recordings link ends where the signature's line ends, whatever number it carries.
+TEST_F(MeScreensTest, TheRecordingsLinkSitsFlushRightOnItsLine) {
+  addUser(1001, "小明");
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  const double lineRight = profile.signatureLabel().frame().maxX();
+  for (const std::int32_t count : {-1, 7, 12345}) {
+    SCOPED_TRACE(count);
+    if (count >= 0) recordingsCounted(1001, count);
+    auto& button = profile.recordingsButton();
+    button.layoutIfNeeded();
+    const auto title = button.titleRect();
+    EXPECT_NEAR(button.frame().origin.x + title.maxX(), lineRight, 1.0) << button.currentTitle();
+    EXPECT_GE(title.size.width, 0.99 * ui::TextMetrics::shared().size(button.currentTitle(), button.titleLabel().font()).width)
+        << "the whole title shows";
+  }
 }
 
 TEST_F(MeScreensTest, TheAlbumStripShowsTheServicesPicturesWithTheirReviewAndStoresThem) {
@@ -362,17 +436,7 @@ TEST_F(MeScreensTest, TheOwnStripDropsAPictureTheServiceRemovedAndOpensTheAlbumA
   window->switchToStrangerInfoView(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(kOwn), std::nullopt, *biz));
   settle();
   auto& profile = onTop<BuddyInfoViewController>();
-  pb::ZProto pictures;
-  pictures.set_uri(pb::ZProto_TypeFriendUserPicturesAck);
-  pictures.mutable_frienduserpicturesack()->set_result(pb::FriendUserPicturesAck_Result_Result0);
-  auto* info = pictures.mutable_frienduserpicturesack()->add_infolist();
-  info->set_uid(kOwn);
-  for (const auto& [id, status] : {std::pair{7, 1}, std::pair{9, 0}, std::pair{12, 2}}) {
-    auto* item = info->add_itemlist();
-    item->set_pictureid(id);
-    item->set_verificationstatus(static_cast<pb::FriendPictureItem_VerificationStatus>(status));
-  }
-  arrive(pictures);
+  arrive(picturesAnswer(kOwn, {{7, 1}, {9, 0}, {12, 2}}));
   ASSERT_EQ(profile.album().size(), 3u);
   auto stripIds = [&] {
     std::vector<std::int32_t> ids;
@@ -426,6 +490,7 @@ TEST_F(MeScreensTest, TheOwnStripDropsAPictureTheServiceRemovedAndOpensTheAlbumA
 TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASignedInAccount) {
   std::int32_t own = testing::TestStore::kOwnUid;
   std::vector<std::string> uploads, icons;
+  std::vector<std::pair<std::string, std::string>> ownPortraits;  // what the record in memory took
   window->screens().add("TakePictureViewController", [&](const ScreenInit&) {
     TakePictureViewController::Services services;
     services.biz = biz;
@@ -436,6 +501,7 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
       return true;
     };
     services.setOwnIcon = [&](const std::string& file) { icons.push_back(file); };
+    services.setOwnPortrait = [&](const std::string& url, const std::string& file) { ownPortraits.emplace_back(url, file); };
     services.facade = [this] { return window.get(); };
     return std::make_shared<TakePictureViewController>(std::move(services));
   });
@@ -480,6 +546,7 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
       ASSERT_FALSE(toaster->shown.empty());
       EXPECT_EQ(toaster->shown.back().second, row.warning);
       EXPECT_TRUE(sent.empty());
+      EXPECT_TRUE(ownPortraits.empty());
       continue;
     }
     ASSERT_EQ(sent.size(), 1u);
@@ -490,6 +557,8 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
     // address, as PNG.
     const auto local = Utils::getLocalImageFilePath(row.url);
     ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(ownPortraits, (std::vector<std::pair<std::string, std::string>>{{row.url, local->string()}}))
+        << "the record in memory takes the address and the local copy";
     std::ifstream in(*local, std::ios::binary);
     std::string head(8, '\0');
     in.read(head.data(), 8);
@@ -569,17 +638,84 @@ TEST_F(MeScreensTest, AnAlbumPictureOutlastingItsOverlayStillJoinsTheAlbum) {
   settle();
   EXPECT_TRUE(overlayShown());
   ASSERT_EQ(transfers->uploads.size(), 1u);
-  EXPECT_EQ(transfers->uploads.front().second, 8) << "the next id after the album's 7";
+  const std::int32_t id = transfers->uploads.front().second;
   advance(std::chrono::seconds(10));
   EXPECT_FALSE(overlayShown()) << "the overlay ran out";
 
-  // The picture store answers late: the service keeps the picture under id 8, after the 7 shown.
-  client->uploadGalleryImageFinished(Value{{"picId", 8}, {"key_result", "result_ok"}});
+  // The picture store answers late: the service keeps the picture under its id, after the 7 shown.
+  client->uploadGalleryImageFinished(Value{{"picId", id}, {"key_result", "result_ok"}});
   settle();
   std::vector<std::int32_t> ids;
   for (const auto& picture : album.album()) ids.push_back(picture.pictureId);
-  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 8}));
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, id}));
   EXPECT_FALSE(overlayShown());
+}
+
+// A new album picture is numbered by the counter of the chat messages, so the pictures of two
+// accounts never share an id: stored in one account database (as a profile stores a buddy's album),
+// each account keeps its own.
+TEST_F(MeScreensTest, AlbumPicturesOfTwoAccountsGetIdsOfTheirOwn) {
+  addAlbumScreen(true);
+  PictureFolders folders;
+  const std::int32_t before = generateID::getMsgID();
+  std::vector<std::int32_t> accounts = {testing::TestStore::kOwnUid, 2001};
+  for (const std::int32_t account : accounts) {
+    albumOwner = account;
+    addUser(account, "账号");
+    window->switchToSelfPhotoAlbum(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(account), std::nullopt, *biz), 0);
+    settle();
+    ui::ImagePickerController picker;
+    onTop<PhotoAlbumViewController>().didFinishPickingImage(picker, ui::Image::fromBitmap(ui::Bitmap(40, 30)));
+    settle();
+    advance(std::chrono::seconds(10));  // the upload overlay runs out
+    window->popAndShowViewFromStack();
+    settle();
+  }
+  const std::int32_t after = generateID::getMsgID();
+  ASSERT_EQ(transfers->uploads.size(), 2u);
+  const std::int32_t first = transfers->uploads[0].second;
+  const std::int32_t second = transfers->uploads[1].second;
+  EXPECT_GT(first, before);
+  EXPECT_GT(second, first);
+  EXPECT_LT(second, after) << "numbers of the message counter";
+
+  store.store->UpdatePhotoAlbumByUid(accounts[0], {{first, 0}});
+  store.store->UpdatePhotoAlbumByUid(accounts[1], {{second, 0}});
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto stored = store.store->GetPhotoAlbumByUid(accounts[i]);
+    ASSERT_EQ(stored.size(), 1u) << accounts[i];
+    EXPECT_EQ(stored[0].pictureId, transfers->uploads[i].second);
+  }
+}
+
+// A profile's album strip shows the stored album, then merges the service's answer into it: each
+// place of the strip opens the album screen, which reads the stored album, at the same picture.
+TEST_F(MeScreensTest, TheStripMergesTheAnswerSoEachPlaceOpensItsOwnPicture) {
+  addAlbumScreen(false);
+  addUser(1001, "小明");
+  store.store->UpdatePhotoAlbumByUid(1001, {{7, 1}, {9, 1}, {5, 1}});
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  // 5 is gone, 9 went back under review, 12 is new; the service lists them in its own order.
+  arrive(picturesAnswer(1001, {{12, 2}, {9, 0}, {7, 1}}));
+  std::vector<std::int32_t> ids;
+  for (const auto& picture : profile.album()) ids.push_back(picture.pictureId);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 9, 12}));
+  EXPECT_EQ(profile.reviewLabel(1).text(), BuddyInfoViewController::kUnderReview);
+  EXPECT_EQ(profile.reviewLabel(2).text(), BuddyInfoViewController::kRejected);
+  EXPECT_TRUE(profile.thumbnail(3).hidden());
+  const char* reviews[] = {"", "审核中", "未通过"};
+  for (std::size_t place = 0; place < 3; ++place) {
+    SCOPED_TRACE(place);
+    ASSERT_NO_FATAL_FAILURE(tapButton(profile.albumOpener(place)));
+    auto& album = onTop<PhotoAlbumViewController>();
+    ASSERT_EQ(album.shownIndex(), static_cast<std::int32_t>(place));
+    EXPECT_EQ(album.album().at(place).pictureId, ids.at(place));
+    EXPECT_EQ(album.reviewLabel().text(), reviews[place]);
+    window->popAndShowViewFromStack();
+    settle();
+  }
 }
 
 // The album opened while the profile's downloads are still under way: the picture on show appears
@@ -782,7 +918,7 @@ TEST_F(MeScreensTest, AProfileFollowsTheUserBecomingABuddy) {
   EXPECT_FALSE(profile.deleteButton().hidden());
 }
 
-TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersAtOnceAndAGuestIsAskedToLogIn) {
+TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersOnTheAcceptedAnswerAndAGuestIsAskedToLogIn) {
   addUser(30001, "阿杰");
   store.store->AddStrangerIfNeeded(30001);
   ASSERT_TRUE(store.store->IsInStrangerTable(30001));
@@ -804,7 +940,13 @@ TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersAtOnceAndAGuestIs
   biz->state.is_guest = false;
   ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
   ASSERT_EQ(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).size(), 1u);
-  EXPECT_FALSE(store.store->IsInStrangerTable(30001)) << "gone before any answer";
+  EXPECT_TRUE(store.store->IsInStrangerTable(30001)) << "kept until the service accepts";
+  pb::ZProto answer;
+  answer.set_uri(pb::ZProto_TypeImMoveToBlackAck);
+  answer.mutable_immovetoblackack()->set_result(pb::ImMoveToBlackAck_Result_Result0);
+  answer.mutable_immovetoblackack()->set_uid(30001);
+  arrive(answer);
+  EXPECT_FALSE(store.store->IsInStrangerTable(30001)) << "gone on the accepted answer";
 }
 
 TEST_F(MeScreensTest, TheRemarkEditorSendsANewRemarkOnlyAndWritesItAtOnce) {
@@ -968,6 +1110,7 @@ class MeTabTest : public MeScreensTest {
       loggingOut.push_back(net->sentOf(pb::ZProto_TypeLogoutReq).size());
       return leftAChannel;
     };
+    services.askRecordingCount = [this](std::int32_t uid) { countsAsked.push_back(uid); };
     me = std::make_shared<SelfSettingViewController>(std::move(services));
     window->screens().add("SelfSettingViewController", [this](const ScreenInit&) { return me; });
     window->setTabController(MainWindow::makeTabs(window->screens()));
@@ -1084,6 +1227,34 @@ TEST_F(MeTabLeavingAChannelTest, AnAccountTheServiceLoggedOutIsNotWaitedFor) {
   settle();
   EXPECT_TRUE(biz->state.loginedSuccess);
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), logouts);
+}
+
+// Each time the tab appears signed in, the service is asked how many recordings the user owns;
+// the number shows on the entry that opens them. A guest asks nothing.
+TEST_F(MeTabTest, TheRecordingsEntryShowsTheOwnCountAndOpensTheOwnRecordings) {
+  const auto own = testing::TestStore::kOwnUid;
+  ASSERT_EQ(me->shownUid(), own);
+  EXPECT_EQ(countsAsked, std::vector<std::int32_t>{own});
+  EXPECT_EQ(me->recordingsButton().currentTitle(), SelfSettingViewController::kMyRecordings);
+  recordingsCounted(own + 1, 30);
+  EXPECT_EQ(me->recordingsButton().currentTitle(), SelfSettingViewController::kMyRecordings);
+  recordingsCounted(own, 12);
+  EXPECT_EQ(me->recordingsButton().currentTitle(), "我的录音 12");
+
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->recordingsButton()));
+  EXPECT_EQ(stackClasses().back(), "RecordingListViewController");
+  openMeTab();
+  EXPECT_EQ(countsAsked, (std::vector<std::int32_t>{own, own})) << "asked again as the tab appears";
+
+  biz->state.is_guest = true;
+  pb::ZProto answer;  // any answer the tab hears redraws it
+  answer.set_uri(pb::ZProto_TypeMyInfoAck);
+  answer.mutable_myinfoack()->set_result(pb::MyInfoAckResult1);
+  arrive(answer);
+  openMeTab();
+  ASSERT_EQ(me->shownUid(), 0);
+  EXPECT_EQ(countsAsked.size(), 2u);
+  EXPECT_EQ(me->recordingsButton().currentTitle(), SelfSettingViewController::kMyRecordings);
 }
 
 TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {

@@ -94,14 +94,14 @@ TEST_F(RoomJoinRunTest, MembersQueueAndThePasswordClosedSubChannel) {
     room.passwordDialogAnswer(1, std::string("not-it"));
     EXPECT_TRUE(loop.runUntil([&] { return !toasts->texts.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(toasts->texts, (std::vector<std::string>{"没有权限访问"}));
-    EXPECT_FALSE(room.channel().passwordOf(87003));
+    EXPECT_FALSE(room.port().textAttr("correctOfSid_87003")) << "no password accepted";
     EXPECT_EQ(room.channel().currentSid(), 87001);
     room.passwordDialogAnswer(1, secret);
     // The core moves the model before the room hears the answer: wait for the room's part too.
     movedIn = loop.runUntil(
-        [&] { return room.channel().currentSid() == 87003 && room.channel().passwordOf(87003).has_value(); },
+        [&] { return room.channel().currentSid() == 87003 && room.port().textAttr("correctOfSid_87003").has_value(); },
         std::chrono::seconds(20));
-    remembered = room.channel().passwordOf(87003);
+    remembered = room.port().textAttr("correctOfSid_87003");
   };
   const auto result = runRoomJoin(loop, localpeers::LocalPeers::kAddress, peers->servicePort(), o);
   EXPECT_TRUE(result.signedIn);
@@ -228,7 +228,7 @@ TEST_F(RoomJoinRunTest, TheOwnSpeakerEntryFollowsTheMicrophoneUnlessChannelVoice
     room.passwordDialogAnswer(1, std::string("open-sesame"));
     // The core moves the model before the room hears the answer: wait for the room's part too.
     ASSERT_TRUE(loop.runUntil(
-        [&] { return room.channel().currentSid() == 87003 && room.channel().passwordOf(87003).has_value(); },
+        [&] { return room.channel().currentSid() == 87003 && room.port().textAttr("correctOfSid_87003").has_value(); },
         std::chrono::seconds(20)));
     ASSERT_TRUE(room.port().startSpeak());
     const auto me = static_cast<std::int32_t>(room.port().myUid());

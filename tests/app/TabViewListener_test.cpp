@@ -98,7 +98,7 @@ TEST_F(TabViewListenerTest, EachAnswerHasItsToastBadgeRefreshAndRequest) {
       {76, 3, std::nullopt, false, 0},
       {76, 4, warn("你的积分不够，不能添加他(她)为好友"), false, 0},
       {76, 5, warn("你回答的问题错误，不能添加他(她)为好友"), false, 0},
-      {76, 6, ok("好友申请已经发送，等待对方审核通过"), false, 0},
+      {76, 6, warn("好友申请已经发送，等待对方审核通过"), false, 0},
       {76, 7, warn("添加好友失败。"), false, 0},
       {88, 0, ok("更新好友备注成功"), false, 0},
       {88, 1, warn("更新好友备注失败"), false, 0},

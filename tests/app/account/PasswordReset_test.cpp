@@ -377,16 +377,18 @@ TEST_F(ResetPages, ResetAnswerTable) {
   EXPECT_EQ(accounts->GetLastLoginInfo()->name, "13800000000");
 }
 
-TEST_F(ResetPages, ASubmissionWithoutAnswerTellsSoAfterSixtySeconds) {
+TEST_F(ResetPages, ASubmissionWithoutAnswerLosesItsTipSilentlyAfterSixtySeconds) {
   requestCodeFor("13800000000");
   codeAnswer(0);
   fillVerifyPage("1234", "s3cret9");
+  toaster->shown.clear();
   tap(screen->mBtnMobileNextInVerifyView);
   seconds(59.9);
   EXPECT_NE(screen->spinner, nullptr);
   seconds(0.1);
   EXPECT_EQ(screen->spinner, nullptr);
-  EXPECT_EQ(lastToast(), "提交超时，请稍后再试");
+  EXPECT_TRUE(toaster->shown.empty()) << "no message";
+  EXPECT_TRUE(driver.alerts().empty());
 }
 
 // The registration sends its request on the code request's link, and logs in after the answer
@@ -418,12 +420,41 @@ TEST_F(ResetPages, RegistrationSubmitsLogsInAndSendsTheName) {
   EXPECT_TRUE(screen->mPhoneRegisterAck);
   ASSERT_EQ(net->logins.size(), 1u);
   EXPECT_EQ(net->logins[0].first, "13900000000");
-  host->setLoginUser(DBTUser_UI::getDBTUser_UI(DBTUser{}, std::nullopt, *biz));
+  // The account's stored row, with friend-site values of its own and a birthday.
+  DBTUser own;
+  own.uid = 6006;
+  own.nickname = "旧名";
+  own.signature = "签名";
+  own.gender = 1;
+  own.birthday = "19900101";
+  own.height = 175;
+  own.purpose = "交友";
+  own.portraitPictureId = -1;
+  own.site_province = 11;
+  own.site_county = 4;
+  own.homet_nation = 86;
+  own.homet_prefecture = 3;
+  host->setLoginUser(DBTUser_UI::getDBTUser_UI(own, std::nullopt, *biz));
   answerLogin(0, 6006);
   auto profiles = net->sentOf(pb::ZProto_TypeUpdateMyInfoReq);
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].updatemyinforeq().mydetail().imuserinfo().userinfo().nickname(), "小明");
-  EXPECT_EQ(net->sentOf(pb::ZProto_TypeFriendUpdateMyInfoReq).size(), 1u);
+  const auto friendProfiles = net->sentOf(pb::ZProto_TypeFriendUpdateMyInfoReq);
+  ASSERT_EQ(friendProfiles.size(), 1u);
+  const auto& mine = friendProfiles[0].friendupdatemyinforeq().myinfo();
+  EXPECT_EQ(mine.uid(), 6006u);
+  EXPECT_EQ(mine.nickname(), "小明") << "the typed name";
+  EXPECT_TRUE(mine.has_birthday());
+  EXPECT_EQ(mine.birthday(), "") << "the birthday is cleared";
+  EXPECT_EQ(mine.signature(), "签名");
+  EXPECT_EQ(mine.gender(), 1);
+  EXPECT_EQ(mine.height(), 175u);
+  EXPECT_EQ(mine.purpose(), "交友");
+  EXPECT_EQ(mine.portraitpictureid(), -1);
+  EXPECT_EQ(mine.site().province(), 11u);
+  EXPECT_EQ(mine.site().county(), 4u);
+  EXPECT_EQ(mine.hometown().nation(), 86u);
+  EXPECT_EQ(mine.hometown().prefecture(), 3u);
   EXPECT_EQ(host->friendsTabName, "13900000000");
 }
 
