@@ -39,6 +39,9 @@ TEST_F(BackgroundMessagesJourney, OneBuddyOpensTheChatTwoOpenTheList) {
   const int before = titleCount();
   ASSERT_TRUE(world().writeTo(1001, 10001, "晚上来频道吗"));
   ASSERT_TRUE(waitForWorld("1001 wrote to 10001: 晚上来频道吗"));
+  // The desktop announces his line (a group's line sent before the chatter was held may be counted
+  // first, and announces nobody).
+  ASSERT_TRUE(waitForDesktopNotice("晚上来频道吗"));
   ASSERT_TRUE(waitUntil([&] { return titleCount() > before; }, "the window's title counting the new line"));
   restoreWindow();
   ASSERT_TRUE(waitFor("晚上来频道吗"));
@@ -55,6 +58,8 @@ TEST_F(BackgroundMessagesJourney, OneBuddyOpensTheChatTwoOpenTheList) {
   ASSERT_TRUE(waitForWorld("1001 wrote to 10001: 我先到了"));
   ASSERT_TRUE(world().writeTo(1002, 10001, "我也来"));
   ASSERT_TRUE(waitForWorld("1002 wrote to 10001: 我也来"));
+  // The desktop shows the newest notice in place of the one before: the second buddy's line.
+  ASSERT_TRUE(waitForDesktopNotice("我也来"));
   ASSERT_TRUE(waitUntil([&] { return titleCount() >= unread + 2; }, "the window's title counting both lines"));
   restoreWindow();
   ASSERT_TRUE(waitUntilGone("Zorva号：10001"));

@@ -56,8 +56,8 @@ TEST_F(BindPhoneJourney, CodeOnTheNumberPadBindsTheNumber) {
   ASSERT_TRUE(waitUntilGone("⌫"));
   ASSERT_TRUE(tap("提交"));
   ASSERT_TRUE(waitForWorld("binding of 13700000002 refused: wrong code"));
-  ASSERT_TRUE(waitFor("手机号关联失败（错误码1），请重新获取验证码后再试"));
-  ASSERT_TRUE(waitUntilGone("手机号关联失败（错误码1），请重新获取验证码后再试"));  // the toast lies over the keys
+  ASSERT_TRUE(waitFor("验证码错误！"));
+  ASSERT_TRUE(waitUntilGone("验证码错误！"));  // the toast lies over the keys
   ASSERT_TRUE(waitFor("请输入验证码"));  // the field emptied for the next code
   ASSERT_TRUE(tapKeys(servicepeer::AccountWorld::kVerifyCode));
   ASSERT_TRUE(tap("提交"));

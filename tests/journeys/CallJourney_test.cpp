@@ -7,6 +7,7 @@
 #include "platform/ui/BitmapOps.h"
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/ChatMediaServer.h"
 
 namespace zorva::journeys {
@@ -20,8 +21,9 @@ class CallJourney : public Journey {
 };
 
 TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
-  // The call may ring before the home tabs are touched.
-  startProgram();
+  // The call may ring before the home tabs are touched. The buddies write nothing of their own: a
+  // recent contact's row names his channel only while no line of his waits unread.
+  startProgram(Start{.worldBefore = [](localpeers::EmbeddedWorld& world) { world.buddies().stopWriting(true); }});
   ASSERT_NO_FATAL_FAILURE(logInOnly("10001"));
   ASSERT_NO_FATAL_FAILURE(answerTheWorldsCall());
   ASSERT_TRUE(tap("挂断"));

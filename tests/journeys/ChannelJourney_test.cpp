@@ -1,10 +1,11 @@
-// The voice channel from the channel tab: a category of the grid, the demonstration channel joined
-// from it, its logo at the room's head, the speaker's seconds left, a line with a smiley, a flower
-// for the speaker, the members' lines without the one that holds a listed word, the queue and the
-// turn on the microphone, the room's menu (closed by Esc; text and sound off and on with their
-// notices, idle mode and back from the channel bar), the password-closed sub-channel with a wrong and
-// then the right password (typed on the on-screen keys, as the account's password at the start) and
-// back to the channel, and ten seconds recorded from the menu on to the publish step.
+// The voice channel from the channel tab: a category of the grid with each row's channel logo, the
+// demonstration channel joined from it, its logo at the room's head, the speaker's seconds left, a
+// line with a smiley, a flower for the speaker, the members' lines without the one that holds a
+// listed word, the queue and the turn on the microphone, the room's menu (closed by Esc; text and
+// sound off and on with their notices, idle mode and back from the channel bar), the password-closed
+// sub-channel with a wrong and then the right password (typed on the on-screen keys, as the
+// account's password at the start) and back to the channel, and ten seconds recorded from the menu
+// on to the publish step.
 #include <Qt>
 
 #include "channel/room/TextMessageView.h"
@@ -87,6 +88,8 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();
+  // Each of the category's three channels shows its logo in its row, fetched from the directory.
+  ASSERT_TRUE(waitUntil([&] { return picturesShown(40) >= 3; }, "the channels' logos in their rows"));
   ASSERT_TRUE(tap("语音大厅"));
   ASSERT_TRUE(waitFor("公屏"));
   ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room

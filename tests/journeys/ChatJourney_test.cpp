@@ -89,7 +89,8 @@ TEST_F(ChatJourney, TextSmileyPictureAndVoiceNote) {
   // buddies write meanwhile): the tab keeps a count, and so does the window's title once the window
   // is minimized (the desktop's icon badge).
   ASSERT_TRUE(back());
-  ASSERT_TRUE(waitFor("李四"));
+  // Her row among the recent contacts, further down when others wrote since.
+  ASSERT_TRUE(scrollUntil("小红"));
   ASSERT_TRUE(waitUntil([&] { return rowCountsNothingUnread("小红"); }, "小红's row without an unread count"));
   EXPECT_TRUE(isCount(tabBadge("我的好友"))) << "the buddy tab's badge reads \"" << tabBadge("我的好友") << "\"";
   EXPECT_EQ(windowTitle(), "zorva");

@@ -26,7 +26,8 @@ TEST_F(GroupBlockedJourney, BlockedGroupsLineWaitsAndShowsWhenTheGroupOpens) {
     ASSERT_TRUE(waitUntil(chatOpen, "the group's chat"));
   };
   ASSERT_NO_FATAL_FAILURE(openTheGroup());
-  ASSERT_TRUE(showsImage("icon_conv_qun_kaiqi.png"));
+  // The switch as the service keeps the mode (its answer to the login may come after the chat opened).
+  ASSERT_TRUE(waitUntil([&] { return showsImage("icon_conv_qun_kaiqi.png"); }, "the group's switch on"));
   EXPECT_FALSE(shows("群消息已经屏蔽，不进入此界面不再接收此群消息"));
   ASSERT_TRUE(tapImage("icon_conv_qun_kaiqi.png"));
   ASSERT_TRUE(waitForWorld("group 3001 display mode saved: blocked"));
@@ -34,7 +35,8 @@ TEST_F(GroupBlockedJourney, BlockedGroupsLineWaitsAndShowsWhenTheGroupOpens) {
   ASSERT_TRUE(showsImage("icon_conv_qun_guanbi.png"));
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntil([&] { return !chatOpen(); }, "the group's chat closed"));
-  ASSERT_TRUE(waitFor("周末K歌群"));
+  // Blocked, it has left the recent contacts: its row in its own section, below.
+  ASSERT_TRUE(scrollUntil("周末K歌群"));
 
   // Closed and blocked: a member's line waits at the service and does not reach the program.
   world().group().memberWrites(1002, "周六晚上八点开唱");
@@ -45,7 +47,7 @@ TEST_F(GroupBlockedJourney, BlockedGroupsLineWaitsAndShowsWhenTheGroupOpens) {
   ASSERT_NO_FATAL_FAILURE(openTheGroup());
   ASSERT_TRUE(waitForWorld("waiting lines fetched"));
   ASSERT_TRUE(waitFor("周六晚上八点开唱", kDefaultLimit, true));
-  EXPECT_TRUE(shows("群消息已经屏蔽，不进入此界面不再接收此群消息"));
+  EXPECT_TRUE(waitFor("群消息已经屏蔽，不进入此界面不再接收此群消息"));
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
   ASSERT_TRUE(tap("登录"));
   ASSERT_TRUE(waitFor("忘记密码？"));
   EXPECT_TRUE(shows("帐号/手机号")) << screenTexts();
-  ASSERT_TRUE(back());
-  ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_NO_FATAL_FAILURE(returnAsTheGuest());
 
   // The room as a guest: the text bar says a guest cannot write, and touching it offers the login.
   ASSERT_TRUE(tap("动听现场"));

@@ -396,6 +396,26 @@ std::vector<std::string> Journey::rowImages(std::string_view text) const {
   return names;
 }
 
+std::vector<std::string> Journey::desktopNotices() const {
+  std::vector<std::string> texts;
+  if (!ui::Application::hasShared()) return texts;
+  for (const auto& notice : ui::Application::shared().presentedLocalNotifications()) texts.push_back(notice.alertBody);
+  return texts;
+}
+
+::testing::AssertionResult Journey::waitForDesktopNotice(std::string_view text, std::chrono::milliseconds limit) {
+  const auto announced = [&] {
+    const auto notices = desktopNotices();
+    return std::any_of(notices.begin(), notices.end(),
+                       [&](const std::string& notice) { return notice.find(text) != std::string::npos; });
+  };
+  auto waited = waitUntil(announced, "the desktop's notice of \"" + std::string(text) + "\"", limit);
+  if (waited) return waited;
+  std::string notices;
+  for (const auto& notice : desktopNotices()) notices += "\n    " + notice;
+  return waited << "\n  the notices shown:" << notices;
+}
+
 std::string Journey::windowTitle() const {
   QWindow* window = programWindow();
   return window ? window->title().toStdString() : std::string();
@@ -489,8 +509,14 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
   ui::View* hit = ui::Application::shared().hitTest(at);
   if (!hit) return failure(std::string(what) + ": nothing takes a touch there");
   // A text that takes no touch itself (a bubble's duration, a row's name) is tapped where it shows:
-  // the touch goes to whatever of the same window takes it there.
-  const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window();
+  // the touch goes to whatever of its own screen takes it there. What another screen lays over it
+  // (the tab bar over a list row that slid under it) covers it: a tap there is a tap on that bar.
+  const auto screenOf = [](const ui::View* of) {
+    while (!of->viewController() && of->superview()) of = of->superview();
+    return of;
+  };
+  const bool passesTouches = !view->userInteractionEnabled() && hit->window() == view->window() &&
+                             screenOf(hit) == screenOf(view);
   if (!passesTouches && !(hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit))) {
     return failure(std::string(what) + ": covered by " + hit->describe());
   }
@@ -1218,8 +1244,10 @@ void Journey::logInOnTheLoginScreen(std::string_view account) {
 ::testing::AssertionResult Journey::openFriendGroupUntil(std::string_view text) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (scrollUntil(text, 4)) return ::testing::AssertionSuccess();
+    // The header where the list has come to rest: news growing the list above it may have pushed it
+    // under the tab bar since it was seen.
     if (scrollUntil("我的Z友 (", 4, true)) {
-      if (auto tapped = tap("我的Z友 (", true); !tapped) return tapped;
+      if (auto tapped = scrollToAndTap("我的Z友 (", true); !tapped) return tapped;
     }
   }
   return scrollUntil(text);

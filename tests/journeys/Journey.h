@@ -102,6 +102,11 @@ class Journey : public ::testing::Test {
   // The next waits for the world's deeds start after its record's last line: what a step given up
   // left behind there answers none of them.
   void passWorldRecord();
+  // The texts of the notices the program showed on the desktop (a buddy's line while the window is
+  // minimized), oldest first.
+  std::vector<std::string> desktopNotices() const;
+  // Waits until a notice on the desktop holds the text.
+  ::testing::AssertionResult waitForDesktopNotice(std::string_view text, std::chrono::milliseconds limit = kDefaultLimit);
   // The title of the program's desktop window ("zorva", "zorva (3)" with unread messages).
   std::string windowTitle() const;
   // Minimizes the program's window (the client goes to the background), and shows it again.

@@ -25,7 +25,8 @@ TEST_F(MemberFriendRequestJourney, TheFormTheRequestAndHerConfirmation) {
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是晓风"));
   ASSERT_TRUE(tap("发送"));
   ASSERT_TRUE(waitForWorld("friend request to 87101: 我是晓风"));
-  ASSERT_TRUE(waitFor("好友申请已经发送，等待对方审核通过"));
+  // Passed on to her: the add page says the request waits for her confirmation.
+  ASSERT_TRUE(waitFor("回答问题正确，等待对方确认"));
   ASSERT_TRUE(waitUntilGone("添加好友"));  // back on her profile
   ASSERT_TRUE(waitFor("Zorva:87101"));
 

@@ -39,7 +39,7 @@ TEST_F(PhoneBookJourney, InviteOneOffTheServiceSeeOneOnItAddAnother) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("加入黑名单"));
   ASSERT_TRUE(waitFor("已添加"));  // in 小雪's row
-  ASSERT_TRUE(waitUntilGone("好友申请已经发送，等待对方审核通过"));
+  ASSERT_TRUE(waitUntilGone("回答问题正确，等待对方确认"));
 
   // 阿杰's add button: the request with its line goes to the world.
   ASSERT_TRUE(tapImageInRowOf("icon_friends_add.png", "阿杰"));

@@ -102,9 +102,17 @@ TEST_F(PhotoAlbumJourney, OwnAlbumTakesAPictureFromThePhotoAlbum) {
   ASSERT_TRUE(waitFor("正在上传相片"));
   store->releaseAlbumUploads();
 
-  // The world keeps it under the next picture id of the account's album (37, 39 and 42 are taken).
-  ASSERT_TRUE(waitForWorld("album picture 43 of 10001 stored"));
-  const auto kept = store->albumPicture(10001, 43);
+  // The world keeps it under the id the client gave it: a new one, beside 37, 39 and 42.
+  std::int32_t sent = 0;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const auto id : store->albumPictureIds(10001))
+          if (id != 37 && id != 39 && id != 42) sent = id;
+        return sent != 0;
+      },
+      "the world keeping the new album picture"));
+  ASSERT_TRUE(waitForWorld("album picture " + std::to_string(sent) + " of 10001 stored"));
+  const auto kept = store->albumPicture(10001, sent);
   ASSERT_TRUE(kept.has_value());
   const auto keptPicture =
       ui::Bitmap::decode({reinterpret_cast<const std::uint8_t*>(kept->data()), kept->size()});

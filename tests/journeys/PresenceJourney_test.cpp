@@ -19,12 +19,7 @@ TEST_F(PresenceJourney, TheProfileTheChatAndTheListAgreeAfterEachChange) {
     world().buddies().holdPresence(person.uid, person.uid == kZhangSan);
   ASSERT_TRUE(waitForWorld("buddy 1004 online and stays so"));
   // 我的Z友 opened (again, when the list was rebuilt meanwhile) until 张三 shows.
-  for (int attempt = 0; attempt < 3 && !scrollUntil("张三", 4); ++attempt) {
-    if (scrollUntil("我的Z友 (", 4, true)) {
-      ASSERT_TRUE(tap("我的Z友 (", true));
-    }
-  }
-  ASSERT_TRUE(scrollUntil("张三"));
+  ASSERT_TRUE(openFriendGroupUntil("张三"));
   ASSERT_TRUE(waitFor("我的Z友 (1/", kDefaultLimit, true)) << "张三 alone counted online";
 
   ASSERT_TRUE(tap("张三"));

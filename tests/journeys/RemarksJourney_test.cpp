@@ -49,7 +49,8 @@ TEST_F(RemarksJourney, ARemarkChangedElsewhereArrivesWithTheNextDaysFetch) {
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
   ASSERT_TRUE(waitForWorld("remarks asked of every buddy"));
   ASSERT_TRUE(tap("我的好友"));
-  ASSERT_TRUE(waitFor("家人 (", kDefaultLimit, true));
+  // The friend groups, below the recent contacts when buddies wrote meanwhile.
+  ASSERT_TRUE(waitForFriendGroup("家人 ("));
   // The remarks' answer rebuilds the list: the group is opened again if it came after the tap.
   ASSERT_TRUE(openFriendGroupUntil("老班长"));
 }

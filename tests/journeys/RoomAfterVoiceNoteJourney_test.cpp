@@ -1,7 +1,7 @@
 // A voice note recorded in a chat while the person sits in a room, on a sound server of the journey's
 // own whose speakers are what the program's microphone hears: the note hears speech, and once it is
 // sent the room and the channel bar still name the room's real speaker (or nobody), not the person
-// who recorded it; and the room's public text says nothing of its sound being switched off and on.
+// who recorded it; and the room's public text tells of its sound being switched off and on again.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,8 +69,9 @@ TEST_F(RoomAfterVoiceNoteJourney, TheRoomNamesItsRealSpeakerAfterAVoiceNote) {
   ASSERT_TRUE(waitFor("公屏"));
   rest(std::chrono::seconds(5));
   EXPECT_FALSE(shows("晓风")) << "the room names the person as its speaker: " << screenTexts();
-  EXPECT_FALSE(shows("频道声音已关闭", true)) << "a switch notice the person did not make";
-  EXPECT_FALSE(shows("频道声音已开启", true));
+  // The public text tells that the room's sound was off while the note was held, and on again.
+  EXPECT_TRUE(shows("频道声音已关闭", true)) << screenTexts();
+  EXPECT_TRUE(shows("频道声音已开启", true)) << screenTexts();
 
   // And the bar after it.
   ASSERT_TRUE(back());

@@ -24,8 +24,10 @@ class StrangerPortraitJourney : public Journey {
   }
   // Finds 老周 by his number on the find page.
   void findByNumber() {
-    ASSERT_TRUE(waitFor("找到更多好友"));
-    ASSERT_TRUE(tap("找到更多好友"));
+    // The row comes with the friend request the service sends after the login, among the recent
+    // contacts, pushed down by the buddies who wrote since.
+    ASSERT_TRUE(waitForWorld("30005 asks 10001 to be friends"));
+    ASSERT_TRUE(scrollToAndTap("找到更多好友"));
     ASSERT_TRUE(tap("按Zorva号查找"));
     ASSERT_TRUE(typeInto("输入对方的Zorva号", "30003"));
     ASSERT_TRUE(tap("查找"));

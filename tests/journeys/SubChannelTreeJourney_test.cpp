@@ -102,6 +102,8 @@ TEST_F(SubChannelTreeJourney, NestedSubChannelsUnfoldFoldRefreshAndOutlastALeave
   ASSERT_TRUE(waitForWorld("join of 8799 by 10001 refused: no such channel"));
   ASSERT_TRUE(waitFor("频道不存在")) << screenTexts();
   ASSERT_TRUE(waitFor("频道号搜索"));
+  // The notice lies over the screen until it fades: a person waits for it to go.
+  ASSERT_TRUE(waitUntilGone("频道不存在"));
   ASSERT_TRUE(replaceIn("8799", "8701"));
   ASSERT_TRUE(waitFor("8701", kDefaultLimit, true));
   ASSERT_TRUE(pressReturn());
