@@ -1,7 +1,10 @@
 #include "media/device/EntryPool.h"
 
 #include <mutex>
-#include <vector>
+#include <new>
+#include <span>
+
+#include "media/base/TrackedAlloc.h"
 
 namespace zorva::media {
 namespace {
@@ -14,9 +17,11 @@ struct Entry {
   void* data = nullptr;
 };
 
+// The slot table is one zero-filled block of the tracked allocator (tag "entry_init"), so that a
+// pool left made shows among the live blocks. A zero-filled entry is a free one (no object).
 struct EntryTable {
   std::mutex lock;
-  std::vector<Entry> slots;
+  std::span<Entry> slots;
   int used = 0;
   int last_handle = -1;
 };
@@ -52,14 +57,19 @@ int entry_init(int count) {
   EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
   if (!p.slots.empty()) return static_cast<int>(p.slots.size()) == count ? 0 : -1;
-  p.slots.assign(static_cast<std::size_t>(count), Entry{});
+  void* block = debug_calloc(count, static_cast<std::int64_t>(sizeof(Entry)), "entry_init", __LINE__);
+  if (!block) return -1;
+  auto* entries = static_cast<Entry*>(block);
+  for (int i = 0; i < count; ++i) new (entries + i) Entry{false, 0, 0, nullptr, nullptr};
+  p.slots = std::span<Entry>(entries, static_cast<std::size_t>(count));
   return 0;
 }
 
 void entry_destroy() {
   EntryTable& p = entryTable();
   std::lock_guard guard(p.lock);
-  p.slots.clear();
+  if (!p.slots.empty()) debug_free(p.slots.data());
+  p.slots = {};
   p.used = 0;
   p.last_handle = -1;
 }

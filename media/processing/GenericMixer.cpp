@@ -201,7 +201,15 @@ int generic_mixer_create(const audio_format* output, int slots) {
   return handle;
 }
 
-int generic_mixer_config_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user) {
+namespace {
+
+// What a new input does with a slot that holds a live input.
+enum class LiveSlot {
+  reconfigure,  // the input given is reconfigured in place
+  refuse,       // the slot is not taken (a slot searched for is searched again)
+};
+
+int config_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user, LiveSlot live) {
   EntryPin pin(handle);
   Mixer* m = pin.get<Mixer>();
   if (!m || slot >= static_cast<int>(m->slots.size()) || slot < -1) return -1;
@@ -225,7 +233,11 @@ int generic_mixer_config_input(int handle, int slot, const audio_format* input, 
     }
     Slot& s = m->slots[static_cast<std::size_t>(index)];
     std::lock_guard guard(s.lock);
-    if (slot < 0 && s.num != 0) continue;  // another thread took it meanwhile
+    if (s.num != 0 && (slot < 0 || live == LiveSlot::refuse)) {
+      if (live == LiveSlot::refuse) media_log("mixer_config_input: reconfig an existing input channel");
+      if (slot < 0) continue;  // another thread took it meanwhile: search again
+      return -1;
+    }
     Convert convert = input->channels == m->channels ? Convert::none
                       : input->channels == 2         ? Convert::stereo_to_mono
                                                      : Convert::mono_to_stereo;
@@ -275,6 +287,16 @@ int generic_mixer_config_input(int handle, int slot, const audio_format* input, 
     s.in_use.store(true, std::memory_order_relaxed);
     return index;
   }
+}
+
+}  // namespace
+
+int generic_mixer_config_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user) {
+  return config_input(handle, slot, input, pull, user, LiveSlot::reconfigure);
+}
+
+int generic_mixer_config_free_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user) {
+  return config_input(handle, slot, input, pull, user, LiveSlot::refuse);
 }
 
 int generic_mixer_pull(int handle, audio_buffer* outputs) {

@@ -19,6 +19,9 @@ inline constexpr int kMixerMaxMixed = 8;
 int generic_mixer_create(const audio_format* output, int slots);
 // Slot -1 takes a new slot; a null format removes the slot's input (result 0).
 int generic_mixer_config_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user);
+// As generic_mixer_config_input, but a slot given that holds a live input is not reconfigured: it
+// logs "mixer_config_input: reconfig an existing input channel" and gives -1.
+int generic_mixer_config_free_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user);
 // Mixes into every buffer of the list `outputs` (a list head); the largest byte count an input
 // delivered, 0 when none did, -1 for a bad handle. An input whose slot is being reconfigured at
 // that moment is skipped for this cycle: the render thread never waits.

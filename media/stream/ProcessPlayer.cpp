@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "media/base/MediaLog.h"
+#include "media/processing/DeviceMixer.h"
 
 namespace zorva::media {
 
@@ -34,7 +35,7 @@ ProcessPlayer::~ProcessPlayer() {
 }
 
 player* ProcessPlayer::player_create(const mixer_operations* ops, int channels, int bits, int rate) {
-  if (!ops) ops = &generic_mop;
+  if (!ops) ops = &ios_mop;  // the device's own mixer
   std::lock_guard guard(lock_);
   if (player_.nr > 0) {
     const audio_format& f = player_.format;

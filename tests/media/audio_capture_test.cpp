@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "media/base/TrackedAlloc.h"
 #include "media/codecs/Codec.h"
 #include "media/device/AudioCapture.h"
 #include "media/device/EntryPool.h"
@@ -41,8 +42,10 @@ TEST(EntryPool, DestroyFreesTheTableAndItsHandleCount) {
   EXPECT_GT(second, handle) << "a slot's next handle is a new number";
   EXPECT_EQ(entry_dealloc(second), 0);
   EXPECT_EQ(entry_init(4), -1) << "a pool of another size is there";
+  EXPECT_EQ(debug_live_blocks_tagged("entry_init"), 1) << "the table is a tracked block";
 
   entry_destroy();
+  EXPECT_EQ(debug_live_blocks_tagged("entry_init"), 0);
   EXPECT_EQ(entry_used(), 0);
   EXPECT_EQ(entry_alloc(&object, count_destroy), -1) << "no pool";
   EXPECT_EQ(entry_get(second), nullptr);

@@ -7,6 +7,7 @@
 
 #include "media/base/TrackedAlloc.h"
 #include "media/engine/EngineApi.h"
+#include "media/processing/DeviceMixer.h"
 #include "tests/media/support/EngineFixture.h"
 
 namespace zorva::media {
@@ -179,6 +180,7 @@ TEST_F(MediaThread, ThePlayerIsSharedByCount) {
   start();
   EXPECT_EQ(engine_->player_create(nullptr, 2, 16, 44100), player_);  // another format: the same player
   EXPECT_EQ(player_->nr, 2);
+  EXPECT_EQ(player_->ops, &ios_mop) << "without a table of its own the player mixes on the device's mixer";
   EXPECT_EQ(player_->format.rate, 8000);
   engine_->network_stream_stop(slot_);
   engine_->player_destroy(player_);
