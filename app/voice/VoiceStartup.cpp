@@ -6,10 +6,9 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "media/client/AudioAdapters.h"
-#include "media/device/EntryPool.h"
+#include "media/device/DeviceLayer.h"
 #include "media/device/PulseDevice.h"
 #include "media/engine/VoiceSeam.h"
-#include "media/stream/DecodingStream.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
 #include "recordings/RecordingPlayers.h"
@@ -33,11 +32,13 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
     v->latency_ = measuring.get();
     v->device_ = std::move(measuring);
   }
-  if (media::entry_init(8) != 0) {  // the players' mixers
+  // The device layer first: the mixers' entries, the audio session (which reports the microphone,
+  // the route and the volume to the glue at once; every change after that as the sound server tells
+  // it), the receive caches and the decoding streams.
+  if (media::init(v->session_, on_device_event, v.get()) != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the mixer entries cannot be had");
     return nullptr;
   }
-  media::backend_init();
   media::engine_options engine;
   engine.voice = media::voice_processing();
   engine.user = v.get();
@@ -134,9 +135,6 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
     audio->setDeviceLost(lost);
     interruptions->engine(lost);
   });
-  // The audio session reports to the glue from now on: the microphone, the route and the volume at
-  // once, then every change the sound server tells (the device taken away and given back among them).
-  v->session_.setup(on_device_event, v.get());
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice: media engine up on the {} device", v->device_->name());
   return v;
 }
@@ -163,7 +161,7 @@ VoiceStartup::~VoiceStartup() {
   streams_.reset();
   if (auto* paced = dynamic_cast<media::PacedDevice*>(device_.get())) paced->stop_thread();
   engine_.reset();
-  media::backend_cleanup();
+  media::cleanup();
 }
 
 bool VoiceStartup::capture_ended() const {

@@ -189,7 +189,7 @@ class channel {
   // Encrypts the packet's bytes in place with the next bytes of the send key stream.
   void rc4_encrypt(audio_buffer* packet);
   int queue_udp_locked(int i, audio_buffer* packet);
-  void schedule_exchange_key();
+  bool schedule_exchange_key();  // whether the request was queued
   int schedule_server_login(int i);
   int schedule_server_ping(int i);
 
@@ -226,6 +226,7 @@ class channel {
   int connect_timeout_ms_ = 5000;
 
   std::thread thread_;
+  std::atomic<int> thread_tid_{0};  // the network thread's id, for the log
   std::atomic<bool> running_{false};
   std::atomic<bool> logging_out_{false};
   std::atomic<std::uint64_t> passes_{0};

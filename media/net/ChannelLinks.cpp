@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "media/base/MediaClock.h"
 #include "media/base/MediaLog.h"
@@ -288,14 +289,27 @@ int channel::user_login(int link_kind, const char* gateway_ip, std::uint16_t gat
     return -1;
   }
   running_ = true;
-  thread_ = std::thread([this] {
-    // Real-time priority where the process may have it.
-    sched_param param{};
-    param.sched_priority = sched_get_priority_max(SCHED_RR) - 1;
-    const int rc = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
-    if (rc != 0) media_log("network thread runs at normal priority: real-time scheduling refused (%s)", std::strerror(rc));
-    network_loop();
-  });
+  try {
+    thread_ = std::thread([this] {
+      // Real-time priority where the process may have it.
+      sched_param param{};
+      param.sched_priority = sched_get_priority_max(SCHED_RR) - 1;
+      const int rc = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+      if (rc != 0) media_log("network thread runs at normal priority: real-time scheduling refused (%s)", std::strerror(rc));
+      network_loop();
+    });
+  } catch (const std::system_error& e) {
+    // No thread: the connection is undone (its queue detached, its socket closed) and the login fails.
+    media_log("network thread cannot be started: %s", e.what());
+    running_ = false;
+    std::lock_guard<std::mutex> lock(mutex_get(&lock_));
+    links_[0].sendq.buflist_detach();
+    if (links_[0].fd >= 0) ::close(links_[0].fd);
+    links_[0].fd = -1;
+    gateway_ip_.clear();
+    gateway_port_ = 0;
+    return -1;
+  }
   return 0;
 }
 
@@ -338,7 +352,7 @@ void channel::user_logout() {
   while (::read(stop_[0], drain, sizeof drain) > 0) {
   }
   event_object_.reset_event();
-  media_log("thread tid: %d has exited, unblock user_logout", 0);
+  media_log("thread tid: %d has exited, unblock user_logout", thread_tid_.load());
   logging_out_ = false;
   running_ = false;
   caches().cache_clear2(this);

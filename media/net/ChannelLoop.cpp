@@ -63,11 +63,14 @@ int channel::queue_udp_locked(int i, audio_buffer* packet) {
   return 0;
 }
 
-void channel::schedule_exchange_key() {
+bool channel::schedule_exchange_key() {
   const static_rsa* rsa = static_rsa::instance();
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-  if (rsa == nullptr || queue_tcp_locked(proto_exchange_key_req(rsa->modulus(), rsa->exponent()), false, true) != 0)
+  if (rsa == nullptr || queue_tcp_locked(proto_exchange_key_req(rsa->modulus(), rsa->exponent()), false, true) != 0) {
     media_log("schedule_exchange_key failed");
+    return false;
+  }
+  return true;
 }
 
 int channel::schedule_server_login(int i) {
@@ -83,8 +86,12 @@ int channel::schedule_server_ping(int i) {
 
 void channel::network_loop() {
   bool leave = false;
+  thread_tid_ = static_cast<int>(::gettid());
   while (!leave) {
-    schedule_exchange_key();
+    // Until it is queued: a connection without the exchange would stay unkeyed and unwatched (its
+    // ping is due only after the login) until the proxy closes it. A short wait between tries, cut
+    // short by a logout.
+    while (!schedule_exchange_key() && !logging_out_) wait_event(20);
     for (;;) {
       ++passes_;
       serve_stat();

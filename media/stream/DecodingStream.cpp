@@ -29,6 +29,12 @@ struct Stream {
   std::uint64_t play_start = 0;
   bool has_seq = false;
   std::uint32_t last_seq = 0;
+  // How the speaker numbers consecutive frames: by 1, or by 2 (a sender that packs its frames with
+  // even indices). Learnt from the gaps: any gap of 1 means 1; two gaps of 2 in a row with no gap of
+  // 1 since the stream began mean 2.
+  std::uint32_t seq_step = 1;
+  bool seen_single = false;
+  int twos = 0;
   bool has_recover = false;
   std::uint32_t last_recover = 0;
   int drops = 0;
@@ -56,6 +62,9 @@ void reset_counters(Stream& s) {
   s.starved = 0;
   s.play_start = 0;
   s.has_seq = false;
+  s.seq_step = 1;
+  s.seen_single = false;
+  s.twos = 0;
   s.has_recover = false;
   s.drops = 0;
 }
@@ -104,10 +113,21 @@ int concealment(Stream& s, const media_packet_header& h) {
   if (gap <= 0) media_log("seq number from network rewind");
   s.last_seq = seq;
   // Numbered frames: one or two frames missing before this one are concealed, one concealed frame
-  // per missing frame. Counting the gap itself (gap 1 or 2 -> 1 or 2 frames) would insert a spurious
-  // concealed frame into a clean stream, where consecutive frames differ by 1, and one extra frame
-  // after every loss, each stretching the playback by a frame the speaker never sent.
-  if (numbered) return gap == 2 || gap == 3 ? gap - 1 : 0;
+  // per missing frame, counted in the speaker's own numbering step. Counting the gap itself (gap 1
+  // or 2 -> 1 or 2 frames) would insert a spurious concealed frame into a clean stream, where
+  // consecutive frames differ by one step, and one extra frame after every loss, each stretching
+  // the playback by a frame the speaker never sent.
+  if (numbered) {
+    if (gap == 1) {
+      s.seen_single = true;
+      s.seq_step = 1;
+    }
+    s.twos = gap == 2 ? s.twos + 1 : 0;
+    if (!s.seen_single && s.twos >= 2) s.seq_step = 2;
+    if (gap <= 0 || gap % static_cast<int>(s.seq_step) != 0) return 0;
+    const int missing = gap / static_cast<int>(s.seq_step) - 1;
+    return missing == 1 || missing == 2 ? missing : 0;
+  }
   if (gap == 4) return s.kind == kCodecAac ? 2 : 4;
   return 0;
 }

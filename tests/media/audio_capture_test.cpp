@@ -60,6 +60,43 @@ TEST(EntryPool, DestroyFreesTheTableAndItsHandleCount) {
   ASSERT_EQ(entry_init(8), 0);
 }
 
+// A slot taken again gets the next number with its remainder (slot 1 of eight: 1, then 9), and the
+// old number is refused from then on.
+TEST(EntryPool, ASlotTakenAgainGetsTheNextNumberOfItsRemainder) {
+  entry_destroy();
+  ASSERT_EQ(entry_init(8), 0);
+  int a = 0, b = 0, c = 0;
+  const int first = entry_alloc(&a, nullptr);
+  const int second = entry_alloc(&b, nullptr);
+  ASSERT_EQ(first, 0);
+  ASSERT_EQ(second, 1);
+  entry_dealloc(second);
+  const int again = entry_alloc(&c, nullptr);
+  EXPECT_EQ(again, 9);
+  EXPECT_EQ(entry_get(second), nullptr);
+  EXPECT_EQ(entry_get(again), &c);
+  entry_put(again);
+  entry_dealloc(again);
+  entry_dealloc(first);
+}
+
+// Dealloc while another thread holds the entry: nobody can pin it from then on, and the object is
+// destroyed by the holder's put, not by the dealloc.
+TEST(EntryPool, DeallocWhileHeldLeavesTheDestructionToTheLastHolder) {
+  ASSERT_EQ(entry_init(8), 0);
+  static int destroyed = 0;
+  destroyed = 0;
+  int object = 0;
+  const int handle = entry_alloc(&object, [](void*) { ++destroyed; });
+  ASSERT_EQ(entry_get(handle), &object);  // the other user's pin
+  EXPECT_EQ(entry_dealloc(handle), 0);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(entry_get(handle), nullptr) << "dying";
+  EXPECT_EQ(entry_put(handle), 0);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(entry_used(), 0);
+}
+
 TEST(AudioCapture, SpeechFromAFileReachesTheWriter) {
   ASSERT_EQ(entry_init(8), 0);
   std::string path = ::testing::TempDir() + "/zorva_capture_in.wav";

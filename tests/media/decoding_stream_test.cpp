@@ -105,6 +105,18 @@ TEST_F(StreamTest, LostFramesAreConcealedAtMostOnceEveryTenSeconds) {
   feed(0, 19);
   EXPECT_EQ(queued(), 8);
   backend_destroy(h);
+  // A speaker who numbers his frames by 2: once that is learnt, consecutive frames conceal nothing
+  // and a gap of one frame (4) conceals one.
+  h = backend_create(-1, kSpeex8k, nullptr);
+  for (std::uint32_t n = 100; n <= 106; n += 2) feed(0, n);
+  const int before = queued();
+  clock->advance(std::chrono::seconds(11));
+  feed(0, 108);
+  EXPECT_EQ(queued(), before + 1) << "a clean step of 2 conceals nothing";
+  clock->advance(std::chrono::seconds(11));
+  feed(0, 112);
+  EXPECT_EQ(queued(), before + 3) << "frame 110 concealed";
+  backend_destroy(h);
   // Without frame numbers, a sequence jump of 4 is one lost packet of four frames.
   h = backend_create(-1, kSpeex8k, nullptr);
   feed(100, 0xFFFFFFFFu);
