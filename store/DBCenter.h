@@ -251,8 +251,6 @@ class DBCenter {
   std::optional<DBInviteInfo> GetInviteInfoForUser(std::int32_t uid);
   std::int32_t GetInvitesCount();
   std::int32_t GetUnReadInvitesCount();
-  // Whether a system notice with that id, title and content is stored already (its id in reserve2).
-  bool HasSystemNotice(std::int32_t noticeId, const std::string& title, const std::string& content);
   bool addCommunityMessage(const DBCommunityMessage& message);
   bool updateCommunityMessage(const DBCommunityMessage& message);
   std::vector<DBCommunityMessage> GetCommunityMessageList();

@@ -73,13 +73,6 @@ std::int32_t DBCenter::GetUnReadInvitesCount() {
       "SELECT count(*) FROM zorva_invites WHERE uid != 0 and read_status = 0 and uid in (select uid from t_stranger)");
 }
 
-bool DBCenter::HasSystemNotice(std::int32_t noticeId, const std::string& title, const std::string& content) {
-  auto guard = lock();
-  return db_.queryInt("select 1 from t_community_message where reserve2=? and title=? and content=? limit 1",
-                      {noticeId, title, content})
-      .has_value();
-}
-
 bool DBCenter::addCommunityMessage(const DBCommunityMessage& m) {
   auto guard = lock();
   return db_.run(

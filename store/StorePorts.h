@@ -54,6 +54,8 @@ class StorePort {
   virtual void setAttr(const std::string& key, const Value& value) = 0;
   virtual void setAppAttr(const std::string& key, const Value& value) = 0;
   virtual void removeAppAttr(const std::string& key) = 0;
+  // Writes the user-defaults attributes to disk now, so that they outlive an abnormal end.
+  virtual void synchronize() = 0;
   // The login progress text ("NewLoginProgressText") in the attribute store.
   virtual void setNewLoginProgressText(const std::string& text) = 0;
   // The channel tab's status title.
@@ -85,6 +87,7 @@ class DetachedStorePort final : public StorePort {
   void setAttr(const std::string&, const Value&) override {}
   void setAppAttr(const std::string&, const Value&) override {}
   void removeAppAttr(const std::string&) override {}
+  void synchronize() override {}
   void setNewLoginProgressText(const std::string&) override {}
   void setNewStatusTitle(const std::string&) override {}
   void pubTextFromServer(const TextInPubType&) override {}

@@ -19,6 +19,7 @@ void AttributeStorePort::setAppAttr(const std::string& key, const Value& value) 
 }
 
 void AttributeStorePort::removeAppAttr(const std::string& key) { MUser::sharedUser()->removeAppAttr(key); }
+void AttributeStorePort::synchronize() { MUser::sharedUser()->synchronize(); }
 
 void AttributeStorePort::setNewLoginProgressText(const std::string& text) {
   MUser::sharedUser()->setNewLoginProgressText(text);

@@ -25,6 +25,7 @@ class AttributeStorePort : public StorePort {
   void setAttr(const std::string& key, const Value& value) override;
   void setAppAttr(const std::string& key, const Value& value) override;
   void removeAppAttr(const std::string& key) override;
+  void synchronize() override;
   void setNewLoginProgressText(const std::string& text) override;
   // Nothing happens while no channel tab is registered.
   void setNewStatusTitle(const std::string& text) override;

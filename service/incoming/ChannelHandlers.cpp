@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "service/incoming/ImReceivedPakHandler.h"
 #include "service/incoming/IncomingResult.h"
@@ -318,7 +319,7 @@ std::int32_t ImReceivedPakHandler::SubsessionUserListAck(const pb::ZProto& envel
   const auto& ack = envelope.subsessionuserlistack();
   const auto result = resultOf(ack);
   if (result != 0) {
-    Utils::logf(LogModule::kChannel, LogLevel::kError, "failed={}", result);
+    Utils::consoleLog(fmt::format("failed={}", result));
     return result;
   }
   const auto sid = static_cast<std::int32_t>(ack.subsessionid());
@@ -394,23 +395,27 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   auto& buffer = DBCenter::ShareDBCenter()->members();
   const auto uid = static_cast<std::int32_t>(notice.uid());
   if (uid != ownUid() && !buffer.GetMemberByUid(uid)) return 0;
-  // A role outside the known set changes nothing.
-  if (uid < 1 || !notice.has_role()) return 0;
+  // Only uid 0 names nobody: an id of 2^31 and above (held here as a negative number) is a user like
+  // any other. A notice without a role changes nothing.
+  if (notice.uid() == 0 || !notice.has_role()) return 0;
   const auto old = buffer.GetRoleByUid(uid);
   auto record = old ? std::make_shared<ChannelRole>(*old) : std::make_shared<ChannelRole>();
   record->uid = uid;
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto role = static_cast<std::int32_t>(notice.role());
   auto& model = *services_.channel;
-  // The top channel goes by its id or by the short number the join answer gave (asid): a role
-  // there replaces all of the user's roles. A sub-channel manager (150) is a member (100) of the
-  // whole channel as well, and keeps the 150 in the sub-channel itself: recording only the 100 would
-  // lose the manager role there (the room's rights and the manager icon go by it).
+  // The top channel goes by its id or by its other id, the short number the join answer gave: a role
+  // there replaces all of the user's roles. That short number is held in asid; the model's topAsid
+  // is never given a value and reads 0, so comparing with it would file a role given for the top
+  // channel by its short number as a sub-channel role beside the user's old ones, and would take a
+  // notice naming channel 0 for the top channel. A manager (150) of a sub-channel is recorded as a
+  // member (100) of the top channel and nothing for the sub-channel.
   if (sid == model.asid() || sid == model.topSid()) {
     record->roles.clear();
     record->addRole(role, sid);
+  } else if (role == 150) {
+    record->addRole(100, model.topSid());
   } else {
-    if (role == 150) record->addRole(100, model.topSid());
     record->addRole(role, sid);
   }
   buffer.putRole(record);
@@ -474,8 +479,7 @@ std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDa
     const auto stored = directory.GetChannel(sid);
     DBTChannel channel = stored.value_or(DBTChannel{});
     channel.title = item.description();
-    // A favourite listed without a logo keeps the stored one.
-    if (!item.url().empty()) channel.logoUrl = item.url();
+    channel.logoUrl = item.url();
     channel.sid = sid;
     channel.asid = static_cast<std::int64_t>(item.asid());
     addOrUpdateChannel(directory, channel, stored.has_value());

@@ -60,8 +60,8 @@ std::int32_t ImReceivedPakHandler::ImUserChannelChanged(const pb::ZProto& envelo
 
 std::int32_t ImReceivedPakHandler::SystemMessageInfo2Notify(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.systemmessageinfo2notify();
-  // Without its required id the notice is not accepted: nothing to answer, nothing to keep.
-  if (!notice.has_id()) return kDrop;
+  // Every notice is answered and kept, one that comes again and one without an id (answered with 0)
+  // alike.
   data.emplace_back(notice);
   const auto parts = SystemMessageText::parse(notice.message());
   // Through the messaging core, so that the acknowledgement leaves once the notice is stored.
@@ -74,11 +74,7 @@ std::int32_t ImReceivedPakHandler::SystemMessageInfo2Notify(const pb::ZProto& en
   message.content = *parts.shownText;
   message.time = nowUnix();
   if (parts.logo) message.reserve3 = *parts.logo;
-  message.reserve2 = static_cast<std::int32_t>(notice.id());
-  // A notice sent again (the service repeats it at a later login) is kept once.
-  auto store = DBCenter::ShareDBCenter();
-  if (store->HasSystemNotice(message.reserve2, message.title, message.content)) return 0;
-  store->addCommunityMessage(message);
+  DBCenter::ShareDBCenter()->addCommunityMessage(message);
   onMain([this] { services_.app->refreshUnreadMsg(); });
   return 0;
 }

@@ -55,7 +55,6 @@ LoginMgr::~LoginMgr() {
     std::lock_guard lock(handoff_->mutex);
     handoff_->loop = nullptr;
   }
-  if (lookupTimer_) lookupTimer_->invalidate();
   for (auto& racing : mTcpArray) racing.link->setCallbackDelegate(nullptr);
 }
 
@@ -95,20 +94,9 @@ void LoginMgr::doStartSelectHost(int generation) {
     addressesReady(generation, std::move(cached), false);
     return;
   }
-  awaitingLookup_ = generation;
-  if (lookupTimer_) lookupTimer_->invalidate();
-  lookupTimer_ = loop_.scheduleTimer(kLookupWait, false, [this, generation](Timer&) {
-    if (awaitingLookup_ != generation) return;
-    Utils::logf(LogModule::kLogin, LogLevel::kInfo, "no answer from the name lookup of {} yet, trying the built-in addresses",
-                settings_.proxyHostName);
-    awaitingLookup_ = 0;
-    addressesReady(generation, std::nullopt, true);
-  });
+  // Without a kept answer the selection waits for the lookup, however long the name server takes:
+  // the looked-up addresses are tried first, and a failed lookup leaves the built-in ones.
   readHostFromDNS(generation, [this, generation](const std::optional<std::vector<std::string>>& addresses) {
-    if (awaitingLookup_ != generation) return;
-    awaitingLookup_ = 0;
-    if (lookupTimer_) lookupTimer_->invalidate();
-    lookupTimer_.reset();
     addressesReady(generation, addresses, true);
   });
 }
@@ -259,7 +247,7 @@ void LoginMgr::doStartConnection(const ConnectionInfo& info) {
   auto link = std::make_shared<ZTcp>(loop_, linkContext_, settings_);
   link->setCallbackDelegate(this);
   link->setByCMWAP(info.mIsCmwap);
-  mTcpArray.push_back({link, info.mUniqId});
+  mTcpArray.push_back({link});
   link->Connect(info.vIz, static_cast<std::uint16_t>(info.mPort));
 }
 
@@ -279,19 +267,11 @@ void LoginMgr::OnConnected(int result, ZTcp& link) {
     if (mTcpArray.empty()) tryConnect(mUniqId);
     return;
   }
-  // A link of an earlier selection carries an old key: it cannot win.
-  if (found->generation != mUniqId) {
-    winner->setCallbackDelegate(nullptr);
-    winner->disConnect();
-    removeLink(link);
-    return;
-  }
+  // Whichever selection started it, a link that completed its key exchange wins: it decrypts with
+  // the key pair it was made with, and the selection under way is over with it.
   // The gateway's link can win while the name lookup is still out: its answer, even a failed one,
   // must not start a second race whose end would report the working link's selection as failed.
   selected_ = mUniqId;
-  awaitingLookup_ = 0;
-  if (lookupTimer_) lookupTimer_->invalidate();
-  lookupTimer_.reset();
   doInformSelectSucess(winner);
   mLastLoginServer = winner->hostIpAddr();
   mLastLoginUseCmwap = winner->byCMWAP();

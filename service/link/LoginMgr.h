@@ -24,9 +24,6 @@ namespace zorva {
 class LoginMgr : public ztcpCallbackDelegate {
  public:
   using Random = std::function<std::uint32_t()>;
-  // How long a selection without a kept answer waits for the name lookup before it tries the
-  // built-in addresses; a later answer is still kept for the next selection.
-  static constexpr auto kLookupWait = std::chrono::seconds(3);
 
   LoginMgr(RunLoop& loop, SelectImHostDelegate& delegate, ZTcpContext* linkContext, LinkSettings settings,
            std::shared_ptr<HostResolver> resolver, std::shared_ptr<ParamStore> params, Random random = {});
@@ -70,7 +67,6 @@ class LoginMgr : public ztcpCallbackDelegate {
 
   struct Racing {
     std::shared_ptr<ZTcp> link;
-    int generation;
   };
 
   void pickRandomPortNumber();
@@ -124,12 +120,9 @@ class LoginMgr : public ztcpCallbackDelegate {
   std::size_t mNextIpIndex = 0;
   bool firstPass_ = true;
   std::optional<TimePoint> mLastSendStatTime;
-  // The selection waits for the lookup of this generation (0: waits for none).
-  int awaitingLookup_ = 0;
   // The selection that has its link (0: none yet): what else of it is still under way (a lookup that
   // answers late, a racing address) starts nothing more and reports no failure.
   int selected_ = 0;
-  std::shared_ptr<Timer> lookupTimer_;
   int mUniqId = 0;
   // The name lookups. Last, so it goes first: its destructor waits for a lookup under way, which
   // then finds the hand-off closed. Two at once: a lookup stuck on a silent name server leaves room

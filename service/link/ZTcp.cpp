@@ -35,7 +35,8 @@ ZTcp::ZTcp(RunLoop& loop, ZTcpContext* context, LinkSettings settings)
 }
 
 ZTcp::~ZTcp() {
-  Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp {} released", static_cast<const void*>(this));
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "ZTcp {} released, socket {}", static_cast<const void*>(this),
+              static_cast<const void*>(socketClient_.get()));
   stopTimer(connectTimer_);
   stopTimer(writeTimer_);
   callbackDelegate_ = nullptr;
@@ -215,7 +216,11 @@ void ZTcp::handleTunnelAnswer(std::string_view chunk) {
   tunnelAnswer_.append(chunk);
   const auto end = tunnelAnswer_.find("\r\n\r\n");
   if (end == std::string::npos && tunnelAnswer_.size() < kMaxTunnelAnswer) return;
-  // Only a status line "HTTP/1.x 200 ..." opens the tunnel.
+  // Only the status line's code opens the tunnel, read once the answer's headers are whole. Looking
+  // for "200" anywhere in whatever arrived first would take a refusal for an open tunnel (a
+  // "403 Forbidden" with "Content-Length: 200", a date or a host holding "200"): the link would be
+  // reported as connected and its key exchange written into a gateway that refused it. And an answer
+  // cut by the network before its code would be taken for a refusal.
   int status = 0;
   const auto lineEnd = tunnelAnswer_.find("\r\n");
   const std::string line = tunnelAnswer_.substr(0, lineEnd);

@@ -101,6 +101,7 @@ void ChannelDirectory::fail(std::string_view what) {
   failed_ = true;
   db_.close();
   port_->removeAppAttr(kVersionAttr);
+  port_->synchronize();
   Utils::logf(LogModule::kChannel, LogLevel::kFatal, "Unresolved error {}, {}", what, file_.string());
 }
 

@@ -191,37 +191,46 @@ void MemberRoleBuffer::clearAllMemberAndRoleBufferForOverFlow() {
 }
 
 void MemberRoleBuffer::clearMemberAndRoleNotInListForOverFlow() {
-  std::lock_guard guard(mutex_);
-  if (memberAllDic_.size() <= kLimit && roleAllDic_.size() <= kLimit) return;
-  auto members = memberAndRoleDic_.memberList.value_or(std::vector<std::shared_ptr<ChannelMember>>{});
-  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "clear role buffer with memberalldictsize:{}", members.size());
-  if (auto own = GetMemberByUid(store_.ownUid())) members.push_back(own);
-  std::vector<std::shared_ptr<ChannelRole>> roles;
-  for (const auto& member : members) {
-    if (auto role = GetRoleByUid(member->uid)) roles.push_back(role);
-  }
-  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "clear role buffer now memberalldictsize:{}  role list count:{}",
-              members.size(), roles.size());
-  memberAllDic_.clear();
-  roleAllDic_.clear();
-  for (const auto& member : members) memberAllDic_[member->uid] = member;
-  for (const auto& role : roles) roleAllDic_[role->uid] = role;
-  if (roleAllDic_.size() < roles.size()) {
-    Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now not equal on:{}  role list count:{}",
-                roles.size(), roleAllDic_.size());
-    for (const auto& role : roles) {
-      Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", role->uid, role->roles.size());
+  std::size_t memberCount = 0, roleCount = 0;
+  {
+    std::lock_guard guard(mutex_);
+    if (memberAllDic_.size() <= kLimit && roleAllDic_.size() <= kLimit) return;
+    auto members = memberAndRoleDic_.memberList.value_or(std::vector<std::shared_ptr<ChannelMember>>{});
+    Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "clear role buffer with memberalldictsize:{}", members.size());
+    if (auto own = GetMemberByUid(store_.ownUid())) members.push_back(own);
+    std::vector<std::shared_ptr<ChannelRole>> roles;
+    for (const auto& member : members) {
+      if (auto role = GetRoleByUid(member->uid)) roles.push_back(role);
     }
-    for (const auto& [uid, role] : roleAllDic_) {
-      Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", uid, role->roles.size());
+    Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "clear role buffer now memberalldictsize:{}  role list count:{}",
+                members.size(), roles.size());
+    memberAllDic_.clear();
+    roleAllDic_.clear();
+    for (const auto& member : members) memberAllDic_[member->uid] = member;
+    for (const auto& role : roles) roleAllDic_[role->uid] = role;
+    if (roleAllDic_.size() < roles.size()) {
+      Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now not equal on:{}  role list count:{}",
+                  roles.size(), roleAllDic_.size());
+      for (const auto& role : roles) {
+        Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", role->uid, role->roles.size());
+      }
+      for (const auto& [uid, role] : roleAllDic_) {
+        Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", uid, role->roles.size());
+      }
     }
+    Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now memberalldictsize:{}  role list count: {}",
+                memberAllDic_.size(), roleAllDic_.size());
+    memberCount = memberAllDic_.size();
+    roleCount = roleAllDic_.size();
   }
-  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now memberalldictsize:{}  role list count: {}",
-              memberAllDic_.size(), roleAllDic_.size());
+  Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now memberalldictsize:{}  role list count:{}",
+              memberCount, roleCount);
 }
 
 void MemberRoleBuffer::setMyRole(std::int32_t role, std::int32_t sid) {
-  store_.port().setAppAttr(fmt::format("uid_sid_role_{}_{}", store_.ownUid(), sid), Value(role));
+  auto& port = store_.port();
+  port.setAppAttr(fmt::format("uid_sid_role_{}_{}", store_.ownUid(), sid), Value(role));
+  port.synchronize();
 }
 
 void MemberRoleBuffer::setUidMyRole(std::int32_t uid, const ChannelRole& role, std::int32_t sid) {

@@ -47,6 +47,7 @@ class FakeStorePort : public StorePort {
   void setAttr(const std::string& key, const Value& value) override { attrs[key] = value; }
   void setAppAttr(const std::string& key, const Value& value) override { attrs[key] = value; }
   void removeAppAttr(const std::string& key) override { attrs.erase(key); }
+  void synchronize() override { flushed = attrs; }
   void setNewLoginProgressText(const std::string& text) override { attrs["NewLoginProgressText"] = Value(text); }
   void setNewStatusTitle(const std::string& text) override { statusTitles.push_back(text); }
   void pubTextFromServer(const TextInPubType& line) override { pubTexts.push_back(line); }
@@ -63,6 +64,8 @@ class FakeStorePort : public StorePort {
   std::int32_t sid = 0;
   std::int32_t topAsid = 0;
   std::map<std::string, Value> attrs;
+  // The attributes as they were at the last flush: what a run that ends abnormally leaves on disk.
+  std::map<std::string, Value> flushed;
   std::vector<TextInPubType> pubTexts;
   bool guest = false;
 };

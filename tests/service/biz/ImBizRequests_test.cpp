@@ -285,20 +285,28 @@ class TwoEntries : public AddressBookSource {
   }
 };
 
+// The phone book of the two entries, both matched to the uid (the last matched goes to the front).
+class ImBizPhoneBookTest : public ImBizRequestsTest {
+ protected:
+  void matchBothContactsTo(std::int32_t uid) {
+    biz->phoneBook().setDocumentsFolder(store.dir.path());
+    biz->phoneBook().setAddressBook(std::make_shared<TwoEntries>());
+    biz->phoneBook().doReadAllContacts();
+    pb::SearchContactAck ack;
+    ack.set_result(pb::SearchContactAck_Result_Result0);
+    for (const char* phone : {"13900000001", "13900000002"}) {
+      auto* relationship = ack.add_relationship();
+      relationship->set_tag(phoneTag(phone));
+      relationship->set_uid(static_cast<std::uint32_t>(uid));
+    }
+    biz->phoneBook().searchContactDone(ack);
+  }
+};
+
 // Each phone-book contact that carries the uid gets its own answer, named after it; the new user's
 // remark is the first contact's name.
-TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOncePerContact) {
-  biz->phoneBook().setDocumentsFolder(store.dir.path());
-  biz->phoneBook().setAddressBook(std::make_shared<TwoEntries>());
-  biz->phoneBook().doReadAllContacts();
-  pb::SearchContactAck ack;
-  ack.set_result(pb::SearchContactAck_Result_Result0);
-  for (const char* phone : {"13900000001", "13900000002"}) {
-    auto* relationship = ack.add_relationship();
-    relationship->set_tag(phoneTag(phone));
-    relationship->set_uid(77);
-  }
-  biz->phoneBook().searchContactDone(ack);
+TEST_F(ImBizPhoneBookTest, AUidOfTwoPhoneBookContactsIsAnsweredOncePerContact) {
+  matchBothContactsTo(77);
   std::vector<std::string> order;
   for (const auto& contact : biz->phoneBook().contactsCopy()) order.push_back(contact.name);
   ASSERT_EQ(order, (std::vector<std::string>{"Work", "Wang"})) << "the last matched goes to the front";
@@ -313,6 +321,95 @@ TEST_F(ImBizRequestsTest, AUidOfTwoPhoneBookContactsIsAnsweredOncePerContact) {
   }
   ASSERT_TRUE(store.store->GetUserByUid(77));
   EXPECT_EQ(store.store->GetUserByUid(77)->remark, "Work");
+}
+
+
+// The local work around three requests, each in its place beside the send: a buddy removed has his
+// phone-book contact marked and saved and his invitation history deleted before the request leaves;
+// a buddy asked for is a stranger with the given remark, and the adding is counted as type 0, after
+// the request; leaving a channel empties the cards and resets the channel before the request and
+// releases the high-quality player after it.
+struct LocalWorkShell : DetachedShell {
+  void addFriend(std::int32_t uid, std::int32_t type) override { steps.push_back("addFriend " + std::to_string(uid) + " " + std::to_string(type)); }
+  void resetCurrentChannel() override { steps.push_back("reset"); }
+  void keepPlayerUsingHighQuality(bool on) override { steps.push_back(on ? "high quality" : "normal quality"); }
+  std::vector<std::string> steps;
+};
+
+TEST_F(ImBizPhoneBookTest, RemovingABuddyMarksHisFirstContactAndDropsHisHistoryBeforeTheRequest) {
+  matchBothContactsTo(77);
+  // Both contacts read as buddies, so that the removal's mark shows.
+  for (const char* phone : {"13900000001", "13900000002"}) biz->phoneBook().setContactStatus(phoneTag(phone), 3);
+  biz->phoneBook().savePhoneBookContacts();
+  const auto before = biz->phoneBook().contactsCopy();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(before[0].userStatus, 3);
+  ASSERT_EQ(before[1].userStatus, 3);
+  ASSERT_TRUE(store.store->AddFriendHistory(77, "hello", 100, 1));
+  ASSERT_TRUE(store.store->AddFriendHistory(78, "hi", 100, 1));
+
+  bool historyGoneAtSend = false;
+  net->onSend = [&](const pb::ZProto& envelope) {
+    if (envelope.uri() != pb::ZProto_TypeImRemoveBuddyReq) return;
+    const auto history = store.store->GetFriendHistoryByMe();
+    historyGoneAtSend = history && history->size() == 1 && (*history)[0].uid == 78;
+  };
+  biz->removeBuddy(77);
+  const auto requests = net->sentOf(pb::ZProto_TypeImRemoveBuddyReq);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].imremovebuddyreq().uid(), 77u);
+  EXPECT_TRUE(historyGoneAtSend) << "only 77's history, deleted before the request";
+
+  // What the saved list holds: the first contact of 77 marked, the other as it was.
+  biz->phoneBook().dropContacts();
+  biz->phoneBook().readPhoneBookContacts();
+  const auto saved = biz->phoneBook().contactsCopy();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].name, before[0].name);
+  EXPECT_EQ(saved[0].userStatus, 1);
+  EXPECT_EQ(saved[1].userStatus, before[1].userStatus);
+}
+
+TEST_F(ImBizRequestsTest, AskingForABuddyKeepsHimAsAStrangerWithTheRemarkAfterTheRequest) {
+  auto shell = std::make_shared<LocalWorkShell>();
+  biz->setShell(shell);
+  DBTUser known;
+  known.uid = 61;
+  known.nickname = "known";
+  store.store->AddUser(known);
+  struct Case {
+    std::int32_t uid;
+    std::string remark;
+    std::string nickname;
+  };
+  for (const Case& c : {Case{61, "old friend", "known"}, Case{62, "new one", ""}}) {
+    SCOPED_TRACE(c.uid);
+    shell->steps.clear();
+    bool storedAtSend = true;
+    net->onSend = [&](const pb::ZProto&) { storedAtSend = store.store->IsInStrangerTable(c.uid); };
+    biz->addBuddy(c.uid, std::nullopt, c.remark, std::nullopt);
+    EXPECT_FALSE(storedAtSend) << "the request leaves first";
+    EXPECT_TRUE(store.store->IsInStrangerTable(c.uid));
+    const auto user = store.store->GetUserByUid(c.uid);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->remark, c.remark);
+    EXPECT_EQ(user->nickname, c.nickname) << "the rest of a stored user stays";
+    EXPECT_EQ(shell->steps, std::vector<std::string>{"addFriend " + std::to_string(TestStore::kOwnUid) + " 0"});
+  }
+}
+
+TEST_F(ImBizRequestsTest, LeavingAChannelEmptiesTheCardsAndResetsItBeforeTheRequest) {
+  auto shell = std::make_shared<LocalWorkShell>();
+  biz->setShell(shell);
+  store.info->setChannelCard(9, {"http://card/9"});
+  net->onSend = [&](const pb::ZProto& envelope) {
+    shell->steps.push_back("send " + std::to_string(envelope.uri()) + (store.info->currentChannelCardUrl().empty() ? " without cards" : " with cards"));
+  };
+  biz->leaveChannel(100);
+  const auto sends = net->sentOf(pb::ZProto_TypeQuitSessionReq);
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].quitsessionreq().topsid(), 100u);
+  EXPECT_EQ(shell->steps, (std::vector<std::string>{"reset", "send " + std::to_string(pb::ZProto_TypeQuitSessionReq) + " without cards", "normal quality"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"
 #include "tests/service/incoming/IncomingFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 
 namespace zorva {
 namespace {
@@ -292,6 +293,27 @@ TEST_F(ChannelHandlersTest, MemberListsSkipRepeatsGiveGuestsRoleTwentyFiveAndIgn
   EXPECT_EQ(store->members().GetRoleByUid(101)->roles.at(10), 25);
 }
 
+// A refused member list is reported on the console as "failed=<result>" (not in the log file that
+// feedback uploads carry) and stores no member.
+TEST_F(ChannelHandlersTest, ARefusedMemberListIsReportedOnTheConsoleAndStoresNothing) {
+  model->setTopSid(10);
+  model->setCurrentSid(6);
+  for (const int result : {1, 2}) {
+    SCOPED_TRACE(result);
+    pb::SubSessionUserListAck ack;
+    ack.set_result(static_cast<pb::SubSessionUserListAck_Result>(result));
+    ack.set_subsessionid(6);
+    *ack.add_userinfolist() = member(100, {{6, 100}});
+    test::ConsoleAndFile log(dir.path() / ("log" + std::to_string(result)));
+    BizDataArray data;
+    EXPECT_EQ(dispatch(35, ack, data), result);
+    EXPECT_TRUE(data.empty());
+    EXPECT_FALSE(store->members().GetMemberByUid(100));
+    EXPECT_EQ(log.traces(), "failed=" + std::to_string(result) + "\n");
+    EXPECT_EQ(log.file().find("failed="), std::string::npos);
+  }
+}
+
 // An answer about some members files new versions: the listed places show them, a role keeps the
 // grants it had, a record a reader already holds stays as it was, and the own role reaches the
 // attributes.
@@ -470,15 +492,15 @@ TEST_F(ChannelHandlersTest, RoleChangesFollowTheTopChannelAndManagerRules) {
   members.generateOneChannelMember(50);
   auto role = members.generateOneChannelRole(50);
   role->roles[20] = 25;
-  expectRolesAfterNotices({{20, 150, {{20, 150}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
+  expectRolesAfterNotices({{20, 150, {{20, 25}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
   BizDataArray data;
   EXPECT_EQ(dispatch(47, roleNotice(51, 10, 100), data), 0);
   EXPECT_TRUE(data.empty());
 }
 
 // Each notice on a member who is a guest (25) of the top channel 10 and a member (100) of its
-// sub-channel 20: a sub-channel manager (150) keeps the 150 where it was given and is a member of
-// the whole channel; any role at the top channel replaces all; other sub-channel roles stand alone.
+// sub-channel 20: a sub-channel manager (150) is recorded as a member of the top channel and nothing
+// for the sub-channel; any role at the top channel replaces all; other sub-channel roles stand alone.
 TEST_F(ChannelHandlersTest, EachRoleNoticeLeavesTheRecordItsRuleGives) {
   BizDataArray joined;
   ASSERT_EQ(dispatch(18, joinAck(0, 10), joined), 0);  // short number 5
@@ -488,7 +510,7 @@ TEST_F(ChannelHandlersTest, EachRoleNoticeLeavesTheRecordItsRuleGives) {
     std::map<std::int32_t, std::int32_t> expected;
   };
   const Row rows[] = {
-      {20, 150, {{10, 100}, {20, 150}}},          {30, 150, {{10, 100}, {20, 100}, {30, 150}}},
+      {20, 150, {{10, 100}, {20, 100}}},          {30, 150, {{10, 100}, {20, 100}}},
       {20, 25, {{10, 25}, {20, 25}}},             {20, 175, {{10, 25}, {20, 175}}},
       {30, 100, {{10, 25}, {20, 100}, {30, 100}}}, {10, 150, {{10, 150}}},
       {10, 25, {{10, 25}}},                       {5, 100, {{5, 100}}},
@@ -521,6 +543,27 @@ TEST_F(ChannelHandlersTest, ARoleForTheChannelsShortNumberHoldsForTheWholeChanne
   role->roles[10] = 25;
   role->roles[20] = 88;
   expectRolesAfterNotices({{5, 200, {{5, 200}}}, {0, 100, {{5, 200}, {0, 100}}}, {10, 25, {{10, 25}}}});
+}
+
+// Only uid 0 is passed over: a member whose id is 2^31 or above gets his role like any other.
+TEST_F(ChannelHandlersTest, RoleNoticesPassOverUidZeroAlone) {
+  model->setTopSid(10);
+  struct Row {
+    std::uint32_t uid;
+    bool recorded;
+  };
+  auto& members = store->members();
+  for (const Row& row : {Row{0, false}, Row{0x80000005u, true}, Row{0xFFFFFFFFu, true}, Row{7, true}}) {
+    SCOPED_TRACE(row.uid);
+    const auto uid = static_cast<std::int32_t>(row.uid);
+    members.generateOneChannelMember(uid);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(47, roleNotice(row.uid, 20, 88), data), 0);
+    EXPECT_EQ(data.size(), row.recorded ? 1u : 0u);
+    const auto role = members.GetRoleByUid(uid);
+    const std::map<std::int32_t, std::int32_t> given{{20, 88}};
+    EXPECT_EQ(role && role->roles == given, row.recorded);
+  }
 }
 
 TEST_F(ChannelHandlersTest, CapabilityCodesSetOneFlagEach) {
@@ -727,8 +770,9 @@ TEST(LockedCurrentChannelInfoTest, TheTopShortIdIsAFieldOfItsOwnUntilReset) {
   EXPECT_EQ(model.topAsid(), 0);
 }
 
-// A name-and-logo answer without a logo keeps the stored logo, as it keeps the stored name.
-TEST_F(ChannelHandlersTest, AnswersWithoutALogoKeepTheStoredLogo) {
+// A face answer without a logo keeps the stored logo, as it keeps the stored name; a favourite takes
+// the logo address it is listed with, none included; a guild answer leaves the logo alone.
+TEST_F(ChannelHandlersTest, TheFaceKeepsTheStoredLogoAFavouriteTakesTheAddressItCarries) {
   model->setTopSid(10);
   DBTChannel known;
   known.sid = 10;
@@ -742,19 +786,74 @@ TEST_F(ChannelHandlersTest, AnswersWithoutALogoKeepTheStoredLogo) {
   EXPECT_EQ(dispatch(20, face, data), 0);
   EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10") << "face answer";
 
+  pb::GuildAck guild;
+  guild.set_result(pb::GuildAck_Result_ResultSuccess);
+  guild.add_guildlist()->set_sid(10);
+  EXPECT_EQ(dispatch(14, guild, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10") << "guild answer";
+
   pb::FavoriteAck favorites;
   favorites.set_result(pb::FavoriteAck_Result_ResultSuccess);
   auto* item = favorites.add_favoritelist();
   item->set_sid(10);
   item->set_description("Top room");
-  EXPECT_EQ(dispatch(12, favorites, data), 0);
-  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10") << "favourites";
-  EXPECT_EQ((*store->channelDirectory().getFavorite())[0].logoUrl, "http://logo/10");
-
-  // A new logo still replaces the stored one.
   item->set_url("http://logo/10b");
   EXPECT_EQ(dispatch(12, favorites, data), 0);
   EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10b");
+
+  item->clear_url();
+  EXPECT_EQ(dispatch(12, favorites, data), 0);
+  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "") << "favourites";
+  EXPECT_EQ((*store->channelDirectory().getFavorite())[0].logoUrl, "");
+}
+
+// A refused favourite or guild answer (result 1 or 2) stores nothing: the lists, the channels and
+// the own roles stay as they were, and the listeners get the result with no channel.
+TEST_F(ChannelHandlersTest, RefusedFavouriteAndGuildAnswersKeepTheStoredLists) {
+  auto& directory = store->channelDirectory();
+  pb::FavoriteAck favorites;
+  favorites.set_result(pb::FavoriteAck_Result_ResultSuccess);
+  auto* kept = favorites.add_favoritelist();
+  kept->set_sid(300);
+  kept->set_description("kept favourite");
+  pb::GuildAck guild;
+  guild.set_result(pb::GuildAck_Result_ResultSuccess);
+  auto* keptGuild = guild.add_guildlist();
+  keptGuild->set_sid(500);
+  keptGuild->set_description("kept guild");
+  BizDataArray data;
+  ASSERT_EQ(dispatch(12, favorites, data), 0);
+  ASSERT_EQ(dispatch(14, guild, data), 0);
+
+  for (const int result : {1, 2}) {
+    SCOPED_TRACE(result);
+    pb::FavoriteAck refusedFavorites;
+    refusedFavorites.set_result(static_cast<pb::FavoriteAck_Result>(result));
+    pb::GuildAck refusedGuild;
+    refusedGuild.set_result(static_cast<pb::GuildAck_Result>(result));
+    for (const std::uint32_t sid : {301u, 302u, 303u}) {
+      auto* item = refusedFavorites.add_favoritelist();
+      item->set_sid(sid);
+      item->set_description("refused");
+      auto* guildItem = refusedGuild.add_guildlist();
+      guildItem->set_sid(sid + 200);
+      guildItem->set_description("refused");
+      guildItem->set_role(pb::ChannelRole200);
+    }
+    BizDataArray favoriteData, guildData;
+    EXPECT_EQ(dispatch(12, refusedFavorites, favoriteData), result);
+    EXPECT_EQ(dispatch(14, refusedGuild, guildData), result);
+    EXPECT_TRUE(favoriteData.empty());
+    EXPECT_TRUE(guildData.empty());
+    ASSERT_TRUE(directory.getFavorite());
+    ASSERT_EQ(directory.getFavorite()->size(), 1u);
+    EXPECT_EQ((*directory.getFavorite())[0].title, "kept favourite");
+    ASSERT_TRUE(directory.getGuild());
+    ASSERT_EQ(directory.getGuild()->size(), 1u);
+    EXPECT_EQ((*directory.getGuild())[0].title, "kept guild");
+    for (const std::int32_t sid : {301, 302, 303, 501, 502, 503}) EXPECT_FALSE(directory.GetChannel(sid)) << sid;
+    EXPECT_EQ(storePort->attrs.count("uid_sid_role_" + std::to_string(kOwnUid) + "_501"), 0u);
+  }
 }
 
 }  // namespace

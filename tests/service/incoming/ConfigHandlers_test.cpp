@@ -60,29 +60,32 @@ TEST_F(ConfigHandlersTest, SystemMessagesAreAcknowledgedAndShownForTheirVersions
   EXPECT_EQ(notice.reserve3, "http://logo");
 }
 
-// The same notice at every login (the community badge grew by one each time): kept once, answered
-// each time.
-TEST_F(ConfigHandlersTest, ANoticeSentAgainIsKeptOnce) {
+// Each notice that arrives is answered and kept, the same notice again included, and one without an
+// id is answered with 0.
+TEST_F(ConfigHandlersTest, EveryNoticeIsAnsweredAndKeptAgainAndWithoutAnId) {
   app->version = "1.0.0";
-  pb::SystemMessageInfo2Notify notice;
-  notice.set_id(3001);
-  notice.set_message(systemText("all", "1.0.0", std::nullopt));
-  for (int login = 0; login < 3; ++login) {
+  pb::SystemMessageInfo2Notify repeated;
+  repeated.set_id(3001);
+  repeated.set_message(systemText("all", "1.0.0", std::nullopt));
+  pb::SystemMessageInfo2Notify withoutId;
+  withoutId.set_message(systemText("all", "1.0.0", std::nullopt));
+  const struct {
+    const pb::SystemMessageInfo2Notify* notice;
+    std::uint32_t answered;
+  } rows[] = {{&repeated, 3001}, {&repeated, 3001}, {&withoutId, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.answered);
+    const auto before = shownNotices();
     BizDataArray data;
-    EXPECT_EQ(dispatch(249, notice, data), 0);
+    EXPECT_EQ(dispatch(249, *row.notice, data), 0);
+    EXPECT_EQ(data.size(), 1u);
+    ASSERT_FALSE(net->sentOf(kSystemAck).empty());
+    EXPECT_EQ(net->sentOf(kSystemAck).back().systemmessageinfo2ack().id(), row.answered);
+    EXPECT_EQ(shownNotices(), before + 1);
   }
-  EXPECT_EQ(net->sentOf(kSystemAck).size(), 3u);
-  EXPECT_EQ(shownNotices(), 1u);
-}
-
-TEST_F(ConfigHandlersTest, ASystemMessageWithoutItsIdIsNeitherAnsweredNorKept) {
-  pb::SystemMessageInfo2Notify notice;
-  notice.set_message(systemText("all", "1.0.0", std::nullopt));
-  BizDataArray data;
-  EXPECT_EQ(dispatch(249, notice, data), incoming::kDrop);
-  EXPECT_TRUE(data.empty());
-  EXPECT_TRUE(net->sentOf(kSystemAck).empty());
-  EXPECT_EQ(shownNotices(), 0u);
+  const auto kept = store->GetCommunityMessageByTitle("T");
+  ASSERT_TRUE(kept);
+  for (const auto& notice : *kept) EXPECT_EQ(notice.reserve2, 0) << "nothing writes reserve2";
 }
 
 TEST(SystemMessageTextTest, FindsTheFirstElementAndRefusesEmptyOrReversedOnes) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -12,8 +17,10 @@
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "protocol/envelope/ZProtoCodec.h"
 #include "service/link/LoginMgr.h"
 #include "service/link/RSA_Helper.h"
+#include "tests/service/support/KeyExchangeReply.h"
 #include "tests/service/support/RsaKeyContext.h"
 #include "tools/servicepeer/ServicePeer.h"
 
@@ -219,30 +226,89 @@ TEST_F(LoginMgrTest, AKeptAnswerIsTriedAtOnceAndRefreshedForTheNextSelection) {
   EXPECT_EQ(params->values.size(), 1u) << "kept under the network type's key alone";
 }
 
-// A slow name server holds the selection up only so long: the built-in addresses are tried, and the
-// late answer is kept for the next selection.
-TEST_F(LoginMgrTest, ASlowLookupGivesWayToTheBuiltInAddressesAndItsAnswerIsKept) {
+// Without a kept answer the selection waits for the name lookup, however long the clock runs: its
+// addresses are tried first, then the built-in ones, and the answer is kept for the next selection.
+TEST_F(LoginMgrTest, WithoutAKeptAnswerTheSelectionWaitsForTheLookupAndTriesItsAddressesFirst) {
   ServicePeer peer;
   settings.portBase = peer.listen("127.0.0.1", 0);
-  settings.fallbackList1 = {"127.0.0.1"};
+  settings.fallbackList1 = {"127.0.0.2"};
   auto held = std::make_shared<HeldResolver>();
-  held->answer = std::vector<std::string>{"127.0.7.1", "127.0.7.2"};
+  held->answer = std::vector<std::string>{"127.0.0.1"};
   auto selector = std::make_unique<LoginMgr>(loop, centre, &centre, settings, held, params, [] { return 0u; });
   // The selector waits for its lookup when it goes: a test stopped before the release lets it go.
   const std::shared_ptr<void> letGo(nullptr, [held](void*) { held->release(); });
   selector->startSelectHost();
   ASSERT_TRUE(held->wasAsked());
+  clock->advance(60s);
   loop.runUntilIdle();
-  EXPECT_EQ(selector->racingLinks(), 0u) << "nothing is tried while the lookup may still answer";
-  clock->advance(LoginMgr::kLookupWait);
-  ASSERT_TRUE(loop.runUntil([&] { return centre.results.size() == 1; }, 5s));
-  EXPECT_TRUE(centre.results.front());
-  EXPECT_EQ(selector->addressList(), (std::vector<std::string>{"127.0.0.1"}));
+  EXPECT_EQ(selector->racingLinks(), 0u) << "nothing is tried while the lookup is out";
+  EXPECT_TRUE(centre.results.empty());
 
   held->release();
-  ASSERT_TRUE(loop.runUntil([&] { return params->ReadParam("LastDNSResult_WWAN").has_value(); }, 5s));
-  EXPECT_EQ(params->ReadParam("LastDNSResult_WWAN"), std::optional<std::string>("127.0.7.1,127.0.7.2"));
-  EXPECT_EQ(centre.results.size(), 1u) << "the late answer starts no second race";
+  ASSERT_TRUE(loop.runUntil([&] { return !centre.results.empty(); }, 5s));
+  EXPECT_EQ(centre.results, std::vector<bool>{true});
+  EXPECT_EQ(selector->addressList(), (std::vector<std::string>{"127.0.0.1", "127.0.0.2"}));
+  ASSERT_TRUE(centre.winner);
+  EXPECT_EQ(centre.winner->hostIpAddr(), "127.0.0.1");
+  EXPECT_EQ(params->ReadParam("LastDNSResult_WWAN"), std::optional<std::string>("127.0.0.1"));
+}
+
+// A link of an earlier selection that completes its key exchange wins the selection under way, which
+// otherwise would wait on with no link left to try: here the new selection's only address refuses.
+TEST_F(LoginMgrTest, ALinkOfAnEarlierSelectionThatCompletesWins) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  const std::shared_ptr<void> closeListener(nullptr, [listener](void*) { ::close(listener); });
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  settings.portBase = ntohs(address.sin_port);
+  params->values["LastDNSResult_WWAN"] = "127.0.0.1";
+  auto made = make();
+  auto& selector = *made;
+  selector.startSelectHost();
+  ASSERT_EQ(selector.racingLinks(), 1u);
+
+  // The first selection's link is taken in and its key-exchange request read; the reply waits.
+  int server = -1;
+  const std::shared_ptr<void> closeServer(nullptr, [&server](void*) { if (server >= 0) ::close(server); });
+  std::string request;
+  ASSERT_TRUE(loop.runUntil([&] {
+    pollfd ready{listener, POLLIN, 0};
+    if (server < 0 && ::poll(&ready, 1, 0) == 1) server = ::accept(listener, nullptr, nullptr);
+    if (server < 0) return false;
+    char buffer[4096];
+    pollfd readable{server, POLLIN, 0};
+    if (::poll(&readable, 1, 0) == 1) {
+      const auto got = ::read(server, buffer, sizeof buffer);
+      if (got > 0) request.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (request.size() < 4) return false;
+    const auto byte = [&](std::size_t k) { return std::uint32_t(std::uint8_t(request[k])); };
+    return request.size() >= 4 + (byte(0) | (byte(1) << 8) | (byte(2) << 16) | (byte(3) << 24));
+  }, 5s));
+  pb::ZProto exchange;
+  ASSERT_FALSE(ZProtoCodec::mergeFrom(exchange, std::string_view(request).substr(4)));
+  ASSERT_EQ(exchange.uri(), pb::ZProto_TypeExchangeKeyReq);
+
+  // A new selection whose one address refuses (nothing listens there): its link ends, the first
+  // selection's stays.
+  params->values["LastDNSResult_WWAN"] = "127.0.0.2";
+  selector.startSelectHost();
+  ASSERT_TRUE(loop.runUntil([&] { return selector.racingLinks() == 1; }, 5s));
+  EXPECT_TRUE(centre.results.empty());
+
+  const std::string framed = testing::keyExchangeReplyTo(exchange);
+  ASSERT_EQ(::write(server, framed.data(), framed.size()), static_cast<ssize_t>(framed.size()));
+  ASSERT_TRUE(loop.runUntil([&] { return !centre.results.empty(); }, 5s)) << "the selection stalled";
+  EXPECT_EQ(centre.results, std::vector<bool>{true});
+  ASSERT_TRUE(centre.winner);
+  EXPECT_EQ(centre.winner->hostIpAddr(), "127.0.0.1");
+  EXPECT_EQ(selector.racingLinks(), 0u);
 }
 
 // A selector that goes while its lookup waits for the name server waits for that lookup to end: it

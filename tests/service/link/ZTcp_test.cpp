@@ -18,6 +18,7 @@
 #include "service/link/LoginMgr.h"
 #include "service/link/RSA_Helper.h"
 #include "service/link/ZTcp.h"
+#include "tests/service/support/KeyExchangeReply.h"
 #include "tests/service/support/RsaKeyContext.h"
 #include "tools/servicepeer/PeerCrypto.h"
 #include "tools/servicepeer/ServicePeer.h"
@@ -417,11 +418,7 @@ TEST_F(ZTcpTest, ALinkKeepsItsKeyWhenANewSelectionMakesAnother) {
 
   context.rsa = std::make_shared<RSA_Helper>();  // the next selection's pair
 
-  pb::ZProto reply;
-  reply.set_uri(pb::ZProto_TypeExchangeKeyAck);
-  reply.mutable_exchangekeyack()->set_encryptedrc4key(servicepeer::rsaEncryptPkcs1(
-      exchange.exchangekeyreq().rsan(), exchange.exchangekeyreq().rsae(), servicepeer::randomBytes(16)));
-  const std::string framed = FrameReassembler::frame(ZProtoCodec::serialize(reply));
+  const std::string framed = testing::keyExchangeReplyTo(exchange);
   ASSERT_EQ(::write(server, framed.data(), framed.size()), static_cast<ssize_t>(framed.size()));
   ASSERT_TRUE(runUntil([&] { return !recorder.connected.empty() || recorder.disconnects > 0; }));
   EXPECT_EQ(recorder.connected, std::vector<int>{0});

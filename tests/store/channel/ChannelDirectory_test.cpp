@@ -109,6 +109,7 @@ TEST_F(ChannelDirectoryTest, AForeignFileFailsRemovesTheVersionAndIsDeletedAtThe
     ASSERT_EQ(other.exec("create table something_else(x)"), SQLITE_OK);
   }
   port->attrs[ChannelDirectory::kVersionAttr] = "2.0";
+  port->flushed = port->attrs;  // on disk from an earlier run
   ChannelDirectory::prepareAtStartup(file(), *port);
   EXPECT_TRUE(std::filesystem::exists(file()));
   ChannelDirectory directory(file(), port);
@@ -116,6 +117,8 @@ TEST_F(ChannelDirectoryTest, AForeignFileFailsRemovesTheVersionAndIsDeletedAtThe
   EXPECT_TRUE(directory.failed());
   EXPECT_FALSE(directory.available()) << "a failed store stays unavailable";
   EXPECT_FALSE(port->attrs.contains(ChannelDirectory::kVersionAttr));
+  EXPECT_FALSE(port->flushed.contains(ChannelDirectory::kVersionAttr))
+      << "gone from disk at once: a run that ends abnormally would keep the file at the next start";
   ChannelDirectory::prepareAtStartup(file(), *port);
   EXPECT_FALSE(std::filesystem::exists(file()));
   EXPECT_EQ(port->attrs[ChannelDirectory::kVersionAttr], "2.0");

@@ -131,6 +131,9 @@ TEST_F(MemberTest, OwnRoleIsStoredForTheOwnUserOnly) {
   EXPECT_TRUE(port->attrs.empty());
   buffer().setUidMyRole(kOwnUid, role, 1);
   EXPECT_EQ(port->attrs["uid_sid_role_1000_1"], 255);
+  EXPECT_EQ(port->flushed["uid_sid_role_1000_1"], 255) << "written to disk at once";
+  buffer().setMyRole(100, 9);
+  EXPECT_EQ(port->flushed["uid_sid_role_1000_9"], 100) << "a guild answer's role too";
   const TextInPubType line(55, std::string("小雨"), "hello", "(12:00:00)", ui::Color::rgb255(255, 0, 0), 7);
   buffer().addNewTextInPub(line);
   EXPECT_EQ(port->pubTexts, (std::vector<TextInPubType>{line})) << "the whole line, as it was given";
