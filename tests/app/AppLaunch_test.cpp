@@ -2,6 +2,7 @@
 // guest and saved-account starts, the channel-directory version check and the upgrade statistic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
@@ -161,6 +162,20 @@ TEST_F(AppLaunchTest, AnEmptyPasswordIsStillAPasswordAnAbsentOneOrAnUnusableName
   EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
   EXPECT_EQ(traceNet->logins.back().second, std::nullopt);
   EXPECT_FALSE(files::exists(world().documents().parent_path() / "pdata"));
+}
+
+// A stored version that is not three numbers stays as it is through the launch, and no update
+// statistic goes out for it.
+TEST_F(AppLaunchTest, AStoredVersionWithOneDotIsKeptThroughTheLaunch) {
+  world().saveAccount(500, "alice", "secret");
+  markNotFirstStart();
+  lastBootVersion("alice", "1.3");
+  world().store->CloseDB();
+  AppDelegateSettings settings;
+  settings.bundleVersion = "1.3.0";
+  const Trace launched = launch(settings);
+  EXPECT_TRUE(std::find(launched.begin(), launched.end(), "statistic update") == launched.end());
+  EXPECT_EQ(world().store->ReadParam(AppDelegate::kLastBootVersion), "1.3");
 }
 
 TEST_F(AppLaunchTest, TheCrashAlertOffersTheLogUploadAndTheIndicatorIsGoneWhateverIsPressed) {
