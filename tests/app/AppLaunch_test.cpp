@@ -7,6 +7,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "app/account/LoginScreenFactory.h"
 #include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
 #include "store/channel/ChannelDirectory.h"
@@ -162,6 +163,26 @@ TEST_F(AppLaunchTest, AnEmptyPasswordIsStillAPasswordAnAbsentOneOrAnUnusableName
   EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
   EXPECT_EQ(traceNet->logins.back().second, std::nullopt);
   EXPECT_FALSE(files::exists(world().documents().parent_path() / "pdata"));
+}
+
+// Leaving the login screen after a switch of account brings the guest back through a relogin: the
+// login statistic counts it as a relogin (3), neither as the launch's login (2) nor as one the
+// user asked for (1).
+TEST_F(AppLaunchTest, AGuestResumedFromTheLoginScreenIsCountedAsARelogin) {
+  world().saveAccount(500, "alice", "secret");
+  launch();
+  ASSERT_EQ(biz->getLoginType(), 2) << "the launch's own login";
+  biz->isBooting = false;  // the first activation's relogin came and went
+  biz->logout();
+  traceNet->logins.clear();
+
+  AppDelegateLoginHost().resumeGuestLogin(*biz);
+  ASSERT_EQ(traceNet->logins.size(), 1u);
+  EXPECT_EQ(traceNet->logins[0], (std::pair<std::string, std::optional<std::string>>("在线好友", std::nullopt)));
+  EXPECT_TRUE(biz->state.is_guest);
+  EXPECT_EQ(delegate->loginUserName(), "在线好友");
+  EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
+  EXPECT_EQ(biz->getLoginType(), 3);
 }
 
 // A stored version that is not three numbers stays as it is through the launch, and no update
