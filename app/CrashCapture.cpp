@@ -250,7 +250,8 @@ CrashCaptureSettings defaultCrashCaptureSettings() {
     return value && value->is_string() ? value->get<std::string>() : std::string("(null)");
   };
   CrashCaptureSettings settings;
-  settings.version = bundleText(kBundleVersionKey);
+  const auto version = Utils::bundleVersion();
+  settings.version = version.empty() ? std::string("(null)") : version;
   settings.build = bundleText(kBundleBuildKey);
   const auto logger = Logger::shared();
   settings.logFile = logger->getLogFileName().value_or(logger->folder() / Logger::kCurrentFileName);

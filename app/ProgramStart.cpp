@@ -29,9 +29,10 @@ void prepareProgram() {
   const auto& folders = AppFolders::shared();
   auto& defaults = UserDefaults::standard();
   const std::string lastBoot = defaults.string("LastBootVersion");
-  defaults.set("LastBootVersion", kBundleVersion);
+  const std::string version = Utils::bundleVersion();
+  defaults.set("LastBootVersion", version);
   defaults.synchronize();
-  Utils::logf(LogModule::kService, LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}", kBundleVersion,
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "zorva {} (previous start: {}), documents in {}", version,
               lastBoot.empty() ? "none" : lastBoot, folders.documents().string());
   // The account whose screens change without animations: a deployment's setting, none unless set.
   if (defaults.contains(kNoAnimationAccountSetting)) {

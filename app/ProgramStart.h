@@ -10,8 +10,6 @@
 
 namespace zorva::app {
 
-inline constexpr const char* kBundleVersion = "1.0.0";  // as data/Info.plist and the launch settings say
-
 // The setting naming the one account whose screens change without animations (a whole number; absent:
 // every account gets them).
 inline constexpr const char* kNoAnimationAccountSetting = "NoAnimationAccount";

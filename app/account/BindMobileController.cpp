@@ -270,7 +270,7 @@ void BindMobileController::codeAnswer(std::int32_t result, const BizDataArray& d
     alert->show();
     return;
   }
-  warn(verifyCodeErrorString(result));
+  warn(getErrorString(result));
 }
 
 void BindMobileController::bindAnswer(std::int32_t result, const BizDataArray& data) {

@@ -69,10 +69,7 @@ void NewLoginController::pickRow(int row) {
   passTextField->setText(kMask);
   realPassword = account.password.value_or("");
   mViewSelectExistUserView->setHidden(true);
-  // loginUserPickedFromPicker
-  if (!DBCenter::AccountFileNameFor(account.name)) return;
-  prepareLoginUserNameAndPass();
-  startLogin();
+  loginUserPickedFromPicker();
 }
 
 void NewLoginController::commitEditingStyle(TableView&, CellEditingStyle style, IndexPath path) {

@@ -146,7 +146,14 @@ void NewLoginController::doLoginWithUserPass() {
     Toaster::showWarning(kEmptyFields);
     return;
   }
-  // The name becomes the account database's file name: a name that cannot be one is refused here.
+  loginWithShownAccount();
+}
+
+void NewLoginController::loginUserPickedFromPicker() { loginWithShownAccount(); }
+
+void NewLoginController::loginWithShownAccount() {
+  // The name becomes the account database's file name: a name that cannot be one is refused here,
+  // typed or saved, and the user is told so rather than the tap doing nothing.
   if (!DBCenter::AccountFileNameFor(userNameTextField->text())) {
     Toaster::showWarning(kBadAccountName);
     return;

@@ -165,6 +165,10 @@ class NewLoginController : public ui::ViewController,
   void buildVerifyPage();
   void prepareLoginUserNameAndPass();
   void startLogin();
+  // A row of the saved-account picker was picked (its name and password are in the fields).
+  void loginUserPickedFromPicker();
+  // The name in the account field (refused when it cannot name a database file), then the login.
+  void loginWithShownAccount();
   void onLoginTimeout();
   void loginAnswer(std::int32_t result, const BizDataArray& data);
   void loginSucceeded();

@@ -16,6 +16,10 @@ void LoginScreenHost::popAndShowViewFromStack(ui::ViewController& screen) {
 void LoginScreenHost::resumeGuestLogin(ImBiz& biz) {
   setLoginUserName(NewLoginController::kGuestName);
   setLoginPassword(std::nullopt);
+  reloginAsGuest(biz);
+}
+
+void LoginScreenHost::reloginAsGuest(ImBiz& biz) {
   biz.state.is_guest = true;
   biz.userName = NewLoginController::kGuestName;
   biz.password.reset();

@@ -47,6 +47,9 @@ class LoginScreenHost {
   // in again (here only the core's side: the guest's name, no password, a relogin). Still signed
   // in with an account: what the opening of the screen dropped comes back (nothing here).
   virtual void resumeGuestLogin(ImBiz& biz);
+  // The core's side of that: the guest's name and no password, relogin turned on, not logged in,
+  // and a relogin, which the core's statistics count as a relogin, not as a login of the user's.
+  static void reloginAsGuest(ImBiz& biz);
   virtual void resumeSignedInAccount() {}
   // Shows the one-key registration overlay over the screen.
   virtual void popOneKeyRegView(NewLoginController& screen) = 0;

@@ -119,7 +119,7 @@ void NewLoginController::codeAnswer(std::int32_t result) {
       onBtnMobileNextFromPhone();
       return;
     default:
-      Toaster::showWarning(verifyCodeErrorString(result));
+      Toaster::showWarning(getErrorString(result));
   }
 }
 

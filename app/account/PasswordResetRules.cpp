@@ -40,7 +40,7 @@ bool PasswordResetRules::isPhoneAccount(std::string_view text) {
   return text.size() == kPhoneLength && text.front() == '1' && std::all_of(text.begin(), text.end(), isDigit);
 }
 
-std::string verifyCodeErrorString(std::int32_t result) {
+std::string getErrorString(std::int32_t result) {
   switch (result) {
     case 0: return "发送成功";
     case 1: return "服务器错误";

@@ -36,6 +36,6 @@ struct PasswordResetRules {
 };
 
 // The text of a verify-code request's answer (the reset, registration and binding pages alike).
-std::string verifyCodeErrorString(std::int32_t result);
+std::string getErrorString(std::int32_t result);
 
 }  // namespace zorva::app

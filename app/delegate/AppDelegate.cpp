@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/account/LoginHost.h"
 #include "app/delegate/AppShell.h"
 #include "app/delegate/BackgroundDaemon.h"
 #include "app/delegate/DesktopSystemServices.h"
@@ -258,7 +259,9 @@ void AppDelegate::resumeGuestLogin() {
   loginPassword_.reset();
   loginUser_.reset();
   userInfo_.resetUserInfoDictionary();
-  startLogin();
+  // A relogin, as the screen's host does it: not the start-up's login, which would report this one
+  // to the statistics as the launch's.
+  LoginScreenHost::reloginAsGuest(*biz_);
   refreshUnreadMsg();
   window_->firstLoadFriendView();
 }

@@ -9,6 +9,7 @@
 #include "app/delegate/AppNeighbours.h"
 #include "app/delegate/AppWindowPort.h"
 #include "app/delegate/UserInfoRegistry.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/ports/AppDelegatePort.h"
 #include "foundation/ports/SystemServicesPort.h"
 #include "platform/Value.h"
@@ -29,9 +30,10 @@ class BackgroundDaemon;
 
 // Deployment settings and facts of the build that the delegate needs.
 struct AppDelegateSettings {
-  // The client's version as three numbers ("1.0.0"); the update statistic and the update check
-  // compare it number by number. A version without two dots is never compared.
-  std::string bundleVersion = "1.0.0";
+  // The client's version as three numbers ("1.0.0"): the bundle's own unless a test names another.
+  // The update statistic and the update check compare it number by number, the feedback report
+  // carries it. A version without two dots is never compared.
+  std::string bundleVersion = Utils::bundleVersion();
   // Where the update file is fetched, at most once a day; empty: "/m/iphone_update" on the update
   // host setting.
   std::string updateFileUrl;

@@ -14,9 +14,8 @@ UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::str
   if (*stored == current) return {};
   Utils::Version running{}, last{};
   if (!Utils::pickVersion(current, running)) return {};
-  // A stored text that is not three numbers is replaced: kept, it would stand against every later
-  // start and no upgrade from then on would ever be counted.
-  if (!Utils::pickVersion(*stored, last)) return {false, true};
+  // A stored text that is not three numbers (an old "1.3") is kept as it is, and nothing is counted.
+  if (!Utils::pickVersion(*stored, last)) return {};
   // The first differing number decides. Comparing the three numbers each on its own would report a
   // downgrade such as 2.0.0 to 1.9.0 (a higher minor number) to the statistics as an upgrade.
   return {Utils::versionCompare(last, running), true};

@@ -92,6 +92,11 @@ std::optional<Value> readPList(std::string_view name, std::string_view key) {
   return *found;
 }
 
+std::string bundleVersion() {
+  const auto version = readPList("Info", "CFBundleVersion");
+  return version && version->is_string() ? version->get<std::string>() : std::string();
+}
+
 bool isAnimated(bool flag) {
   std::optional<std::int32_t> account;
   {

@@ -50,6 +50,9 @@ void playVibrate();
 
 // The value for a key of a bundled property list ("<name>.plist"), or nothing.
 std::optional<Value> readPList(std::string_view name, std::string_view key);
+// The program's version: "CFBundleVersion" of the bundle's "Info" property list, empty when the
+// list or the key cannot be read. Everything that names the running version asks here.
+std::string bundleVersion();
 
 // The flag given, except false while the one configured account is logged in.
 bool isAnimated(bool flag);

@@ -334,6 +334,9 @@ class ImBiz : public ImBizPort,
   // The message kind and account kind the chat requests' statistics records carry.
   static MessageStatisticsSource messageStatistics();
   void scheduleDetailPushTimer(Duration delay, bool ignore);
+  // The send time of group messages and of their receipts: whole seconds since 1970 on the main
+  // loop's clock, one reading for both (read from any thread).
+  std::int32_t forumClock() const { return wallSeconds(*mainLoop_.clock()); }
 
   RunLoop& mainLoop_;
   std::shared_ptr<FileMsgHandlers> fileMsgHandlers_;

@@ -1,6 +1,7 @@
 #include "service/biz/ImBizNetBridge.h"
 
 #include "foundation/device/DeviceInfo.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/net/nettype.h"
 #include "foundation/transfer/FeedbackUpload.h"
 #include "protocol/envelope/requests/AccountRequests.h"
@@ -85,7 +86,7 @@ LoginEnvironment ImBizNetBridge::environment() const {
   LoginEnvironment environment;
   environment.netMediaType = biz_.state.netMediaType;
   environment.localIpv4 = static_cast<std::uint32_t>(biz_.getIntLocalIp());
-  environment.clientVersion = options_.clientVersion;
+  environment.clientVersion = Utils::bundleVersion();
   return environment;
 }
 

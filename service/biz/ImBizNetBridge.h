@@ -22,7 +22,6 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
     std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<ParamStore> params;
     LoginMgr::Random random;
-    std::string clientVersion = "1.0";
   };
 
   // The lookup cache of the server selection in the open account database's parameters.

@@ -34,11 +34,6 @@ namespace {
 
 constexpr std::int32_t kLargestFolderId = 2147483647;
 
-std::int32_t nowSeconds() {
-  return static_cast<std::int32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
 }  // namespace
 
 void ImBiz::send(std::string envelope, bool watched) {
@@ -237,7 +232,7 @@ void ImBiz::setColonyMsgAutoReceiveMode(std::int32_t colonyId, bool autoReceive)
   send(toProtobuf::toSaveForumDisplayModeReq(colonyId, autoReceive));
 }
 void ImBiz::sendColonyMsgReceivedAck(std::int32_t colonyId, std::int32_t sequenceId) {
-  send(toProtobuf::toImForumMsgReceivedAck(colonyId, sequenceId, nowSeconds()));
+  send(toProtobuf::toImForumMsgReceivedAck(colonyId, sequenceId, forumClock()));
 }
 void ImBiz::sendForumAddForumAck(std::int32_t colonyId, std::int32_t uid, bool approved) {
   send(toProtobuf::toImForumAddForumAck(colonyId, uid, approved));

@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* kLocalMessageAdded = "kLocalMessageAddedNotification";
 
-std::int32_t secondsOf(const Clock& clock) {
-  return static_cast<std::int32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(clock.wallNow().time_since_epoch()).count());
-}
-
 bool hasMedia(const std::string& text) {
   return Utils::parseAudioUrl(text).length > 0 || Utils::parseImageUrl(text).has_value();
 }
@@ -156,7 +151,7 @@ void ImBiz::doSendMsg(const DBBaseMessage& message, bool colony) {
 
 void ImBiz::sendColonyMessage(std::int32_t msgId, std::int32_t colonyId, const std::string& text,
                               const std::string& nickname, std::int32_t retryCnt) {
-  send(toProtobuf::toImForumMsgSendReq(msgId, colonyId, text, nickname, retryCnt, secondsOf(*mainLoop_.clock())));
+  send(toProtobuf::toImForumMsgSendReq(msgId, colonyId, text, nickname, retryCnt, forumClock()));
 }
 
 void ImBiz::addLocalMessage(const std::string& text, std::int32_t conversationId, std::int32_t fromUid,

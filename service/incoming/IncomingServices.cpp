@@ -30,8 +30,7 @@ void LoggedWarnings::showWarning(const std::string& text) {
 }
 
 std::string DetachedAppDelegate::bundleVersion() const {
-  const auto version = Utils::readPList("Info", "CFBundleVersion");
-  return version && version->is_string() ? version->get<std::string>() : std::string();
+  return Utils::bundleVersion();
 }
 
 bool NetworkTaskTransferPort::addDownloadImageTask(const std::string& url, Value values, const std::string& action,

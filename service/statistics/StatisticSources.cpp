@@ -68,8 +68,7 @@ std::optional<std::string> ClientStatisticSources::loginName() const {
 }
 
 std::string ClientStatisticSources::bundleVersion() const {
-  const auto version = Utils::readPList("Info", "CFBundleVersion");
-  return version && version->is_string() ? version->get<std::string>() : std::string();
+  return Utils::bundleVersion();
 }
 
 std::optional<std::string> ClientStatisticSources::channelStatString() {

@@ -2,10 +2,12 @@
 // guest and saved-account starts, the channel-directory version check and the upgrade statistic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
 
+#include "app/account/LoginScreenFactory.h"
 #include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
 #include "store/channel/ChannelDirectory.h"
@@ -161,6 +163,40 @@ TEST_F(AppLaunchTest, AnEmptyPasswordIsStillAPasswordAnAbsentOneOrAnUnusableName
   EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
   EXPECT_EQ(traceNet->logins.back().second, std::nullopt);
   EXPECT_FALSE(files::exists(world().documents().parent_path() / "pdata"));
+}
+
+// Leaving the login screen after a switch of account brings the guest back through a relogin: the
+// login statistic counts it as a relogin (3), neither as the launch's login (2) nor as one the
+// user asked for (1).
+TEST_F(AppLaunchTest, AGuestResumedFromTheLoginScreenIsCountedAsARelogin) {
+  world().saveAccount(500, "alice", "secret");
+  launch();
+  ASSERT_EQ(biz->getLoginType(), 2) << "the launch's own login";
+  biz->isBooting = false;  // the first activation's relogin came and went
+  biz->logout();
+  traceNet->logins.clear();
+
+  AppDelegateLoginHost().resumeGuestLogin(*biz);
+  ASSERT_EQ(traceNet->logins.size(), 1u);
+  EXPECT_EQ(traceNet->logins[0], (std::pair<std::string, std::optional<std::string>>("在线好友", std::nullopt)));
+  EXPECT_TRUE(biz->state.is_guest);
+  EXPECT_EQ(delegate->loginUserName(), "在线好友");
+  EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
+  EXPECT_EQ(biz->getLoginType(), 3);
+}
+
+// A stored version that is not three numbers stays as it is through the launch, and no update
+// statistic goes out for it.
+TEST_F(AppLaunchTest, AStoredVersionWithOneDotIsKeptThroughTheLaunch) {
+  world().saveAccount(500, "alice", "secret");
+  markNotFirstStart();
+  lastBootVersion("alice", "1.3");
+  world().store->CloseDB();
+  AppDelegateSettings settings;
+  settings.bundleVersion = "1.3.0";
+  const Trace launched = launch(settings);
+  EXPECT_TRUE(std::find(launched.begin(), launched.end(), "statistic update") == launched.end());
+  EXPECT_EQ(world().store->ReadParam(AppDelegate::kLastBootVersion), "1.3");
 }
 
 TEST_F(AppLaunchTest, TheCrashAlertOffersTheLogUploadAndTheIndicatorIsGoneWhateverIsPressed) {

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "app/CrashCapture.h"
-#include "app/ProgramStart.h"
+#include "app/delegate/AppDelegate.h"
 #include "platform/Files.h"
 #include "platform/Sanitizers.h"
 #include "tests/support/TempDir.h"
@@ -293,7 +293,8 @@ TEST_F(BundleVersionLineTest, ReadsTheBundlesEntries) {
 TEST_F(BundleVersionLineTest, TheShippedBundleCarriesTheLaunchVersionAndABuild) {
   AppFolders::setShared(std::make_shared<const AppFolders>(AppFolders::fromEnvironment()));
   const CrashCaptureSettings settings = defaultCrashCaptureSettings();
-  EXPECT_EQ(settings.version, kBundleVersion);
+  EXPECT_EQ(settings.version, AppDelegateSettings{}.bundleVersion);
+  EXPECT_NE(settings.version, "(null)");
   EXPECT_FALSE(settings.build.empty());
   EXPECT_NE(settings.build, "(null)");
 }

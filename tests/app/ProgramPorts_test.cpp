@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -54,6 +55,7 @@
 #include "store/channel/ChannelRecords.h"
 #include "tests/app/AccountClientFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BindingWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
@@ -198,6 +200,31 @@ TEST_F(ProgramPortsTest, TheStartUpFillsEveryPortSlot) {
   // The feedback report carries the program's version.
   ASSERT_TRUE(FeedbackPort::shared());
   EXPECT_EQ(FeedbackPort::shared()->bundleVersion(), options.settings.bundleVersion);
+}
+
+// The program's version is its bundle's, whatever the bundle says: the login names it to the
+// service, and the feedback reports carry it. A version written down beside the bundle's would go
+// out unchanged after a new release.
+TEST_F(ProgramPortsTest, TheLoginAndTheFeedbackNameTheBundlesVersion) {
+  zorva::test::TempDir resources;
+  for (const auto& entry : std::filesystem::directory_iterator(AppFolders::shared().resources()))
+    if (entry.path().filename() != "Info.plist")
+      std::filesystem::create_symlink(entry.path(), resources / entry.path().filename().string());
+  zorva::test::writeWholeFile(resources / "Info.plist", R"(<?xml version="1.0"?>
+<plist version="1.0"><dict><key>CFBundleVersion</key><string>2.1.15</string></dict></plist>)");
+  AppFolders::setShared(std::make_shared<const AppFolders>(world.dir.path(), resources.path()));
+  options.settings = AppDelegateSettings{};  // made as the program makes them, once its folders are known
+  signedIn();
+  std::vector<std::string> versions;
+  for (const auto& envelope : peer.received()) {
+    if (envelope.uri() == pb::ZProto_TypeLoginReq) versions.push_back(envelope.loginreq().clientversion());
+    if (envelope.uri() == pb::ZProto_TypeGuestLoginReq) versions.push_back(envelope.guestloginreq().clientversion());
+  }
+  ASSERT_FALSE(versions.empty());
+  for (const auto& version : versions) EXPECT_EQ(version, "2.1.15");
+  ASSERT_TRUE(FeedbackPort::shared());
+  EXPECT_EQ(FeedbackPort::shared()->bundleVersion(), "2.1.15");
+  client.reset();  // before the bundle's folder goes
 }
 
 // The program's preparation routes the UI toolkit's reports (here a toast with no toaster) to the

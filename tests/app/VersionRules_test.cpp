@@ -25,7 +25,9 @@ TEST(VersionRulesTest, TheUpgradeStatisticCountsOnlyARealUpgrade) {
       {"1.3.1", "1.3.0", {false, true}},
       {"1.2.9", "1.2.10", {true, true}},  // numbers, not texts
       {"1.2.10", "1.2.9", {false, true}},
-      {"1.3", "1.3.0", {false, true}},    // an unreadable stored version is replaced
+      {"1.3", "1.3.0", {false, false}},   // a stored version with one dot is never counted nor replaced
+      {"1.3", "2.0.0", {false, false}},
+      {"1", "1.3.0", {false, false}},
       {"1.2.0", "1.3", {false, false}},   // an unreadable running version changes nothing
   };
   for (const auto& row : cases) {

@@ -344,6 +344,17 @@ TEST_F(LoginScreenAccounts, NamesThatCannotNameAFileAreRefused) {
   }
   EXPECT_TRUE(net->logins.empty());
   EXPECT_EQ(screen->spinner, nullptr);
+
+  // A saved account of such a name, picked, is refused the same way, not silently.
+  toaster->shown.clear();
+  saveAccount(1001, "../pdata", "secret1");
+  screen->refreshData();
+  tap(screen->selectLoginUserButton);
+  ASSERT_TRUE(input.selectRow(*screen->mViewTableViewInSelectExistUserView, {0, 0}));
+  driver.settle();
+  EXPECT_TRUE(screen->mViewSelectExistUserView->hidden());
+  EXPECT_EQ(lastToast(), "请输入正确的用户名");
+  EXPECT_TRUE(net->logins.empty());
 }
 
 TEST_F(LoginScreenAccounts, TimeOutAfterSixtySecondsAndALateAnswerStillCounts) {

@@ -208,7 +208,7 @@ TEST_F(ResetPages, CodeAnswerToasts) {
     EXPECT_EQ(lastToast(), text) << result;
     EXPECT_EQ(screen->mViewCur, screen->mViewInputPhone);
   }
-  EXPECT_EQ(verifyCodeErrorString(99), "发送失败");
+  EXPECT_EQ(getErrorString(99), "发送失败");
 }
 
 TEST_F(ResetPages, ACodeRequestWithoutAnswerTimesOutAfterSixtySeconds) {

@@ -11,6 +11,7 @@
 #include "protocol/envelope/requests/ChannelRequests.h"
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -183,6 +184,38 @@ TEST_F(ImBizPeerTest, TheLoginNamesTheNetworkTheLinkConnectedOn) {
     for (const auto& envelope : peer.received())
       if (envelope.uri() == pb::ZProto_TypeLoginReq) from = envelope.loginreq().from();
     EXPECT_EQ(from, row.from);
+    biz->logout();
+    ASSERT_TRUE(runUntil([&] { return biz->taskQueue().operationCount() == 0; }));
+  }
+}
+
+// The login and the guest login name the program's version as its bundle gives it, whatever the
+// bundle says: a version written beside the bundle's would go out unchanged after a new release.
+TEST_F(ImBizPeerTest, BothLoginsCarryTheBundlesVersion) {
+  zorva::test::TempDir resources;
+  zorva::test::writeWholeFile(resources / "Info.plist", R"(<?xml version="1.0"?>
+<plist version="1.0"><dict><key>CFBundleVersion</key><string>2.1.15</string></dict></plist>)");
+  AppFolders::setShared(std::make_shared<const AppFolders>(resources / "home", resources.path()));
+  struct RestoreFolders {
+    ~RestoreFolders() { AppFolders::setShared(nullptr); }
+  } restore;
+  struct Case {
+    const char* name;
+    std::optional<std::string> password;
+    int uri;
+  };
+  const Case cases[] = {{"login", std::string("secret"), pb::ZProto_TypeLoginReq},
+                        {"guest login", std::nullopt, pb::ZProto_TypeGuestLoginReq}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    biz->state.is_guest = !row.password;
+    biz->login("alice", row.password);
+    ASSERT_TRUE(runUntil([&] { return peer.receivedCount(row.uri) == 1; }));
+    for (const auto& envelope : peer.received()) {
+      if (envelope.uri() == pb::ZProto_TypeLoginReq) EXPECT_EQ(envelope.loginreq().clientversion(), "2.1.15");
+      if (envelope.uri() == pb::ZProto_TypeGuestLoginReq)
+        EXPECT_EQ(envelope.guestloginreq().clientversion(), "2.1.15");
+    }
     biz->logout();
     ASSERT_TRUE(runUntil([&] { return biz->taskQueue().operationCount() == 0; }));
   }

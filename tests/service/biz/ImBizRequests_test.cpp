@@ -144,6 +144,20 @@ TEST_F(ImBizRequestsTest, ABroadcastRequestIdCarriesTheOwnUidAndTheTime) {
   EXPECT_LE(seconds, after);
 }
 
+// A group message and the receipt of another both take their send time from the core's clock, in
+// whole seconds: a receipt read from another clock than its message would not line up with it.
+TEST_F(ImBizRequestsTest, AGroupMessageAndAReceiptReadTheCoresClock) {
+  clock->setWallTime(WallTime(std::chrono::seconds(1'234'567'890) + std::chrono::milliseconds(900)));
+  biz->sendColonyMessage(7, 300, "hi", "n", 0);
+  biz->sendColonyMsgReceivedAck(300, 9);
+  const auto messages = net->sentOf(pb::ZProto_TypeImForumMsgSendReq);
+  const auto receipts = net->sentOf(pb::ZProto_TypeImForumMsgReceivedAck);
+  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(messages[0].imforummsgsendreq().sendtime(), 1'234'567'890);
+  EXPECT_EQ(receipts[0].imforummsgreceivedack().sendtime(), 1'234'567'890);
+}
+
 TEST_F(ImBizRequestsTest, ARemovalFromAGroupReadsItsNoticesAndDropsOnlyThatGroup) {
   struct CountingShell : DetachedShell {
     void refreshUnreadMsg() override { ++refreshes; }
