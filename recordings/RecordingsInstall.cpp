@@ -78,6 +78,11 @@ bool ImBizSocHost::loginedSuccess() const {
   return biz && biz->state.loginedSuccess;
 }
 
+bool ImBizSocHost::isOnline(bool showAlert) {
+  auto biz = biz_.lock();
+  return biz && biz->IsOnline(showAlert);
+}
+
 bool ImBizSocHost::isGuest() const {
   auto biz = biz_.lock();
   return biz && biz->state.is_guest;

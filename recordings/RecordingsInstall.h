@@ -15,6 +15,7 @@ class ImBizSocHost : public SocBizHost {
  public:
   explicit ImBizSocHost(std::weak_ptr<ImBiz> biz) : biz_(std::move(biz)) {}
   bool loginedSuccess() const override;
+  bool isOnline(bool showAlert) override;
   bool isGuest() const override;
   std::int32_t myUid() const override;
   void sendDataWithEncrypt(std::string payload) override;

@@ -23,6 +23,9 @@ class SocBizHost {
  public:
   virtual ~SocBizHost() = default;
   virtual bool loginedSuccess() const = 0;
+  // Whether the user is signed in, asked of the messaging core: when not, and the network is
+  // reachable, the core starts a relogin; with showAlert it also tells the user why.
+  virtual bool isOnline(bool showAlert) = 0;
   virtual bool isGuest() const = 0;
   // The signed-in user's uid.
   virtual std::int32_t myUid() const = 0;

@@ -69,7 +69,9 @@ void SocRecordingRequestAgent::setMUid(std::int32_t uid) {
 void SocRecordingRequestAgent::queryFrom(std::int32_t start, std::int32_t count, std::int32_t prefetchCount,
                                          bool refreshList) {
   auto biz = biz_.lock();
-  if (!biz || !biz->host().loginedSuccess()) {
+  // Asked of the messaging core, without a toast: a page opened while signed out on a working
+  // network starts the relogin.
+  if (!biz || !biz->host().isOnline(false)) {
     sendSignal(3, start);
     return;
   }

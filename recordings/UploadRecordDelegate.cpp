@@ -264,8 +264,11 @@ void UploadRecordDelegate::continueUpload(const std::string& fileName) {
   }
   auto info = record(fileName);
   if (!info) {
-    // No upload of that name under way (its file is not in the uploading folder): a take still in
-    // the unpublished folder starts its upload from there; anything else is a failed upload.
+    // No upload of that name under way (its file is not in the uploading folder). Handing the bare
+    // name on as a path would look for it in the program's working folder: the take is never found
+    // there, so the user's "go on" would do nothing and report nothing, or a stranger file of that
+    // name would be moved away and uploaded. The take is looked for where it waits, in the
+    // unpublished folder; a name that is not there is reported as a failed upload.
     logLine(LogLevel::kError, "UploadingInfoCoder for {} not exist!!", fileName);
     const auto unpublished = FileService::isPlainName(fileName) ? env_.files->getUnpublishedDir(uid()) / fileName
                                                                 : FileService::Path();
@@ -308,15 +311,16 @@ void UploadRecordDelegate::startUploadingUnfinished() {
   for (const std::string& name : env_.files->getUploadingFiles(uid()).value_or(std::vector<std::string>{})) {
     // An upload this run has in hand (the configuration answer comes again, or another caller asks
     // after it) goes on at its own pace.
-    if (isUnderWay(name)) continue;
+    // Its photo query is out too: asking again would send its first step twice.
+    if (isUnderWay(name) || mQueriedSingerPhotoFileNames_.count(name) > 0) continue;
     const auto meta = env_.files->getRecordingMetaInfo(name);
-    // A resumed upload tries a refused part again as a new one does, with or without its card.
     if (meta && meta->performerCardUrl && !meta->performerCardUrl->empty()) {
       if (name.front() == '.' || name == "meta") continue;
       continueUpload(name);
     } else {
+      // No retry count on this road: the upload is tracked from its first step that succeeds, and
+      // a failure before that stops it at once.
       querySingerPhoto(name);
-      resetCount(name);
     }
   }
 }
@@ -423,7 +427,7 @@ void UploadRecordDelegate::doNextUploadChunk(const std::string& fileName) {
   if (offsetOf(*info) < currentLength(fileName))
     queueChunk(*info);
   else
-    logLine(LogLevel::kInfo, "all data has been uploaded!!!!");
+    logLine(LogLevel::kWarning, "all data has been uploaded!!!!");
 }
 
 void UploadRecordDelegate::uploadRecordChunkFinished(const Value& result) {

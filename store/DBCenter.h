@@ -222,7 +222,8 @@ class DBCenter {
   std::optional<DBColony> GetColonyByName(const std::string& name);
   std::optional<DBColony> GetColonyById(std::int32_t colonyId);
   bool isColonyMessageExisted(std::int32_t colonyId, std::int32_t senderUid, std::int64_t uniqueId);
-  // Stores the message; the group moves up the recent list only when it was stored and is newer.
+  // Stores the message; the group moves up the recent list only when it was stored and is newer
+  // (an older message never sets the group's time back).
   bool saveColonyMessage(const DBColonyMsg& message);
   void updateColonyMessgeFromUser(std::int32_t msgId, std::int32_t fromUid, std::int32_t state);
   void updateColonyMessgeWithRetryCount(std::int32_t msgId, std::int32_t retryCount);

@@ -171,6 +171,9 @@ bool DBCenter::saveColonyMessage(const DBColonyMsg& m) {
     Utils::logf(LogModule::kDatabase, LogLevel::kError, "add colony msg to db failed, msgid={}, text={}", m.msgId, m.text);
     return false;
   }
+  // The group's time is that of its newest stored message. Set to each message's own time, an older
+  // message stored late (an unread answer arriving after a newer push) would set it back and drop the
+  // group below groups with older news in the recent contacts: it only moves forward.
   runLogged("update t_colony_list set timestamp=? where colony_id=? and (timestamp is null or timestamp<?)",
             {m.timeStamp, m.colonyId, m.timeStamp});
   return true;

@@ -96,6 +96,9 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   };
   RecordingPlayerOptions recordings;
   recordings.downloadUrls = downloadUrls;
+  // A file of the streamer's own, not the shared temporary audio file ("record.aud"): the voice-note
+  // recorder and the perform screen record into that one, and a recording played meanwhile would
+  // overwrite the voice note or the take not yet saved.
   recordings.tempFile = AppFolders::shared().temporary() / "streamed-recording.part";
   recordings.voiceFolder = client->voice_folder();
   recordings.makeDevice = makeDevice;

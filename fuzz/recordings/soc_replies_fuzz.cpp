@@ -27,6 +27,7 @@ using namespace zorva;
 class Host : public SocBizHost {
  public:
   bool loginedSuccess() const override { return true; }
+  bool isOnline(bool) override { return true; }
   bool isGuest() const override { return false; }
   std::int32_t myUid() const override { return 77; }
   void sendDataWithEncrypt(std::string) override {}

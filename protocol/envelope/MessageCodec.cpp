@@ -118,6 +118,9 @@ std::optional<ProtocolError> MessageCodec::mergeFresh(google::protobuf::MessageL
 }
 
 std::optional<ProtocolError> MessageCodec::merge(google::protobuf::MessageLite& message, std::string_view bytes) {
+  // A read that breaks off keeps nothing of what it read. Keeping the fields stored before the break
+  // would leave a message that was never sent, half old and half new, to a caller that acts on it;
+  // all or nothing, a failed read changes nothing.
   // Nothing set yet (the receive path's fresh envelope): read in place; a failure clears what was
   // read, which gives back the empty message.
   if (message.ByteSizeLong() == 0) {

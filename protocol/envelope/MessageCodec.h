@@ -21,8 +21,9 @@ class MessageCodec {
   static constexpr int kRecursionLimit = 64;
   static constexpr std::size_t kMaxMessageBytes = 64u * 1024u * 1024u;
 
-  // Merges `bytes` into `message`. On failure `message` is left exactly as it was and the reason
-  // is returned; nullopt on success.
+  // Merges `bytes` into `message`. On failure `message` is left exactly as it was (never half an
+  // envelope, part old and part read, for a caller to act on) and the reason is returned; nullopt
+  // on success.
   static std::optional<ProtocolError> merge(google::protobuf::MessageLite& message, std::string_view bytes);
 
   // The message's bytes, whatever its required fields hold.

@@ -7,9 +7,21 @@ namespace zorva {
 
 namespace {
 
+void emptyNonUtf8Texts(pb::ImForumReceivedMsg& message) {
+  if (message.has_msgtext()) emptyIfNotUtf8(message.mutable_msgtext());
+  if (message.has_nickname()) emptyIfNotUtf8(message.mutable_nickname());
+}
+
 // The forum and guild texts the screens draw or keep: each reads as the empty text when its
 // bytes are not UTF-8.
 void emptyNonUtf8Texts(pb::ZProto& envelope) {
+  if (envelope.has_imforummsgreceivedreq() && envelope.imforummsgreceivedreq().has_msg()) {
+    emptyNonUtf8Texts(*envelope.mutable_imforummsgreceivedreq()->mutable_msg());
+  }
+  if (envelope.has_imforumgetunreadmsgack()) {
+    for (pb::ImForumReceivedMsg& message : *envelope.mutable_imforumgetunreadmsgack()->mutable_msglist())
+      emptyNonUtf8Texts(message);
+  }
   if (envelope.has_imnewforumnotify() && envelope.imnewforumnotify().has_forumname()) {
     emptyIfNotUtf8(envelope.mutable_imnewforumnotify()->mutable_forumname());
   }

@@ -82,18 +82,18 @@ std::int32_t ImReceivedPakHandler::ImGetForumPropertyAck(const pb::ZProto& envel
   return 0;
 }
 
-bool ImReceivedPakHandler::saveColonyMsg(const pb::ImForumReceivedMsg* message, std::int32_t colonyId,
-                                         std::int32_t seqId) {
-  return storeColonyMsg(message, colonyId, seqId) == ColonyMsgSaved::kStored;
+bool ImReceivedPakHandler::colonyMsgHeld(const pb::ImForumReceivedMsg& message, std::int32_t colonyId) {
+  return DBCenter::ShareDBCenter()->isColonyMessageExisted(colonyId, static_cast<std::int32_t>(message.senderuid()),
+                                                           static_cast<std::int64_t>(message.timestamp()));
 }
 
-ImReceivedPakHandler::ColonyMsgSaved ImReceivedPakHandler::storeColonyMsg(const pb::ImForumReceivedMsg* message,
-                                                                          std::int32_t colonyId, std::int32_t seqId) {
-  if (message == nullptr) return ColonyMsgSaved::kKnown;
+bool ImReceivedPakHandler::saveColonyMsg(const pb::ImForumReceivedMsg* message, std::int32_t colonyId,
+                                         std::int32_t seqId) {
+  if (message == nullptr) return false;
   auto store = DBCenter::ShareDBCenter();
   const auto sender = static_cast<std::int32_t>(message->senderuid());
   const auto uniqueId = static_cast<std::int64_t>(message->timestamp());
-  if (store->isColonyMessageExisted(colonyId, sender, uniqueId)) return ColonyMsgSaved::kKnown;
+  if (colonyMsgHeld(*message, colonyId)) return false;
   DBColonyMsg row;
   row.colonyId = colonyId;
   row.msgId = seqId != 0 ? seqId : static_cast<std::int32_t>(message->sendtime());
@@ -103,7 +103,7 @@ ImReceivedPakHandler::ColonyMsgSaved ImReceivedPakHandler::storeColonyMsg(const 
   row.text = message->msgtext();
   row.uniqueId = uniqueId;
   row.state = 0;
-  if (!store->saveColonyMessage(row)) return ColonyMsgSaved::kRefused;
+  if (!store->saveColonyMessage(row)) return false;
   bool wifi = false;
   onMain([this, &wifi] { wifi = biz_.state.netMediaType == 1; });
   if (wifi) {
@@ -117,7 +117,7 @@ ImReceivedPakHandler::ColonyMsgSaved ImReceivedPakHandler::storeColonyMsg(const 
       }
     }
   }
-  return ColonyMsgSaved::kStored;
+  return true;
 }
 
 std::int32_t ImReceivedPakHandler::ImForumMsgReceivedReq(const pb::ZProto& envelope, BizDataArray& data) {
@@ -128,7 +128,7 @@ std::int32_t ImReceivedPakHandler::ImForumMsgReceivedReq(const pb::ZProto& envel
               seqId, request.msg().msgtext());
   // A push the store refused is neither acknowledged nor shown: the service sends it again. A repeat
   // is acknowledged again.
-  if (storeColonyMsg(&request.msg(), colonyId, seqId) == ColonyMsgSaved::kRefused) return -1;
+  if (!saveColonyMsg(&request.msg(), colonyId, seqId) && !colonyMsgHeld(request.msg(), colonyId)) return -1;
   biz_.sendColonyMsgReceivedAck(colonyId, seqId);
   data.emplace_back(request);
   return 0;
@@ -167,9 +167,10 @@ std::int32_t ImReceivedPakHandler::ImForumGetUnreadMsgAck(const pb::ZProto& enve
       ++taken;
       continue;
     }
-    const auto saved = storeColonyMsg(&message, colonyId, 0);
-    if (saved == ColonyMsgSaved::kRefused) break;
-    if (saved == ColonyMsgSaved::kStored) lastStored = &message;
+    if (saveColonyMsg(&message, colonyId, 0))
+      lastStored = &message;
+    else if (!colonyMsgHeld(message, colonyId))
+      break;
     ++taken;
   }
   if (lastStored == nullptr) return 0;

@@ -61,11 +61,12 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   // ---- shared writers
   DBTUser writeImUserInfoToDB(const pb::ImUserInfo& info, bool addUser);
   DBTUser writeImUserDetailToDB(const pb::ImUserDetail& detail);
+  // Stores a received group message (the pushed one and each of an unread answer); true when it was
+  // stored now. False for no message, a repeat, or a message the store refused.
   bool saveColonyMsg(const pb::ImForumReceivedMsg* message, std::int32_t colonyId, std::int32_t seqId);
-  // What became of a received group message: stored now, already stored (a repeat, or no message),
-  // or refused by the store (it must not be acknowledged, so that the service sends it again).
-  enum class ColonyMsgSaved { kStored, kKnown, kRefused };
-  ColonyMsgSaved storeColonyMsg(const pb::ImForumReceivedMsg* message, std::int32_t colonyId, std::int32_t seqId);
+  // Whether the store holds the group message: after a false save, a repeat is held and a refused
+  // one is not (it must not be acknowledged, so that the service sends it again).
+  bool colonyMsgHeld(const pb::ImForumReceivedMsg& message, std::int32_t colonyId);
   std::shared_ptr<DBTSubchannel> getSubChannelInfo(const pb::SessionDetail& detail);
   std::optional<std::vector<std::shared_ptr<ChannelMember>>> saveSessionUserInfo(
       const google::protobuf::RepeatedPtrField<pb::SessionUserInfo>& list, bool saveToDB);

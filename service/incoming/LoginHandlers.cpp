@@ -219,8 +219,8 @@ std::int32_t ImReceivedPakHandler::LoginEvent(const pb::ZProto& envelope, BizDat
       return kDrop;
     }
     onMain([this] { biz_.setAutoRelogin(false); });
-    // The network centre acknowledged this event already, before its logout dropped the link; sent
-    // from here the acknowledgement would come after the logout and go nowhere.
+    // Not acknowledged: the network centre's logout closed the link already, and an acknowledgement
+    // handed on now would go nowhere.
     data.emplace_back(event);
     return code;
   }

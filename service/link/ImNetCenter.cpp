@@ -349,9 +349,8 @@ void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
         // no relogin could start from a session that ended that way.
         Utils::log(LogModule::kLogin, LogLevel::kInfo, "login event for a guest, leaving the relogin to the handler");
       } else {
-        // The acknowledgement leaves from here, and only from here, while the link is still up:
-        // logging out drops it, and the event's handler comes after the logout.
-        sendDataWithEncrypt(toProtobuf::toLoginEventAck(), false);
+        // No acknowledgement of a kick, a disabling or a freezing: the logout closes the link before
+        // the client could answer, so only events 1 and 2 are answered on the wire.
         biz_.setAutoRelogin(false);
         biz_.logout();
       }

@@ -35,6 +35,11 @@ struct Recorder : std::enable_shared_from_this<Recorder<Kind, Args...>> {
 class RecordingHost : public SocBizHost {
  public:
   bool loginedSuccess() const override { return loggedIn; }
+  // The messaging core's answer; each question is kept (whether a toast was asked for).
+  bool isOnline(bool showAlert) override {
+    onlineAsked.push_back(showAlert);
+    return loggedIn;
+  }
   bool isGuest() const override { return false; }
   std::int32_t myUid() const override { return 77; }
   void sendDataWithEncrypt(std::string payload) override {
@@ -49,6 +54,7 @@ class RecordingHost : public SocBizHost {
   }
   void playVibrate() override { ++vibrations; }
   bool loggedIn = true;
+  std::vector<bool> onlineAsked;
   std::vector<pb::ZSoc> sent;
   // The thread of each send, in the order of sent.
   std::vector<std::thread::id> senders;

@@ -42,6 +42,7 @@ std::string asciiHex(std::string_view text) {
 class FakeHost : public SocBizHost {
  public:
   bool loginedSuccess() const override { return loggedIn; }
+  bool isOnline(bool) override { return loggedIn; }
   bool isGuest() const override { return guest; }
   std::int32_t myUid() const override { return uid; }
   void sendDataWithEncrypt(std::string payload) override { sent.push_back(std::move(payload)); }

@@ -18,7 +18,13 @@
 #include "recordings/SocReceivedPakHandler.h"
 #include "recordings/SocRecordingRequestAgent.h"
 #include "recordings/SocSignals.h"
+#include "foundation/net/Reachability.h"
+#include "foundation/net/ReachabilitySource.h"
+#include "recordings/RecordingsInstall.h"
 #include "tests/recordings/RecordingsTestSupport.h"
+#include "tests/service/support/BizTestSupport.h"
+#include "tests/support/FixedRoute.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -161,6 +167,8 @@ TEST_F(AgentFixture, SignedOutPagesAreRefusedWithTheirStart) {
   loop.runUntilIdle();
   EXPECT_EQ(hot->got, (std::vector<Page>{{3, 20}}));
   EXPECT_TRUE(takeSent().empty());
+  // The messaging core was asked, without a toast: it is the one that starts a relogin.
+  EXPECT_EQ(host->onlineAsked, std::vector<bool>{false});
 }
 
 TEST_F(AgentFixture, ATimeOutIsReportedAndALateAnswerStillCompletesThePage) {
@@ -339,6 +347,56 @@ TEST_F(LoginFixture, ASignOutBeforeTheMainLoopTurnsIsReportedToTheOpenPagesThere
   EXPECT_EQ(pageThreads->got, (std::vector<std::thread::id>{mainThread, mainThread}));
   const auto sent = host->uris();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 3) + std::count(sent.begin(), sent.end(), 1), 0);
+}
+
+// The lists over the real messaging core: a page opened while signed out asks the core, which
+// logs in again when the network is there and only reports the page refused when it is not.
+struct OverTheCore : zorva::testing::BizLoopTest {
+  OverTheCore() {
+    FileService::Environment env;
+    env.documents = dir.path();
+    env.myUid = [] { return 77; };
+    env.myImid = [] { return 5077; };
+    env.clock = clock;
+    files = std::make_shared<FileService>(env);
+    soc = SocBiz::create(std::make_shared<ImBizSocHost>(biz), loop, files);
+    loop.runUntilIdle();
+  }
+  ~OverTheCore() override { ReachabilitySource::setFactory(nullptr); }
+
+  test::TempDir dir;
+  std::shared_ptr<FileService> files;
+  std::shared_ptr<SocBiz> soc;
+  std::shared_ptr<PageRecorder<SignalSocHotSegNotify>> hot = PageRecorder<SignalSocHotSegNotify>::connect();
+};
+
+TEST_F(OverTheCore, APageOpenedSignedOutLogsInAgainWhenTheNetworkIsThere) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint32_t> route;
+    std::size_t logins;
+  };
+  const Case cases[] = {
+      {"network reachable", ReachabilityFlag::kReachable, 1},
+      {"no route", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReachabilitySource::setFactory(
+        [route = c.route](const ReachabilityTarget&) { return std::make_unique<test::FixedRoute>(route); });
+    net->logins.clear();
+    hot->got.clear();
+    biz->isBooting = false;
+    biz->userName = "alice";
+    biz->password = "secret";
+    biz->setAutoRelogin(true);
+    biz->state.loginedSuccess = false;
+    soc->queryHotListDetail(20, 20, 10, false);
+    loop.runUntilIdle();
+    EXPECT_EQ(hot->got, (std::vector<Page>{{3, 20}}));
+    EXPECT_EQ(net->logins.size(), c.logins);
+    EXPECT_EQ(net->sentCount(), 0u) << "no list request while signed out";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "foundation/logging/LogTypes.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "recordings/SocSignals.h"
 #include "recordings/UploadRecordDelegate.h"
@@ -346,7 +349,7 @@ TEST_F(UploadTest, AnUploadKilledAtAnyStepFinishesAtTheNextRun) {
   int round = 0;
   for (const Step step : {kBeforeAChunk, kAfterAChunk, kAfterTheLastChunk, kDuringTheSave}) {
     for (const bool photoKnown : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "step " << step << (photoKnown ? ", photo known" : ", no photo"));
+      SCOPED_TRACE(::testing::Message() << "step " << step << (photoKnown ? ", photo known" : ", no photo"));
       const std::string name = "8_" + std::to_string(++round) + ".rec";
       const std::string bytes = recordingBytes(250000);  // chunks 0, 1 and 2
       peer.setOverride([&twin, step](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
@@ -480,9 +483,74 @@ TEST_F(UploadTest, AFileInTheUploadingFolderWithoutItsRecordFinishesAtTheNextRun
   cutOff();
   startRun();
   delegate->startUploadingUnfinished();
-  EXPECT_EQ(delegate->queryUploadingCount(), 1u);
+  // Taken up through its photo query, it is tracked from its first step that succeeds.
+  EXPECT_EQ(delegate->queryUploadStatus(name), -1);
+  EXPECT_EQ(delegate->queryUploadingCount(), 0u);
   ASSERT_NO_FATAL_FAILURE(finishesOnThePhotoAnswer(name, bytes));
   EXPECT_EQ(delegate->queryUploadingCount(), 0u);
+}
+
+// An upload taken up at the next run without its performer card has no retries until a step of it
+// succeeds: a first chunk refused then stops it at once, on either link, and it waits for the user.
+// Asked to restart again meanwhile, it sends its photo query once.
+TEST_F(UploadTest, ARestartedUploadWithoutItsCardStopsAtItsFirstFailure) {
+  int round = 0;
+  for (const int net : {1, 2}) {
+    SCOPED_TRACE(net == 1 ? "wifi" : "cellular");
+    netType = net;
+    failed->got.clear();
+    started->got.clear();
+    const std::string name = "2_restart" + std::to_string(++round) + ".rec";
+    const std::string bytes = recordingBytes(150000);
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+    cutOff();
+    startRun();
+    host->sent.clear();
+    delegate->startUploadingUnfinished();
+    delegate->startUploadingUnfinished();
+    EXPECT_EQ(sentUris(), std::vector<std::int32_t>{47}) << "one photo query";
+    EXPECT_EQ(delegate->queryUploadStatus(name), -1);
+
+    const auto chunks = peer.callCount(Kind::kChunk);
+    peer.setOverride([](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      if (call.kind == Kind::kChunk) return Reply{503, "busy"};
+      return std::nullopt;
+    });
+    answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    EXPECT_EQ(failed->got, (std::vector<std::tuple<std::string>>{{name}}));
+    advance(UploadRecordDelegate::kRetryDelay);
+    EXPECT_EQ(peer.callCount(Kind::kChunk) - chunks, 1u) << "not tried again";
+    EXPECT_EQ(files->getUploadingInfoCoder(kMe, name)->chunkIndex, 0);
+
+    // The user's "go on" gives it its retries; then it finishes.
+    peer.setOverride({});
+    delegate->continueUpload(name);
+    loop.runUntilIdle();
+    settle();
+    EXPECT_EQ(started->got, (std::vector<std::tuple<std::string>>{{name}}));
+    EXPECT_TRUE(finished(name));
+    EXPECT_TRUE(uploadedHolds(bytes));
+    soc->stopPublishTimer();
+  }
+}
+
+// The chunk step that finds nothing left to send says so at WARNING: a log kept at that level
+// still shows where an upload's chunks ended.
+TEST_F(UploadTest, NothingLeftToSendIsLoggedAsAWarning) {
+  const test::TempDir logs;
+  std::string logged;
+  {
+    test::LogTrap trap(logs.path());
+    ASSERT_NO_FATAL_FAILURE(uploadTake("4_end.rec", recordingBytes(1000), false));
+    logged = trap.everything();
+  }
+  ASSERT_TRUE(finished("4_end.rec"));
+  EXPECT_NE(logged.find(fmt::format("[{}:{}] all data has been uploaded!!!!", logModuleName(LogModule::kBizClient),
+                                    logLevelName(LogLevel::kWarning))),
+            std::string::npos);
+  soc->stopPublishTimer();
 }
 
 // Failures in a row stop an upload on a cellular link after the first try and three retries, 10 s
@@ -561,7 +629,7 @@ TEST_F(UploadTest, AFailedStepWaitsForItsRetryWhoeverAsks) {
   int round = 0;
   for (const Case& c : cases) {
     for (const int net : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << c.what << (net == 1 ? ", wifi" : ", cellular"));
+      SCOPED_TRACE(::testing::Message() << c.what << (net == 1 ? ", wifi" : ", cellular"));
       netType = net;
       started->got.clear();
       failed->got.clear();

@@ -100,12 +100,21 @@ TEST_F(StoreTest, UnsentColonyMessagesInStorageOrderWhateverTheGroup) {
   EXPECT_EQ(seqsOf(store->GetUnsentColonyMessagesForUser(kOwnUid)), (std::vector<std::int32_t>{2}));
 }
 
+// The group's time is its newest message's: an older message stored late (an unread answer after a
+// newer push) neither sets it back nor drops the group below one with older news.
 TEST_F(StoreTest, SavingAMessageMovesTheGroupUpOnlyForward) {
   store->addColonyName(1, "g");
+  store->addColonyName(2, "h");
   store->saveColonyMessage(colonyMessage(1, 1, 50, 0, 1, 500));
+  store->saveColonyMessage(colonyMessage(2, 1, 50, 0, 1, 400));
   EXPECT_EQ(store->GetColonyById(1)->timestamp, 500);
   store->saveColonyMessage(colonyMessage(1, 2, 50, 0, 2, 300));
   EXPECT_EQ(store->GetColonyById(1)->timestamp, 500);
+  const auto recent = store->getRecentColonys();
+  ASSERT_TRUE(recent);
+  ASSERT_EQ(recent->size(), 2u);
+  EXPECT_EQ((*recent)[0].uid, 1);
+  EXPECT_EQ((*recent)[1].uid, 2);
 }
 
 TEST_F(StoreTest, DeleteAllColoniesNotListed) {

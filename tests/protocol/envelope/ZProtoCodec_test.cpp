@@ -270,9 +270,9 @@ TEST(ZProtoCodecTest, SerializesPresenceNotValues) {
   EXPECT_EQ(envelope.ByteSizeLong(), ZProtoCodec::serialize(envelope).size());
 }
 
-// The forum and guild texts follow the one rule of received texts: bytes that are not UTF-8 read as
-// the empty text, the field still present; good text stays. Every road in (parse, parse onto the
-// heap, merge) applies it.
+// The forum and guild texts, group messages included, follow the one rule of received texts: bytes
+// that are not UTF-8 read as the empty text, the field still present; good text stays. Every road
+// in (parse, parse onto the heap, merge) applies it.
 TEST(ZProtoCodecTexts, ForumAndGuildTextsThatAreNotUtf8ReadAsEmpty) {
   const std::string bad = "\xFF\xFE\x80", good = "合唱团";
   struct Case {
@@ -307,6 +307,28 @@ TEST(ZProtoCodecTexts, ForumAndGuildTextsThatAreNotUtf8ReadAsEmpty) {
        },
        [](auto& e) -> auto& { return e.imforumcardnicknotify().nicklist(1); },
        [](auto& e) { return e.imforumcardnicknotify().nicklist_size() == 2 && e.imforumcardnicknotify().nicklist(0) == "甲"; }},
+      {"unread message's text",
+       [](auto& e, auto& t) {
+         auto* ack = e.mutable_imforumgetunreadmsgack();
+         ack->add_msglist()->set_msgtext("早");
+         ack->add_msglist()->set_msgtext(t);
+       },
+       [](auto& e) -> auto& { return e.imforumgetunreadmsgack().msglist(1).msgtext(); },
+       [](auto& e) {
+         return e.imforumgetunreadmsgack().msglist(1).has_msgtext() && e.imforumgetunreadmsgack().msglist(0).msgtext() == "早";
+       }},
+      {"unread message's nickname",
+       [](auto& e, auto& t) { e.mutable_imforumgetunreadmsgack()->add_msglist()->set_nickname(t); },
+       [](auto& e) -> auto& { return e.imforumgetunreadmsgack().msglist(0).nickname(); },
+       [](auto& e) { return e.imforumgetunreadmsgack().msglist(0).has_nickname(); }},
+      {"pushed group message's text",
+       [](auto& e, auto& t) { e.mutable_imforummsgreceivedreq()->mutable_msg()->set_msgtext(t); },
+       [](auto& e) -> auto& { return e.imforummsgreceivedreq().msg().msgtext(); },
+       [](auto& e) { return e.imforummsgreceivedreq().msg().has_msgtext(); }},
+      {"pushed group message's nickname",
+       [](auto& e, auto& t) { e.mutable_imforummsgreceivedreq()->mutable_msg()->set_nickname(t); },
+       [](auto& e) -> auto& { return e.imforummsgreceivedreq().msg().nickname(); },
+       [](auto& e) { return e.imforummsgreceivedreq().msg().has_nickname(); }},
       {"guild name", [](auto& e, auto& t) { e.mutable_guildnoticesendreq()->set_gname(t); },
        [](auto& e) -> auto& { return e.guildnoticesendreq().gname(); },
        [](auto& e) { return e.guildnoticesendreq().has_gname(); }},

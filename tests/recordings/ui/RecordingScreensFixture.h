@@ -201,6 +201,7 @@ class KeptLoader : public SocRecordingListLoader {
 class NoSendHost : public SocBizHost {
  public:
   bool loginedSuccess() const override { return true; }
+  bool isOnline(bool) override { return true; }
   bool isGuest() const override { return guest; }
   std::int32_t myUid() const override { return 77; }
   void sendDataWithEncrypt(std::string) override {}

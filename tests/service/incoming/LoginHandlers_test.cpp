@@ -352,9 +352,8 @@ TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor
   }
 }
 
-// Neither a kicked guest nor a kicked account is acknowledged here: the guest logs in again, and
-// the account's acknowledgement left from the network centre before its logout. Another event is
-// acknowledged by its handler.
+// Neither a kicked guest nor a kicked account is acknowledged: the guest logs in again, and the
+// account's link was closed by its logout. Another event is acknowledged by its handler.
 TEST_F(LoginHandlersTest, KickOfAGuestReloginsAndOfAnAccountIsNotAcknowledgedAgain) {
   pb::LoginEvent event;
   event.set_event(pb::LoginEventEventKick);

@@ -230,7 +230,8 @@ TEST_F(ImNetCenterTest, DroppedConnectionStartsARelogin) {
   EXPECT_EQ(biz.daemonStarts, 1) << "the application stays up in the background for the relogin";
 }
 
-TEST_F(ImNetCenterTest, KickOfAnAccountIsAcknowledgedThenLogsOutAndIsStillHandedOn) {
+// A kicked account logs out without answering: on the wire only events 1 and 2 are acknowledged.
+TEST_F(ImNetCenterTest, KickOfAnAccountLogsOutUnansweredAndIsStillHandedOn) {
   start();
   centre->loginAs("10001", std::string("secret"));
   ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeLoginAck) == 1; }));
@@ -242,8 +243,9 @@ TEST_F(ImNetCenterTest, KickOfAnAccountIsAcknowledgedThenLogsOutAndIsStillHanded
   EXPECT_FALSE(biz.autoLogin);
   EXPECT_EQ(biz.logouts, 1);
   EXPECT_FALSE(centre->imTcp());
-  // The acknowledgement left before the link was dropped.
-  EXPECT_TRUE(ServicePeer::waitFor([&] { return peer.receivedCount(pb::ZProto_TypeLoginEventAck) == 1; }, 5s));
+  // Whatever the client sent before its logout reached the peer before the link's end.
+  ASSERT_TRUE(ServicePeer::waitFor([&] { return peer.sessions().empty(); }, 5s));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLoginEventAck), 0u);
   settle();
   EXPECT_EQ(peer.acceptedCount(), 1u);
 }
