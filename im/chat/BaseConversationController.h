@@ -263,6 +263,8 @@ class BaseConversationController : public ui::ViewController,
   virtual void customizeCell(std::int32_t row, ui::TableViewCell& cell);
   void voicePlayFinished(const Notification& notice);
   void audioDownloaded(const Notification& notice);
+  // Takes a loaded message's state from the store, where its bubble's played mark writes it.
+  void takeStoredState(DBTMessage& message);
   virtual void imageDownloaded(const Notification& notice);
   // A row's rich-text mask: a row fetches its missing picture or voice file the first time this
   // screen draws it, never on a redraw (a failed fetch redraws the list), so a file that cannot be
