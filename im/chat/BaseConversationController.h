@@ -168,7 +168,7 @@ class BaseConversationController : public ui::ViewController,
   void onViewDetail();
   // Moves the view by dx and dy (its origin; its size stays).
   static void moveView(ui::View& view, double dx, double dy);
-  void onCancelEdit();
+  virtual void onCancelEdit();
   void onReturnDlg();
   // The group switch: this screen has none, so it does nothing here (the group screen's toggles
   // the group's automatic reception).
@@ -306,6 +306,8 @@ class ConversationController : public BaseConversationController, public SECYDel
   // Back on top of the screen stack: the header buttons again, and an emptied conversation.
   void viewWillAppear(bool animated) override;
   void setHeaderButtons();
+  // Leaving edit mode shows the call button again, except in the secretary's chat.
+  void onCancelEdit() override;
 
  private:
   bool firstAppearance_ = false;

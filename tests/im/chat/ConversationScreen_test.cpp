@@ -1280,6 +1280,33 @@ TEST_F(ChatScreenTest, LeavingEditModeRestoresTheHeaderAndLoadsTheNextOlderPage)
   EXPECT_EQ(chat.mModel().front().text, "m0");
 }
 
+// Leaving edit mode gives a buddy's chat its call button back; the secretary's chat stays without
+// one, as whenever its header is decided: calling the built-in contact reaches no one.
+TEST_F(ChatScreenTest, LeavingEditModeOffersNoCallInTheSecretarysChat) {
+  login();
+  struct Case {
+    const char* name;
+    std::int32_t peer;
+    bool callShown;
+  };
+  const Case cases[] = {{"a buddy", kPeer, true}, {"the secretary", 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& chat = open(c.peer);
+    chat.mRemoveAllButton->setHidden(false);
+    chat.mCancelEditButton->setHidden(false);
+    chat.mBackButton->setHidden(true);
+    chat.mPhoneCallButton->setHidden(true);
+    chat.mDlgTable->setEditing(true, false);
+    ASSERT_TRUE(driver->tap(*chat.mCancelEditButton)) << driver->lastError();
+    driver->settle();
+    EXPECT_FALSE(chat.mBackButton->hidden());
+    EXPECT_FALSE(chat.mDlgTable->isEditing());
+    EXPECT_EQ(!chat.mPhoneCallButton->hidden(), c.callShown);
+    EXPECT_TRUE(chat.mAddFriendButton->hidden());
+  }
+}
+
 // ---- pictures
 
 TEST_F(ChatScreenTest, AlbumPictureGoesThroughThePreviewScaledThenUploadedAndSent) {
