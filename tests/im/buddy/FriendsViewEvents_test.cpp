@@ -251,6 +251,37 @@ TEST_F(EventsTest, BuddiesAddedRenamedAndRemoved) {
   EXPECT_FALSE(screen->model().commonSection()->holdsNumber(102));
 }
 
+// A buddy renamed by a user-detail answer is found by his new name at once, not by his old one,
+// whether his cached record took the answer before the list heard it or not.
+TEST_F(EventsTest, ABuddyRenamedByHisDetailsIsFoundByHisNewName) {
+  const auto found = [&](const std::string& text) {
+    screen->doSearch(text);
+    std::vector<std::int32_t> uids;
+    for (const auto& user : *screen->friendArrayForSearch()) uids.push_back(user->userInfo.uid);
+    return uids;
+  };
+  struct Case {
+    const char* name;
+    bool recordTakesItFirst;
+    const char* newName;
+  };
+  const Case cases[] = {{"his record took it first", true, "ziggy"}, {"the list hears it first", false, "yvonne"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = cached(101)->userInfo.nickname;
+    const std::string after = c.newName;
+    ASSERT_EQ(found(before), std::vector<std::int32_t>{101});
+    auto renamed = *db().GetUserByUid(101);
+    renamed.nickname = after;
+    db().UpdateUser(renamed);
+    if (c.recordTakesItFirst) cached(101)->userInfo = renamed;
+    deliver(94, {renamed});
+    EXPECT_EQ(found(after), std::vector<std::int32_t>{101});
+    EXPECT_TRUE(found(before).empty());
+    EXPECT_EQ(cached(101)->userInfo.nickname, after);
+  }
+}
+
 // The service's answer to a removal: the search field counts the buddies left (the store dropped the
 // buddy when the answer came), not those there were when the removal was asked for.
 TEST_F(EventsTest, TheSearchFieldCountsTheBuddiesLeftOnceARemovalIsAnswered) {
