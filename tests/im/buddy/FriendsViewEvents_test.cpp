@@ -16,6 +16,7 @@
 #include "protocol/messages/forum/Forum.pb.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "service/contacts/PhoneBook.h"
+#include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/im/buddy/BuddyListFixture.h"
 
 namespace zorva::im::test {
@@ -526,6 +527,54 @@ class FindFriendsCellTest : public BuddyListTest {
     ASSERT_EQ(biz->phoneBook().contactsCopy().size(), contacts.size());
   }
 };
+
+// A new buddy (the service's notice through the incoming handler) who is in the phone book joins
+// the phone-book group, and the service is asked to move him there from the group the notice
+// names; one the notice already puts there, and one not in the phone book, cost no request.
+TEST_F(FindFriendsCellTest, ANewBuddyFromThePhoneBookIsMovedToItsGroupOnTheService) {
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz));
+  buddy(101, "alice");
+  writeGroups({{kCommonGroup, "我的好友"}, {5, "同学"}});
+  phoneBook({{"邻居", 904, 1, 1}, {"表哥", 905, 1, 1}});
+  auto& model = showAllOpen().model();
+  using Move = std::tuple<std::uint32_t, std::int32_t, std::int32_t>;
+  struct Case {
+    const char* name;
+    std::int32_t uid, pid;
+    bool inPhoneBookGroup;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      {"a contact in another group", 904, 5, true, {Move{904u, 5, kPhoneBookGroupId}}},
+      {"a contact in the phone-book group", 905, kPhoneBookGroupId, true, {}},
+      {"not a contact", 906, 9, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = net->sentOf(pb::ZProto_TypeMoveToGroupReq).size();
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImBuddyAdded);
+    auto* info = envelope.mutable_imbuddyadded()->mutable_buddyinfo();
+    info->mutable_userinfo()->set_uid(static_cast<std::uint32_t>(c.uid));
+    info->mutable_userinfo()->set_nickname("n" + std::to_string(c.uid));
+    info->set_pid(static_cast<std::uint32_t>(c.pid));
+    biz->ProtocolPakArrived(envelope);
+    drain();
+    bool inPhoneBookGroup = false;
+    for (const auto& section : model.groupInfo())
+      if (section->groupId == kPhoneBookGroupId) inPhoneBookGroup = section->holdsNumber(c.uid);
+    EXPECT_EQ(inPhoneBookGroup, c.inPhoneBookGroup);
+    ASSERT_NE(model.commonSection(), nullptr);
+    EXPECT_EQ(ids(*model.commonSection()).front() == c.uid, !c.inPhoneBookGroup);
+    const auto sent = net->sentOf(pb::ZProto_TypeMoveToGroupReq);
+    std::vector<Move> moves;
+    for (std::size_t i = before; i < sent.size(); ++i) {
+      const auto& move = sent[i].movetogroupreq();
+      moves.emplace_back(move.who(), static_cast<std::int32_t>(move.fromfid()), static_cast<std::int32_t>(move.tofid()));
+    }
+    EXPECT_EQ(moves, c.moves);
+  }
+}
 
 // The user's own friend request (sent from the add-buddy screen): the person joins the pending
 // requests and the friend group (whose title counts him) or, when he is in the phone book, the
