@@ -174,10 +174,18 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
       const auto me = store_->ownUid();
       for (const auto& element : data) {
         const auto* record = std::any_cast<DBTUser>(&element);
-        if (!record || record->uid != me) continue;
-        if (const auto stored = store_->GetUserByUid(me)) host_.setLoginUserInfo(*stored);
-        refreshSelfNickName();
-        break;
+        if (!record) continue;
+        if (record->uid == me) {
+          if (const auto stored = store_->GetUserByUid(me)) host_.setLoginUserInfo(*stored);
+          refreshSelfNickName();
+        } else if (auto user = host_.getUserByUID(record->uid)) {
+          // The details may rename a listed buddy (his own record may have taken them already):
+          // the search index is made anew, or typing his new name would find nothing until the
+          // next rebuild while his old name still found him.
+          user->userInfo = *record;
+          user->pinyin.reset();
+          ++cacheGeneration_;
+        }
       }
       return;
     }

@@ -168,7 +168,7 @@ class BaseConversationController : public ui::ViewController,
   void onViewDetail();
   // Moves the view by dx and dy (its origin; its size stays).
   static void moveView(ui::View& view, double dx, double dy);
-  void onCancelEdit();
+  virtual void onCancelEdit();
   void onReturnDlg();
   // The group switch: this screen has none, so it does nothing here (the group screen's toggles
   // the group's automatic reception).
@@ -263,6 +263,8 @@ class BaseConversationController : public ui::ViewController,
   virtual void customizeCell(std::int32_t row, ui::TableViewCell& cell);
   void voicePlayFinished(const Notification& notice);
   void audioDownloaded(const Notification& notice);
+  // Takes a loaded message's state from the store, where its bubble's played mark writes it.
+  void takeStoredState(DBTMessage& message);
   virtual void imageDownloaded(const Notification& notice);
   // A row's rich-text mask: a row fetches its missing picture or voice file the first time this
   // screen draws it, never on a redraw (a failed fetch redraws the list), so a file that cannot be
@@ -304,6 +306,8 @@ class ConversationController : public BaseConversationController, public SECYDel
   // Back on top of the screen stack: the header buttons again, and an emptied conversation.
   void viewWillAppear(bool animated) override;
   void setHeaderButtons();
+  // Leaving edit mode shows the call button again, except in the secretary's chat.
+  void onCancelEdit() override;
 
  private:
   bool firstAppearance_ = false;

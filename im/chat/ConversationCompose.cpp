@@ -338,11 +338,7 @@ void BaseConversationController::voicePlayFinished(const Notification& notice) {
   if (!row) return;
   auto& message = mModel_[static_cast<std::size_t>(*row)];
   // Starting the playback has usually marked the note already (through the bubble's played mark).
-  if (store()) {
-    if (auto now = store()->getOneMessageFromSql("SELECT * FROM t_message where msgId = ? and fromUid = ?",
-                                                 {message.msgId, message.fromUid}))
-      message.state = now->state;
-  }
+  takeStoredState(message);
   // The user's own note in state 2 is merely saved by the service, not unplayed.
   if (isIncoming(message) && message.state == MessageState::kVoiceShown) {
     if (auto* mark = cellPart(*row, UIMsgCell::kUnplayedTag)) mark->setHidden(true);
@@ -355,8 +351,19 @@ void BaseConversationController::voicePlayFinished(const Notification& notice) {
   if (!isIncoming(following) || following.state != MessageState::kVoiceShown) return;
   if (auto* nextText = dynamic_cast<ZRichEdit*>(cellPart(next, UIMsgCell::kTextTag))) {
     nextText->playAudio();
-    following.state = 3;  // its bubble sent the read mark as it started
+    // Played only when its file is here: the bubble then sent the read mark and stored the note as
+    // played. A missing file is merely fetched, and the note stays unplayed: taking it as played
+    // here would hide its mark and detach it from its bubble on the next redraw, so a later play
+    // stopped early would send no read mark while the row showed the note played.
+    takeStoredState(following);
   }
+}
+
+void BaseConversationController::takeStoredState(DBTMessage& message) {
+  if (!store()) return;
+  if (auto now = store()->getOneMessageFromSql("SELECT * FROM t_message where msgId = ? and fromUid = ?",
+                                               {message.msgId, message.fromUid}))
+    message.state = now->state;
 }
 
 void BaseConversationController::audioDownloaded(const Notification& notice) {
@@ -369,6 +376,11 @@ void BaseConversationController::audioDownloaded(const Notification& notice) {
     if (info.value("key_result", std::string()) == "result_ok") {
       text->audioDownloadReady();
       text->playAudio();
+      // The bubble marked the note played as it started: the row keeps that through a redraw,
+      // rather than showing the unplayed mark again and sending a second read mark.
+      if (path.row >= 0 && path.row < static_cast<std::int32_t>(mModel_.size()) &&
+          mModel_[static_cast<std::size_t>(path.row)].msgId == taskId)
+        takeStoredState(mModel_[static_cast<std::size_t>(path.row)]);
     } else {
       reloadView();
     }

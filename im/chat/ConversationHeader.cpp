@@ -146,6 +146,13 @@ void ConversationController::setHeaderButtons() {
   }
 }
 
+void ConversationController::onCancelEdit() {
+  BaseConversationController::onCancelEdit();
+  // The secretary's chat never offers the call: calling the built-in contact 10 reaches no one,
+  // and the header hides the button for it whenever it decides the buttons.
+  if (mFriendUid_ == kSecretaryUid) mPhoneCallButton->setHidden(true);
+}
+
 void ConversationController::viewDidLoad() {
   BaseConversationController::viewDidLoad();
   for (const auto& button : {mAddFriendButton, mPhoneCallButton, mCancelEditButton, mRemoveAllButton,

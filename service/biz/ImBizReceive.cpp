@@ -188,7 +188,9 @@ void ImBiz::runFollowUp(const NotificationTaskData& task) {
   switch (task.uri) {
     case pb::ZProto_TypeUpdateIgnorePushAck: {
       const auto& ack = envelope.updateignorepushack();
-      if (ack.has_type() && ack.type() == 0 && ack.has_result() && ack.result() == 0)
+      // An absent type reads 0 and an absent isIgnore false: a confirmation that leaves the default
+      // type out still concerns the instant-messaging push.
+      if (ack.type() == 0 && ack.has_result() && ack.result() == 0)
         isIgnoreImDetailPush = ack.isignore();
       break;
     }

@@ -415,7 +415,8 @@ std::int32_t ImReceivedPakHandler::RegisterAck(const pb::ZProto& envelope, BizDa
 std::int32_t ImReceivedPakHandler::UpdateIgnorePushAck(const pb::ZProto& envelope, BizDataArray&) {
   const auto& ack = envelope.updateignorepushack();
   const auto result = resultOf(ack);
-  if (result == 0 && ack.has_type()) {
+  // An absent type reads 0: the answer concerns the instant-messaging push.
+  if (result == 0) {
     if (ack.type() == 0) Utils::logf(LogModule::kService, LogLevel::kInfo, "Update ignore im push to {}", ack.isignore() ? 1 : 0);
     if (ack.type() == 1) Utils::logf(LogModule::kService, LogLevel::kInfo, "Update session push to {}", ack.isignore() ? 1 : 0);
   }

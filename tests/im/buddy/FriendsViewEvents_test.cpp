@@ -16,6 +16,7 @@
 #include "protocol/messages/forum/Forum.pb.h"
 #include "protocol/messages/profile/Profile.pb.h"
 #include "service/contacts/PhoneBook.h"
+#include "service/incoming/ImReceivedPakHandler.h"
 #include "tests/im/buddy/BuddyListFixture.h"
 
 namespace zorva::im::test {
@@ -249,6 +250,37 @@ TEST_F(EventsTest, BuddiesAddedRenamedAndRemoved) {
   deliver(92, {ImUserNotification{102, 0, {}, {}}});
   EXPECT_EQ(cached(102), nullptr);
   EXPECT_FALSE(screen->model().commonSection()->holdsNumber(102));
+}
+
+// A buddy renamed by a user-detail answer is found by his new name at once, not by his old one,
+// whether his cached record took the answer before the list heard it or not.
+TEST_F(EventsTest, ABuddyRenamedByHisDetailsIsFoundByHisNewName) {
+  const auto found = [&](const std::string& text) {
+    screen->doSearch(text);
+    std::vector<std::int32_t> uids;
+    for (const auto& user : *screen->friendArrayForSearch()) uids.push_back(user->userInfo.uid);
+    return uids;
+  };
+  struct Case {
+    const char* name;
+    bool recordTakesItFirst;
+    const char* newName;
+  };
+  const Case cases[] = {{"his record took it first", true, "ziggy"}, {"the list hears it first", false, "yvonne"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = cached(101)->userInfo.nickname;
+    const std::string after = c.newName;
+    ASSERT_EQ(found(before), std::vector<std::int32_t>{101});
+    auto renamed = *db().GetUserByUid(101);
+    renamed.nickname = after;
+    db().UpdateUser(renamed);
+    if (c.recordTakesItFirst) cached(101)->userInfo = renamed;
+    deliver(94, {renamed});
+    EXPECT_EQ(found(after), std::vector<std::int32_t>{101});
+    EXPECT_TRUE(found(before).empty());
+    EXPECT_EQ(cached(101)->userInfo.nickname, after);
+  }
 }
 
 // The service's answer to a removal: the search field counts the buddies left (the store dropped the
@@ -495,6 +527,54 @@ class FindFriendsCellTest : public BuddyListTest {
     ASSERT_EQ(biz->phoneBook().contactsCopy().size(), contacts.size());
   }
 };
+
+// A new buddy (the service's notice through the incoming handler) who is in the phone book joins
+// the phone-book group, and the service is asked to move him there from the group the notice
+// names; one the notice already puts there, and one not in the phone book, cost no request.
+TEST_F(FindFriendsCellTest, ANewBuddyFromThePhoneBookIsMovedToItsGroupOnTheService) {
+  biz->setIncomingHandler(std::make_shared<ImReceivedPakHandler>(*biz));
+  buddy(101, "alice");
+  writeGroups({{kCommonGroup, "我的好友"}, {5, "同学"}});
+  phoneBook({{"邻居", 904, 1, 1}, {"表哥", 905, 1, 1}});
+  auto& model = showAllOpen().model();
+  using Move = std::tuple<std::uint32_t, std::int32_t, std::int32_t>;
+  struct Case {
+    const char* name;
+    std::int32_t uid, pid;
+    bool inPhoneBookGroup;
+    std::vector<Move> moves;
+  };
+  const Case cases[] = {
+      {"a contact in another group", 904, 5, true, {Move{904u, 5, kPhoneBookGroupId}}},
+      {"a contact in the phone-book group", 905, kPhoneBookGroupId, true, {}},
+      {"not a contact", 906, 9, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = net->sentOf(pb::ZProto_TypeMoveToGroupReq).size();
+    pb::ZProto envelope;
+    envelope.set_uri(pb::ZProto_TypeImBuddyAdded);
+    auto* info = envelope.mutable_imbuddyadded()->mutable_buddyinfo();
+    info->mutable_userinfo()->set_uid(static_cast<std::uint32_t>(c.uid));
+    info->mutable_userinfo()->set_nickname("n" + std::to_string(c.uid));
+    info->set_pid(static_cast<std::uint32_t>(c.pid));
+    biz->ProtocolPakArrived(envelope);
+    drain();
+    bool inPhoneBookGroup = false;
+    for (const auto& section : model.groupInfo())
+      if (section->groupId == kPhoneBookGroupId) inPhoneBookGroup = section->holdsNumber(c.uid);
+    EXPECT_EQ(inPhoneBookGroup, c.inPhoneBookGroup);
+    ASSERT_NE(model.commonSection(), nullptr);
+    EXPECT_EQ(ids(*model.commonSection()).front() == c.uid, !c.inPhoneBookGroup);
+    const auto sent = net->sentOf(pb::ZProto_TypeMoveToGroupReq);
+    std::vector<Move> moves;
+    for (std::size_t i = before; i < sent.size(); ++i) {
+      const auto& move = sent[i].movetogroupreq();
+      moves.emplace_back(move.who(), static_cast<std::int32_t>(move.fromfid()), static_cast<std::int32_t>(move.tofid()));
+    }
+    EXPECT_EQ(moves, c.moves);
+  }
+}
 
 // The user's own friend request (sent from the add-buddy screen): the person joins the pending
 // requests and the friend group (whose title counts him) or, when he is in the phone book, the

@@ -31,6 +31,7 @@
 #include "tests/media/SpeechSamples.h"
 #include "tests/media/client/AudioMgrFakes.h"
 #include "tools/mediapeer/PeerSpeech.h"
+#include "tests/foundation/transfer/TransferFakes.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TaggedJpeg.h"
@@ -887,6 +888,96 @@ TEST_F(ChatScreenTest, TheOwnNotePlayedToItsEndStartsThePeersNextNote) {
   EXPECT_EQ(stateOf(21, kOwn), 3);
 }
 
+// A voice note whose file the media server holds back until the test lets it go. The gate is
+// opened when the holder ends, before the server stops, so the server's thread never waits on it.
+struct HeldVoiceFile {
+  HeldVoiceFile() {
+    http.server().Get("/m/late.aud", [gate = gate, asked = asked](const httplib::Request&, httplib::Response& response) {
+      ++*asked;
+      gate->wait();
+      response.set_content(std::string(ui::test::FakeVoiceAudio::kHeader) + "late", "application/octet-stream");
+    });
+    http.start();
+  }
+  ~HeldVoiceFile() { gate->open(); }
+  std::string text() const { return "  00:05  " + Utils::formatAudioTag(address()); }
+  std::string address() const { return http.url("/m/late.aud"); }
+
+  zorva::test::LoopbackHttpServer http;
+  std::shared_ptr<zorva::test::Gate> gate = std::make_shared<zorva::test::Gate>();
+  std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+};
+
+// The next unplayed note whose file is not here yet is fetched, not played: it stays unplayed in the
+// store and on its row (a redraw shows its mark and keeps its read mark to send), and plays with its
+// read mark once the file comes.
+TEST_F(ChatScreenTest, TheNextNoteWithoutItsFileStaysUnplayedUntilItArrives) {
+  HeldVoiceFile late;
+  login();
+  stored(kPeer, 21, voiceNote("first"), 0, kT0);
+  stored(kPeer, 22, late.text(), 0, kT0 + 1);
+  auto& chat = open();
+  ASSERT_TRUE(runUntil([&] { return *late.asked == 1; })) << "drawing the row asks for its file";
+  const auto textOf = [&](int row) {
+    return dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, row})->viewWithTag(UIMsgCell::kTextTag));
+  };
+  const auto markShown = [&](int row) {
+    chat.mDlgTable->reloadData();
+    driver->settle();
+    auto* mark = chat.mDlgTable->cellForRowAtIndexPath({0, row})->viewWithTag(UIMsgCell::kUnplayedTag);
+    return mark && !mark->hidden();
+  };
+  ASSERT_NE(textOf(0), nullptr);
+  textOf(0)->playAudio();
+  ASSERT_EQ(audio->started.size(), 1u);
+  audio->player()->playDidStopped(true);
+  driver->settle();
+  ASSERT_TRUE(runUntil([&] { return !readMarks().empty(); }));
+  settle();
+  EXPECT_EQ(audio->started.size(), 1u) << "nothing to play yet";
+  EXPECT_EQ(readMarks(), std::vector<std::int32_t>{21});
+  EXPECT_EQ(stateOf(22, kPeer), 2);
+  EXPECT_EQ(chat.mModel()[1].state, 2);
+  EXPECT_TRUE(markShown(1)) << "a redraw still shows the note unplayed";
+
+  late.gate->open();
+  ASSERT_TRUE(runUntil([&] { return audio->started.size() == 2; })) << "the note plays as its file arrives";
+  EXPECT_EQ(audio->started[1], *Utils::getLocalAudioFilePath(late.address()));
+  ASSERT_TRUE(runUntil([&] { return readMarks().size() == 2; }));
+  settle();
+  EXPECT_EQ(readMarks(), (std::vector<std::int32_t>{21, 22}));
+  EXPECT_EQ(stateOf(22, kPeer), 3);
+  EXPECT_EQ(chat.mModel()[1].state, 3);
+  EXPECT_FALSE(markShown(1)) << "a redraw keeps it played";
+}
+
+// A voice note the user tapped while its file was missing plays as soon as the file arrives, once,
+// and counts as played from then on.
+TEST_F(ChatScreenTest, ATappedNoteWithoutItsFilePlaysWhenTheFileArrives) {
+  HeldVoiceFile late;
+  login();
+  stored(kPeer, 31, late.text(), 0, kT0);
+  auto& chat = open();
+  ASSERT_TRUE(runUntil([&] { return *late.asked == 1; }));
+  auto* note = dynamic_cast<ui::ZRichEdit*>(chat.mDlgTable->cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kTextTag));
+  ASSERT_NE(note, nullptr);
+  ASSERT_TRUE(driver->tap(*note)) << driver->lastError();
+  settle();
+  EXPECT_TRUE(audio->started.empty());
+  EXPECT_TRUE(readMarks().empty());
+  EXPECT_EQ(*late.asked, 1) << "the fetch under way is not asked for again";
+
+  late.gate->open();
+  ASSERT_TRUE(runUntil([&] { return !audio->started.empty(); }));
+  EXPECT_EQ(audio->started, std::vector<std::filesystem::path>{*Utils::getLocalAudioFilePath(late.address())});
+  ASSERT_TRUE(runUntil([&] { return !readMarks().empty(); }));
+  settle();
+  EXPECT_EQ(readMarks(), std::vector<std::int32_t>{31});
+  EXPECT_EQ(stateOf(31, kPeer), 3);
+  EXPECT_EQ(chat.mModel()[0].state, 3);
+  EXPECT_EQ(store.store->GetUnreadMsgCountForUser(kPeer), 0);
+}
+
 // ---- header
 
 TEST_F(ChatScreenTest, PresenceLineFollowsStatusNoticesWithOneLogoutQuery) {
@@ -1187,6 +1278,33 @@ TEST_F(ChatScreenTest, LeavingEditModeRestoresTheHeaderAndLoadsTheNextOlderPage)
   EXPECT_FALSE(chat.mDlgTable->isEditing());
   EXPECT_EQ(chat.mModel().size(), 30u) << "the next older page above the " << firstPage << " shown";
   EXPECT_EQ(chat.mModel().front().text, "m0");
+}
+
+// Leaving edit mode gives a buddy's chat its call button back; the secretary's chat stays without
+// one, as whenever its header is decided: calling the built-in contact reaches no one.
+TEST_F(ChatScreenTest, LeavingEditModeOffersNoCallInTheSecretarysChat) {
+  login();
+  struct Case {
+    const char* name;
+    std::int32_t peer;
+    bool callShown;
+  };
+  const Case cases[] = {{"a buddy", kPeer, true}, {"the secretary", 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& chat = open(c.peer);
+    chat.mRemoveAllButton->setHidden(false);
+    chat.mCancelEditButton->setHidden(false);
+    chat.mBackButton->setHidden(true);
+    chat.mPhoneCallButton->setHidden(true);
+    chat.mDlgTable->setEditing(true, false);
+    ASSERT_TRUE(driver->tap(*chat.mCancelEditButton)) << driver->lastError();
+    driver->settle();
+    EXPECT_FALSE(chat.mBackButton->hidden());
+    EXPECT_FALSE(chat.mDlgTable->isEditing());
+    EXPECT_EQ(!chat.mPhoneCallButton->hidden(), c.callShown);
+    EXPECT_TRUE(chat.mAddFriendButton->hidden());
+  }
 }
 
 // ---- pictures

@@ -269,6 +269,39 @@ TEST_F(ImBizRegistryTest, FollowUpWorkRunsBeforeListenersHear) {
   EXPECT_TRUE(net->watched.back());
 }
 
+TEST_F(ImBizRegistryTest, TheIgnoreSettingIsKeptFromConfirmedAnswersOfTheInstantMessagingKind) {
+  // An absent type reads 0 and an absent isIgnore reads false.
+  struct Case {
+    const char* name;
+    bool before;
+    std::optional<int> result;
+    std::optional<int> type;
+    std::optional<bool> isIgnore;
+    bool after;
+  };
+  const Case cases[] = {
+      {"confirmed ignore without type", false, 0, std::nullopt, true, true},
+      {"confirmed ignore of type 0", false, 0, 0, true, true},
+      {"confirmed without type or flag", true, 0, std::nullopt, std::nullopt, false},
+      {"session push of type 1", false, 0, 1, true, false},
+      {"refused without type", false, 1, std::nullopt, true, false},
+      {"refused of type 0", true, 2, 0, false, true},
+      {"answer without result", false, std::nullopt, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    biz->isIgnoreImDetailPush = c.before;
+    pb::ZProto envelope = envelopeOf(pb::ZProto_TypeUpdateIgnorePushAck);
+    auto* ack = envelope.mutable_updateignorepushack();
+    if (c.result) ack->set_result(static_cast<pb::UpdateIgnorePushAck_Result>(*c.result));
+    if (c.type) ack->set_type(static_cast<pb::IgnorePushType>(*c.type));
+    if (c.isIgnore) ack->set_isignore(*c.isIgnore);
+    biz->ProtocolPakArrived(envelope);
+    drain();
+    EXPECT_EQ(biz->isIgnoreImDetailPush.load(), c.after);
+  }
+}
+
 TEST_F(ImBizRegistryTest, TheLastReferenceDroppedDuringADeliveryEndsTheObjectOnTheMainLoop) {
   auto listener = std::make_shared<RecordingListener>();
   std::weak_ptr<ImBiz> watch = biz;

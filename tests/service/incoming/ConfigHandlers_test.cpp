@@ -88,6 +88,46 @@ TEST_F(ConfigHandlersTest, EveryNoticeIsAnsweredAndKeptAgainAndWithoutAnId) {
   for (const auto& notice : *kept) EXPECT_EQ(notice.reserve2, 0) << "nothing writes reserve2";
 }
 
+// A shown notice without a title element is kept under "社区消息", with its own title under that;
+// each shown notice, and only a shown one, has the unread numbers counted again.
+TEST_F(ConfigHandlersTest, ShownNoticesTakeTheDefaultTitleAndRefreshTheUnreadNumbers) {
+  app->version = "2.0.0";
+  const std::string body = "<content><message>hello</message></content>";
+  struct Row {
+    const char* name;
+    std::string text;
+    std::optional<std::string> keptAs;
+  };
+  const Row rows[] = {
+      {"without a title", "<platform>all</platform><from_version>1.0.0</from_version>" + body, "社区消息"},
+      {"with its own title", "<platform>all</platform><from_version>1.0.0</from_version><title>公告</title>" + body,
+       "公告"},
+      {"for a later version", "<platform>all</platform><from_version>3.0.0</from_version>" + body, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto kept = [&](const std::string& title) {
+      return store->GetCommunityMessageByTitle(title).value_or(std::vector<DBCommunityMessage>{}).size();
+    };
+    const auto before = std::pair{kept("社区消息"), kept("公告")};
+    const auto refreshes = app->refreshes;
+    pb::SystemMessageInfo2Notify notice;
+    notice.set_id(7);
+    notice.set_message(row.text);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(249, notice, data), 0);
+    const auto after = std::pair{kept("社区消息"), kept("公告")};
+    const auto expected = std::pair{before.first + (row.keptAs == "社区消息" ? 1u : 0u),
+                                    before.second + (row.keptAs == "公告" ? 1u : 0u)};
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(app->refreshes - refreshes, row.keptAs ? 1 : 0);
+  }
+  // The account's own welcome notice is kept under the same title.
+  const auto untitled = store->GetCommunityMessageByTitle("社区消息");
+  ASSERT_TRUE(untitled);
+  EXPECT_TRUE(std::any_of(untitled->begin(), untitled->end(), [](const auto& m) { return m.content == "hello"; }));
+}
+
 TEST(SystemMessageTextTest, FindsTheFirstElementAndRefusesEmptyOrReversedOnes) {
   EXPECT_EQ(SystemMessageText::findXmlTag("<a>x</a><a>y</a>", "<a>", "</a>"), "x");
   EXPECT_EQ(SystemMessageText::findXmlTag("<a></a>", "<a>", "</a>"), std::nullopt);

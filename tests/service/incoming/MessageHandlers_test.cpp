@@ -104,6 +104,56 @@ TEST_F(MessageHandlersTest, ADuplicateIsStoredOnceButCounted) {
   EXPECT_EQ(net->sentOf(63).size(), 2u);
 }
 
+// The shell of an application in the background: each announced message becomes a local notice.
+class BackgroundShell : public DetachedShell {
+ public:
+  bool isAppActive() const override { return false; }
+  void addLocalPushNotification(const std::string& body, const std::string&, const std::string&) override {
+    bodies.push_back(body);
+  }
+  std::vector<std::string> bodies;
+};
+
+// One message of a delivery is announced: the last of a live one (a repeat or a voice note
+// included), the first of an offline batch.
+TEST_F(MessageHandlersTest, TheLastLiveMessageAndTheFirstOfflineOneAreAnnounced) {
+  DBTUser buddy;
+  buddy.uid = kPeer;
+  buddy.nickname = "小王";
+  ASSERT_TRUE(store->AddFriend(buddy));
+  auto shell = std::make_shared<BackgroundShell>();
+  biz->setShell(shell);
+  const std::string voice = "  00:05  " + Utils::formatAudioTag("http://v.example/n.aud");
+  struct Case {
+    const char* name;
+    int uri;
+    std::vector<pb::ImMsg> messages;
+    std::string announced;
+  };
+  const Case cases[] = {
+      {"live", 62, {message(1, "A"), message(2, "B"), message(3, "C")}, "小王: C"},
+      {"live ending with a repeat", 62, {message(4, "D"), message(5, "E"), message(2, "B")}, "小王: B"},
+      {"live ending with a voice note", 62, {message(6, "F"), message(7, voice)}, "小王给你发送了一条语音信息"},
+      {"offline", 66, {message(0, "G", "uuid-g"), message(0, "H", "uuid-h"), message(0, "I", "uuid-i")}, "小王: G"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell->bodies.clear();
+    pb::ZProto envelope;
+    envelope.set_uri(static_cast<pb::ZProto_Type>(c.uri));
+    for (const auto& m : c.messages) {
+      if (c.uri == 62)
+        *envelope.mutable_immsgreceivedreq()->add_msglist() = m;
+      else
+        *envelope.mutable_imofflinemsgreq()->add_msglist() = m;
+    }
+    BizDataArray data;
+    dispatch(envelope, data);
+    loop.runUntilIdle();
+    EXPECT_EQ(shell->bodies, std::vector<std::string>{c.announced});
+  }
+}
+
 TEST_F(MessageHandlersTest, AnEmptyListIsAcknowledgedLiveOrOffline) {
   BizDataArray data;
   EXPECT_EQ(dispatch(62, pb::ImMsgReceivedReq{}, data), 0);

@@ -12,7 +12,9 @@ namespace zorva {
 namespace {
 
 using testing::at;
+using testing::envelopeWith;
 using testing::IncomingTest;
+using testing::RecordingListener;
 
 class UserHandlersTest : public IncomingTest {
  protected:
@@ -205,6 +207,107 @@ TEST_F(UserHandlersTest, PortraitsWithoutUidAndLocationsWithoutDistanceAreSkippe
   ASSERT_EQ(data.size(), 1u);
   EXPECT_EQ(at<DBTUser>(data, 0).uid, 12);
   EXPECT_EQ(store->GetUserByUid(12)->distance, 300);
+}
+
+// A location answer writes and reports only distances that changed; a refused one (result 1)
+// changes no row and still reaches the listeners, with nothing in hand.
+TEST_F(UserHandlersTest, LocationsChangeOnlyMovedDistancesAndARefusedAnswerNone) {
+  for (const auto& [uid, name] : {std::pair{21, "near"}, std::pair{22, "moved"}}) {
+    storeUser(uid, name);
+    auto user = *store->GetUserByUid(uid);
+    user.distance = 500;
+    ASSERT_TRUE(store->UpdateUser(user));
+  }
+  const auto answer = [](std::optional<pb::ImUsersLocationAck_Result> result) {
+    pb::ImUsersLocationAck ack;
+    if (result) ack.set_result(*result);
+    for (const auto& [uid, distance] : {std::pair{21u, 500u}, std::pair{22u, 800u}, std::pair{23u, 40u}}) {
+      auto* entry = ack.add_userlocationlist();
+      entry->set_uid(uid);
+      entry->set_distance(distance);
+    }
+    return envelopeWith(pb::ZProto_TypeImUsersLocationAck, ack);
+  };
+  const auto distances = [&] {
+    std::vector<std::int32_t> found;
+    for (std::int32_t uid : {21, 22, 23}) {
+      const auto user = store->GetUserByUid(uid);
+      found.push_back(user ? user->distance : -1);
+    }
+    return found;
+  };
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {pb::ZProto_TypeImUsersLocationAck});
+
+  biz->ProtocolPakArrived(answer(pb::ImUsersLocationAck_Result_Result1));
+  drain();
+  EXPECT_EQ(distances(), (std::vector<std::int32_t>{500, 500, -1}));
+  ASSERT_EQ(listener->calls.size(), 1u);
+  EXPECT_EQ(listener->calls[0].result, 1);
+  EXPECT_EQ(listener->calls[0].dataCount, 0u);
+
+  BizDataArray data;
+  EXPECT_EQ(dispatch(answer(pb::ImUsersLocationAck_Result_Result0), data), 0);
+  std::vector<std::pair<std::int32_t, std::int32_t>> reported;
+  for (std::size_t i = 0; i < data.size(); ++i) reported.emplace_back(at<DBTUser>(data, i).uid, at<DBTUser>(data, i).distance);
+  EXPECT_EQ(reported, (std::vector<std::pair<std::int32_t, std::int32_t>>{{22, 800}, {23, 40}}));
+  EXPECT_EQ(distances(), (std::vector<std::int32_t>{500, 800, 40}));
+  EXPECT_EQ(store->GetUserByUid(21)->nickname, "near");
+}
+
+// IM-number answers are stored whatever their result: a pair for a user without a row adds one, a
+// pair without a number stores 0. The display record waiting for a user's details takes the first
+// complete pair for its own user and then stops listening.
+TEST_F(UserHandlersTest, ImNumbersAreStoredWhateverTheResultAndTheWaitingRecordTakesItsOwnPair) {
+  struct Details : DBTUser_UI_Delegate {
+    void detailFetched(DBTUser_UI&) override { ++fetched; }
+    int fetched = 0;
+  };
+  struct ClearRegistry {
+    ~ClearRegistry() { DBTUserUIRegistry::shared().clear(); }
+  } clearRegistry;
+  storeUser(42, "nick");
+  auto row = *store->GetUserByUid(42);
+  row.imid = 4000;
+  ASSERT_TRUE(store->UpdateUser(row));
+  biz->state.loginedSuccess = true;
+  auto screen = std::make_shared<Details>();
+  auto record = DBTUser_UI::getDBTUser_UI(row, std::nullopt, *biz);
+  record->startFetchUserInfo(screen, false, true, false, false, false);
+  auto listener = std::make_shared<RecordingListener>();
+  biz->addProtocolListener(listener, {pb::ZProto_TypeImUserImidAck});
+  const auto answer = [&](pb::ImUserImidAck_Result result, std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>> pairs) {
+    pb::ImUserImidAck ack;
+    ack.set_result(result);
+    for (const auto& [uid, imid] : pairs) {
+      auto* pair = ack.add_idlist();
+      pair->set_uid(uid);
+      if (imid) pair->set_imid(*imid);
+    }
+    biz->ProtocolPakArrived(envelopeWith(pb::ZProto_TypeImUserImidAck, ack));
+    drain();
+  };
+  const auto imidOf = [&](std::int32_t uid) {
+    const auto user = store->GetUserByUid(uid);
+    return user ? user->imid : -1;
+  };
+
+  answer(pb::ImUserImidAck_Result_Result1, {{43, 4300}, {42, std::nullopt}});
+  EXPECT_EQ(imidOf(43), 4300) << "a new row";
+  EXPECT_EQ(imidOf(42), 0) << "no number stores 0";
+  ASSERT_EQ(listener->calls.size(), 1u);
+  EXPECT_EQ(listener->calls[0].result, 1);
+  EXPECT_EQ(listener->calls[0].dataCount, 2u);
+  EXPECT_EQ(screen->fetched, 0) << "an incomplete pair is passed over";
+
+  answer(pb::ImUserImidAck_Result_Result0, {{43, 4301}, {42, 4242}});
+  EXPECT_EQ(screen->fetched, 1);
+  EXPECT_EQ(record->userInfo.imid, 4242);
+
+  answer(pb::ImUserImidAck_Result_Result0, {{42, 4343}});
+  EXPECT_EQ(imidOf(42), 4343);
+  EXPECT_EQ(screen->fetched, 1) << "the record stopped listening";
+  EXPECT_EQ(record->userInfo.imid, 4242);
 }
 
 TEST_F(UserHandlersTest, UnchangedRemarksAreNeitherWrittenNorAppended) {
