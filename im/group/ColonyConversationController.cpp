@@ -109,6 +109,13 @@ void ColonyConversationController::loadView() {
   mTopChannelBar->addSubview(mChannelBarRightIcon);
 }
 
+// Leaving edit mode keeps the call button hidden: a group has no one to call, and the screen hides
+// it when it loads.
+void ColonyConversationController::onCancelEdit() {
+  BaseConversationController::onCancelEdit();
+  mPhoneCallButton->setHidden(true);
+}
+
 void ColonyConversationController::viewDidLoad() {
   BaseConversationController::viewDidLoad();
   mAddFriendButton->setHidden(true);

@@ -59,6 +59,7 @@ class ColonyConversationController : public BaseConversationController, public u
 
   void loadView() override;
   void viewDidLoad() override;
+  void onCancelEdit() override;
   // Drops the refresh header with the view, so the reloaded table gets a new one.
   void viewDidUnload() override;
 

@@ -67,6 +67,18 @@ TEST_F(GroupScreenTest, TheChatAnswersItsLastUpdateAsTheMomentAsked) {
   EXPECT_LE(*answered, after);
 }
 
+TEST_F(GroupScreenTest, LeavingEditModeOffersNoCall) {
+  auto& chat = openGroup();
+  chat.mRemoveAllButton->setHidden(false);
+  chat.mCancelEditButton->setHidden(false);
+  chat.mBackButton->setHidden(true);
+  chat.mDlgTable->setEditing(true, false);
+  chat.onCancelEdit();  // the group's own bar button sits over it on this screen
+  driver->settle();
+  EXPECT_FALSE(chat.mBackButton->hidden());
+  EXPECT_TRUE(chat.mPhoneCallButton->hidden());
+}
+
 TEST_F(GroupScreenTest, SendThrottleRefusesWithinTwoWholeSecondsAndKeepsTheText) {
   auto& chat = openGroup();
   struct Case {
