@@ -408,14 +408,15 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   // there replaces all of the user's roles. That short number is held in asid; the model's topAsid
   // is never given a value and reads 0, so comparing with it would file a role given for the top
   // channel by its short number as a sub-channel role beside the user's old ones, and would take a
-  // notice naming channel 0 for the top channel. A manager (150) of a sub-channel is recorded as a
-  // member (100) of the top channel and nothing for the sub-channel.
+  // notice naming channel 0 for the top channel. A manager (150) of a sub-channel is a member (100)
+  // of the top channel as well, and keeps the 150 in the sub-channel itself: recording only the 100
+  // would take the new manager's rights and manager icon away in the very sub-channel he was given
+  // them for, until the next member list.
   if (sid == model.asid() || sid == model.topSid()) {
     record->roles.clear();
     record->addRole(role, sid);
-  } else if (role == 150) {
-    record->addRole(100, model.topSid());
   } else {
+    if (role == 150) record->addRole(100, model.topSid());
     record->addRole(role, sid);
   }
   buffer.putRole(record);
@@ -479,7 +480,10 @@ std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDa
     const auto stored = directory.GetChannel(sid);
     DBTChannel channel = stored.value_or(DBTChannel{});
     channel.title = item.description();
-    channel.logoUrl = item.url();
+    // A favourite listed without a logo keeps the stored one: the directory's lists and the face
+    // answer give the channel its logo, and the favourite list names none for most channels, so
+    // taking its empty address would blank the logo of every favourite on every list that shows it.
+    if (!item.url().empty()) channel.logoUrl = item.url();
     channel.sid = sid;
     channel.asid = static_cast<std::int64_t>(item.asid());
     addOrUpdateChannel(directory, channel, stored.has_value());

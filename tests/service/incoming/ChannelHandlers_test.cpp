@@ -492,15 +492,15 @@ TEST_F(ChannelHandlersTest, RoleChangesFollowTheTopChannelAndManagerRules) {
   members.generateOneChannelMember(50);
   auto role = members.generateOneChannelRole(50);
   role->roles[20] = 25;
-  expectRolesAfterNotices({{20, 150, {{20, 25}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
+  expectRolesAfterNotices({{20, 150, {{20, 150}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
   BizDataArray data;
   EXPECT_EQ(dispatch(47, roleNotice(51, 10, 100), data), 0);
   EXPECT_TRUE(data.empty());
 }
 
 // Each notice on a member who is a guest (25) of the top channel 10 and a member (100) of its
-// sub-channel 20: a sub-channel manager (150) is recorded as a member of the top channel and nothing
-// for the sub-channel; any role at the top channel replaces all; other sub-channel roles stand alone.
+// sub-channel 20: a sub-channel manager (150) keeps the 150 where it was given and is a member of
+// the whole channel; any role at the top channel replaces all; other sub-channel roles stand alone.
 TEST_F(ChannelHandlersTest, EachRoleNoticeLeavesTheRecordItsRuleGives) {
   BizDataArray joined;
   ASSERT_EQ(dispatch(18, joinAck(0, 10), joined), 0);  // short number 5
@@ -510,7 +510,7 @@ TEST_F(ChannelHandlersTest, EachRoleNoticeLeavesTheRecordItsRuleGives) {
     std::map<std::int32_t, std::int32_t> expected;
   };
   const Row rows[] = {
-      {20, 150, {{10, 100}, {20, 100}}},          {30, 150, {{10, 100}, {20, 100}}},
+      {20, 150, {{10, 100}, {20, 150}}},          {30, 150, {{10, 100}, {20, 100}, {30, 150}}},
       {20, 25, {{10, 25}, {20, 25}}},             {20, 175, {{10, 25}, {20, 175}}},
       {30, 100, {{10, 25}, {20, 100}, {30, 100}}}, {10, 150, {{10, 150}}},
       {10, 25, {{10, 25}}},                       {5, 100, {{5, 100}}},
@@ -770,9 +770,9 @@ TEST(LockedCurrentChannelInfoTest, TheTopShortIdIsAFieldOfItsOwnUntilReset) {
   EXPECT_EQ(model.topAsid(), 0);
 }
 
-// A face answer without a logo keeps the stored logo, as it keeps the stored name; a favourite takes
-// the logo address it is listed with, none included; a guild answer leaves the logo alone.
-TEST_F(ChannelHandlersTest, TheFaceKeepsTheStoredLogoAFavouriteTakesTheAddressItCarries) {
+// A face or favourite answer without a logo keeps the stored logo, as the face keeps the stored name;
+// a guild answer leaves the logo alone; a new logo replaces the stored one.
+TEST_F(ChannelHandlersTest, AnswersWithoutALogoKeepTheStoredLogo) {
   model->setTopSid(10);
   DBTChannel known;
   known.sid = 10;
@@ -803,8 +803,8 @@ TEST_F(ChannelHandlersTest, TheFaceKeepsTheStoredLogoAFavouriteTakesTheAddressIt
 
   item->clear_url();
   EXPECT_EQ(dispatch(12, favorites, data), 0);
-  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "") << "favourites";
-  EXPECT_EQ((*store->channelDirectory().getFavorite())[0].logoUrl, "");
+  EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10b") << "favourites";
+  EXPECT_EQ((*store->channelDirectory().getFavorite())[0].logoUrl, "http://logo/10b");
 }
 
 // A refused favourite or guild answer (result 1 or 2) stores nothing: the lists, the channels and
