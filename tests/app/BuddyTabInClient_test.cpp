@@ -18,6 +18,7 @@
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "store/DBCenter.h"
 #include "tests/app/AccountClientFixture.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/AccountWorld.h"
@@ -118,6 +119,28 @@ TEST_F(BuddyTabInClientTest, TheLaunchBuildsTheBuddyListAtOnce) {
   std::vector<std::int32_t> entries;
   for (const auto& entry : groups[0]->userList) entries.push_back(im::SectionInfo::entryId(entry));
   EXPECT_EQ(entries, (std::vector<std::int32_t>{0, 10}));
+}
+
+// A user asked to be a buddy shows on the buddy tab as pending: the tab screen hands him to its list.
+TEST_F(BuddyTabInClientTest, TheTabScreenPutsAnAskedUserOnTheListAsPending) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  // Signed in (as the guest), the store is the one the list reads and no request is left waiting.
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  auto& tabs = *client.window().tabController();
+  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  ASSERT_NE(list, nullptr);
+  auto store = DBCenter::installed();
+  ASSERT_NE(store, nullptr);
+  DBTUser asked;
+  asked.uid = 30002;
+  asked.nickname = "小雪";
+  ASSERT_TRUE(store->AddUser(asked));
+  ASSERT_EQ(list->model().pendingUser(asked.uid), nullptr);
+  tabs.addPendingFriend(asked.uid);
+  const auto pending = list->model().pendingUser(asked.uid);
+  ASSERT_NE(pending, nullptr);
+  EXPECT_EQ(pending->userInfo.nickname, "小雪");
 }
 
 // The buddy tab's login again (the launch's road, and the kick-off's "重新登录"): automatic relogin
