@@ -37,6 +37,11 @@ class BuddyTabInClientTest : public test::AccountClientFixture {
     loop.runUntilIdle();
   }
 
+  // The buddy tab's list (null when the first tab is not one).
+  static im::FriendsViewController* buddyList(TabViewController& tabs) {
+    return dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  }
+
   // The world's own timers are left out: the test sends the presence notice itself.
   servicepeer::BuddyListWorld buddies{peer, {std::chrono::hours(24), std::chrono::hours(24)}};
 };
@@ -55,7 +60,7 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   ASSERT_TRUE(runUntil([&] { return client.window().getTopViewController() != login; }));
 
   auto& tabs = *client.window().tabController();
-  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
   auto& model = list->model();
   const auto ready = [&] {
@@ -112,7 +117,7 @@ TEST_F(BuddyTabInClientTest, TheLaunchBuildsTheBuddyListAtOnce) {
   ClientStart client(loop, options);
   ASSERT_TRUE(client.start());
   auto& tabs = *client.window().tabController();
-  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
   const auto& groups = list->model().groupInfo();
   ASSERT_EQ(groups.size(), 1u);
@@ -128,7 +133,7 @@ TEST_F(BuddyTabInClientTest, TheTabScreenPutsAnAskedUserOnTheListAsPending) {
   // Signed in (as the guest), the store is the one the list reads and no request is left waiting.
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
   auto& tabs = *client.window().tabController();
-  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
   auto store = DBCenter::installed();
   ASSERT_NE(store, nullptr);
@@ -150,7 +155,7 @@ TEST_F(BuddyTabInClientTest, TheTabsLoginShowsItsProgressAndLogsInAgain) {
   ASSERT_TRUE(client.start());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
   auto& tabs = *client.window().tabController();
-  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
   tabs.setSelectedIndex(TabViewController::kFriendTab);
   const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);
