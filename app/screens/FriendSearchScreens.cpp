@@ -99,7 +99,7 @@ struct FriendPictureWorld {
     host->putUser(DBTUser_UI::getDBTUser_UI(friendPictureUser(30001, "阿杰", 1), std::nullopt, *biz));
     host->me = DBTUser_UI::getDBTUser_UI(friendPictureUser(kFriendPictureOwnUid, "我", 1), std::nullopt, *biz);
   }
-  im::FriendServices services() const { return im::FriendServices{biz, store, host, {}, {}, {}}; }
+  im::FriendServices services() const { return im::FriendServices{biz, store, host, {}, {}, {}, {}}; }
 
   std::filesystem::path folder;
   std::shared_ptr<DBCenter> store;
@@ -179,12 +179,37 @@ std::vector<NamedScreen> friendSearchScreens() {
            biz.state.is_guest = false;
          });
        }},
+      {"find-friends-guest-sheet",
+       [] {
+         // A guest touched the phone-book entry: the login sheet comes up from the bottom.
+         return friendPicture<im::SearchNewFriendViewController>([](im::SearchNewFriendViewController& screen) {
+           auto& biz = *friendPictureWorld().biz;
+           biz.state.is_guest = true;
+           screen.viewDidActive();
+           screen.searchFriendByPhone();
+           biz.state.is_guest = false;
+         });
+       }},
       {"find-by-number",
        [] {
          return friendPicture<im::SearchNewFriendByZorvaViewController>([](im::SearchNewFriendByZorvaViewController& screen) {
            screen.zorvaNumberInputTextField().setText("30002");
            screen.showOrHideCancelButton();
            screen.showSearchResultUserInfo(friendPictureUser(30002, "小雪", 0, "加我请说明来意"));
+         });
+       }},
+      {"find-by-number-guest-sheet",
+       [] {
+         // A guest found a user and touched add: the login sheet.
+         return friendPicture<im::SearchNewFriendByZorvaViewController>([](im::SearchNewFriendByZorvaViewController& screen) {
+           auto& biz = *friendPictureWorld().biz;
+           biz.state.is_guest = true;
+           screen.viewDidActive();
+           screen.zorvaNumberInputTextField().setText("30002");
+           screen.showOrHideCancelButton();
+           screen.showSearchResultUserInfo(friendPictureUser(30002, "小雪", 0, "加我请说明来意"));
+           screen.addBuddyButtonPressed();
+           biz.state.is_guest = false;
          });
        }},
       {"phone-book-matching",

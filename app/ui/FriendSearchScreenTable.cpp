@@ -4,7 +4,6 @@
 #include "app/ui/FriendsScreen.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TabViewController.h"
-#include "im/buddy/FriendsViewController.h"
 #include "im/friends/AddBuddyViewController.h"
 #include "im/friends/InvitePhonbookFriend.h"
 #include "im/friends/SearchNewFriendByPhoneViewController.h"
@@ -25,11 +24,11 @@ im::FriendServices appFriendServices() {
   services.store = DBCenter::ShareDBCenter();
   services.host = appBuddyListHost();
   services.addPendingFriend = [](std::int32_t uid) {
+    if (auto* window = friendsMainWindow(); window && window->tabController()) window->tabController()->addPendingFriend(uid);
+  };
+  services.tabBar = []() -> ui::TabBar* {
     auto* window = friendsMainWindow();
-    if (!window || !window->tabController()) return;
-    const auto& tabs = window->tabController()->viewControllers();
-    if (tabs.empty()) return;
-    if (auto* friends = dynamic_cast<im::FriendsViewController*>(tabs.front().get())) friends->model().addPendingFriend(uid);
+    return window && window->tabController() ? &window->tabController()->tabBar() : nullptr;
   };
   services.popOneKeyReg = [](ui::ViewController& over) { OneKeyRegController::popOneKeyRegView(&over); };
   services.refreshMessageCountData = [] {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "im/buddy/FriendsViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
 #include "store/DBCenter.h"
@@ -54,6 +55,12 @@ void TabViewController::refreshMessageCountData() {
   };
   setFriendBarItemText(countBadge(clamp(std::int64_t{counts.friendMessages} + counts.groupsWithUnread)));
   setChannelBarItemText(countBadge(clamp(std::int64_t{counts.colonyInvites} + counts.communityMessages)));
+}
+
+void TabViewController::addPendingFriend(std::int32_t uid) {
+  const auto& tabs = viewControllers();
+  if (tabs.size() <= static_cast<std::size_t>(kFriendTab)) return;
+  if (auto* friends = dynamic_cast<im::FriendsViewController*>(tabs[kFriendTab].get())) friends->model().addPendingFriend(uid);
 }
 
 void TabViewController::viewDidLoad() {

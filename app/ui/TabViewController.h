@@ -39,6 +39,8 @@ class TabViewController : public ui::TabBarController {
 
   // Recomputes the buddy and channel tabs' badges.
   void refreshMessageCountData();
+  // The buddy list (the first tab) shows the user asked to be a buddy as pending.
+  void addPendingFriend(std::int32_t uid);
   void setFriendBarItemText(std::optional<std::string> text) { setBadge(kFriendTab, std::move(text)); }
   void setChannelBarItemText(std::optional<std::string> text) { setBadge(kChannelTab, std::move(text)); }
   void setSelfSettingBarItemText(std::optional<std::string> text) { setBadge(kSelfSettingTab, std::move(text)); }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/text/ContactSearchUtils.h"
 #include "foundation/transfer/location.h"
@@ -319,9 +320,9 @@ void FriendsViewController::doSearch(const std::string& text) {
     indexedGeneration_ = cacheGeneration_;
   }
   const auto hits = Utils::search(std::string_view(text), kQueryFlags);
-  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "SearchResult Count:{}", hits.size());
+  Utils::consoleLog(fmt::format("SearchResult Count:{}", hits.size()));
   for (const auto uid : hits) {
-    Utils::logf(LogModule::kUserList, LogLevel::kDebug, "SearchResult Matched:{}", uid);
+    Utils::consoleLog(fmt::format("SearchResult Matched:{}", uid));
     if (auto user = host_.getUserByUID(uid)) searchResults_->push_back(std::move(user));
   }
   redraw();
@@ -397,16 +398,24 @@ std::shared_ptr<DBTUser_UI> FriendsViewController::buddyOrPending(std::int32_t u
 }
 
 std::shared_ptr<ui::TableViewCell> FriendsViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
-  const std::string text = searchField_ ? searchField_->text() : std::string{};
-  if (searching()) {
-    auto cell = getCellForTable(table);
-    if (searchResults_ && static_cast<std::size_t>(path.row) < searchResults_->size())
-      cell->userInfoUI = (*searchResults_)[static_cast<std::size_t>(path.row)];
-    cell->refreshData();
-    cell->highlightSearchKeyWord(text);
-    return cell;
-  }
+  return searching() ? getQuickMatchFriendCell(table, path) : getNormalFriendCell(table, path);
+}
+
+std::string FriendsViewController::searchText() const { return searchField_ ? searchField_->text() : std::string{}; }
+
+std::shared_ptr<ui::TableViewCell> FriendsViewController::getQuickMatchFriendCell(ui::TableView& table,
+                                                                                  ui::IndexPath path) {
+  auto cell = getCellForTable(table);
+  if (searchResults_ && static_cast<std::size_t>(path.row) < searchResults_->size())
+    cell->userInfoUI = (*searchResults_)[static_cast<std::size_t>(path.row)];
+  cell->refreshData();
+  cell->highlightSearchKeyWord(searchText());
+  return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> FriendsViewController::getNormalFriendCell(ui::TableView& table, ui::IndexPath path) {
   if (path.section == 0 && path.row == 0) return getSearchFriendCell();
+  const std::string text = searchText();
   const auto group = section(path.section);
   auto cell = getCellForTable(table);
   if (!group || static_cast<std::size_t>(path.row) >= group->userList.size()) return cell;

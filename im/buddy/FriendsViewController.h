@@ -150,7 +150,13 @@ class FriendsViewController : public ui::ViewController,
 
  private:
   std::shared_ptr<CustomCell> getCellForTable(ui::TableView& table);
+  // The rows of search mode (each a result) and of the browsing list (the find-friends row first,
+  // then the recent contacts and the groups).
+  std::shared_ptr<ui::TableViewCell> getQuickMatchFriendCell(ui::TableView& table, ui::IndexPath path);
+  std::shared_ptr<ui::TableViewCell> getNormalFriendCell(ui::TableView& table, ui::IndexPath path);
   std::shared_ptr<DBTUser_UI> buddyOrPending(std::int32_t uid) const;
+  // What the search field holds (empty without one).
+  std::string searchText() const;
   void setStatusText(const std::string& text);
   // The uid (or group id) and kind of the row.
   struct RowTarget {

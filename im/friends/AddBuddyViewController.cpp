@@ -118,7 +118,7 @@ void AddBuddyViewController::viewDidLoad() {
   }
   services_.biz->GetBuddyVerifyMethod(uid_);
   rulePending_ = true;
-  spinner_.show(view(), kAddBuddyOverlayFrame, "获取验证规则...");
+  showWaitCyleTip("获取验证规则...");
   spinner_.timer().start(services_.loop(), kRuleTimeout, false, [this] { getVerifyTypeTimeOut(); });
 }
 
@@ -126,6 +126,10 @@ void AddBuddyViewController::viewDidLoad() {
 bool AddBuddyViewController::isPhoneBookContact() const {
   return uid_ != 0 && services_.biz->phoneBook().isUidInPhoneBook(uid_);
 }
+
+void AddBuddyViewController::showWaitCyleTip(const std::string& text) { spinner_.show(view(), kAddBuddyOverlayFrame, text); }
+
+void AddBuddyViewController::closeWaiterCyleTip() { spinner_.close(); }
 
 void AddBuddyViewController::backToPrevView() {
   if (auto* nav = services_.navigator()) nav->switchFromAddBuddyView();
@@ -156,10 +160,10 @@ void AddBuddyViewController::addBuddyOKButtonPressed() {
   // A send ends the wait for the rule: its overlay and time-out go, and a late rule changes nothing.
   if (rulePending_) {
     rulePending_ = false;
-    spinner_.close();
+    closeWaiterCyleTip();
   }
   statusLabel_->setText("");
-  spinner_.show(view(), kAddBuddyOverlayFrame, "正在提交验证信息...");
+  showWaitCyleTip("正在提交验证信息...");
   // What was typed never carries the marker; only this screen adds it.
   const std::string memo = withoutPhoneBookMarker(memoTextView_->text());
   std::string text = memo;
@@ -181,7 +185,7 @@ void AddBuddyViewController::timeOut() {
   // The service answers only some requests: while still signed in the request was sent and stands
   // (pending in the friend history and the buddy list), so the screen leaves; a second send would
   // only duplicate it. Signed out meanwhile, it may never have gone out: the screen says so and stays.
-  spinner_.close();
+  closeWaiterCyleTip();
   if (services_.loggedIn()) {
     backToPrevView();
     return;
@@ -191,7 +195,7 @@ void AddBuddyViewController::timeOut() {
 
 void AddBuddyViewController::getVerifyTypeTimeOut() {
   rulePending_ = false;
-  spinner_.close();
+  closeWaiterCyleTip();
   backToPrevView();
   Toaster::showWarning("获取验证规则超时！");
 }
@@ -205,7 +209,7 @@ void AddBuddyViewController::BizNotificationToUI(std::int32_t result, std::int32
   if (uri != pb::ZProto_TypeImAddBuddyAck || data.empty()) return;
   const auto* about = std::any_cast<ImUserNotification>(&data.front());
   if (!about || about->uid != uid_) return;
-  spinner_.close();
+  closeWaiterCyleTip();
   applyAnswer(result);
 }
 
@@ -224,7 +228,7 @@ void AddBuddyViewController::applyRule(const BizDataArray& data) {
   }
   if (!forUs) return;
   rulePending_ = false;
-  spinner_.close();
+  closeWaiterCyleTip();
   for (const auto& item : data) {
     const auto* ack = std::any_cast<pb::ImBuddyVerifyAck>(&item);
     if (!ack || !isOurRule(*ack)) continue;

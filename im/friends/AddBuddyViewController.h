@@ -56,6 +56,10 @@ class AddBuddyViewController : public ui::ViewController,
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
   void timeOut();
   void getVerifyTypeTimeOut();
+  // The wait overlay: shown only when none shows (a second call changes nothing, not even the
+  // text); closing removes it and stops the pending time-out.
+  void showWaitCyleTip(const std::string& text);
+  void closeWaiterCyleTip();
   // A tap on the screen's background and the end of editing of either placeholder field leave the
   // form as it is: the text views keep what was typed and nothing is sent.
   void backgroundTap() {}

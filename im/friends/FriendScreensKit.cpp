@@ -3,6 +3,7 @@
 #include "im/buddy/BuddyListHost.h"
 #include <span>
 
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
 #include "service/biz/ImBiz.h"
@@ -22,6 +23,14 @@ SwitchViewPort* FriendServices::navigator() const {
 RunLoop& FriendServices::loop() const { return biz->mainLoop(); }
 bool FriendServices::loggedIn() const { return biz->state.loginedSuccess; }
 bool FriendServices::isGuest() const { return biz->state.is_guest; }
+
+void FriendServices::showFromTabBar(ActionSheet& sheet, View& otherwise) const {
+  if (auto* bar = tabBar ? tabBar() : nullptr) {
+    sheet.showFromTabBar(*bar);
+    return;
+  }
+  sheet.showInView(otherwise);
+}
 
 void FriendTimer::start(RunLoop& loop, Duration interval, bool repeats, std::function<void()> tick) {
   stop();

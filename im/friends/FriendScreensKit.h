@@ -24,6 +24,11 @@ class ImBiz;
 class SwitchViewPort;
 }  // namespace zorva
 
+namespace zorva::ui {
+class ActionSheet;
+class TabBar;
+}  // namespace zorva::ui
+
 namespace zorva::im {
 
 class BuddyListHost;
@@ -39,11 +44,15 @@ struct FriendServices {
   std::function<void()> refreshMessageCountData;
   // The one-key registration over the screen (the registration screen when empty).
   std::function<void(ui::ViewController& over)> popOneKeyReg;
+  // The tab bar of the application's tab screen (null while there is none).
+  std::function<ui::TabBar*()> tabBar;
 
   SwitchViewPort* navigator() const;
   RunLoop& loop() const;
   bool loggedIn() const;
   bool isGuest() const;
+  // Shows the sheet from the tab bar; without a tab screen, over the given view.
+  void showFromTabBar(ui::ActionSheet& sheet, ui::View& otherwise) const;
 };
 
 // A timer the screen owns: starting it again, stopping it or destroying it cancels what is pending.

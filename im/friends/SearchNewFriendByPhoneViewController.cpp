@@ -71,7 +71,7 @@ void SearchNewFriendByPhoneViewController::viewDidLoad() {
   if (book.hasContacts()) {
     book.startSearchContact();
   } else {
-    spinner_.show(view(), kMatchingOverlayFrame, "正在刷新通讯录...");
+    showWaitCyleTip("正在刷新通讯录...");
     book.startGetAllContacts();
   }
   tableViewInController_->setBackgroundPattern(Image::named("zorva_win_bg.png"));
@@ -125,11 +125,15 @@ void SearchNewFriendByPhoneViewController::addFriendButtonPressed(std::int32_t u
   if (auto* nav = services_.navigator()) nav->switchToAddBuddyView(uid);
 }
 
+void SearchNewFriendByPhoneViewController::showWaitCyleTip(const std::string& text) { spinner_.show(view(), kMatchingOverlayFrame, text); }
+
+void SearchNewFriendByPhoneViewController::closeWaiterCyleTip() { spinner_.close(); }
+
 void SearchNewFriendByPhoneViewController::closeSpinnerLater() {
   std::weak_ptr<SearchNewFriendByPhoneViewController> weak =
       std::static_pointer_cast<SearchNewFriendByPhoneViewController>(shared_from_this());
   services_.loop().post([weak] {
-    if (auto self = weak.lock()) self->spinner_.close();
+    if (auto self = weak.lock()) self->closeWaiterCyleTip();
   });
 }
 
@@ -255,6 +259,8 @@ std::optional<IndexPath> SearchNewFriendByPhoneViewController::willSelectRowAtIn
   auto* nav = services_.navigator();
   const auto me = DBMyInfo::ShareDBCenter();
   const std::int32_t own = me ? me->uid() : services_.store->ownUid();
+  // A contact the matching has not found (or not yet) carries uid 0; while the own uid also reads 0
+  // (no account record yet) such a contact would be taken for the user and could never be invited.
   if (contact.uid != 0 && contact.uid == own) {
     Toaster::showWarning("该用户为你自己");
   } else if (contact.userStatus == 0) {

@@ -48,6 +48,10 @@ class SearchNewFriendByPhoneViewController : public ui::ViewController,
   void refreshPhoneBook();
   void backButtonPressed();
   void addFriendButtonPressed(std::int32_t uid);
+  // The wait overlay: shown only when none shows (a second call changes nothing, not even the
+  // text); closing removes it.
+  void showWaitCyleTip(const std::string& text);
+  void closeWaiterCyleTip();
   void serviceEventNotificationHandler(std::int32_t code) override;
 
   int numberOfRowsInSection(ui::TableView& table, int section) override;

@@ -48,18 +48,14 @@ void SearchNewFriendByZorvaViewController::loadView() {
   auto root = friendsRootView();
   root->addSubview(friendsTitleBar("按Zorva号查找", [this] { backToFriendListView(); }));
   loginButton_ = friendsButton(Rect::make(254, 7, 60, 30), "登录", "btn_login_denglu.png", "btn_login_denglu_down.png");
-  loginButton_->addAction(
-      [this](Control&) {
-        if (auto* nav = services_.navigator()) nav->switchToLoginView(true);
-      },
-      ControlEvent::TouchUpInside);
+  loginButton_->addAction([this](Control&) { loginButtonPressed(); }, ControlEvent::TouchUpInside);
   root->addSubview(loginButton_);
-  searchBackgroundImageView_ = std::make_shared<ImageView>(Image::named("bg_conmmon_seach_bg.png")->stretchable(25, 0));
+  searchBackgroundImageView_ = std::make_shared<ImageView>(Image::named("bg_conmmon_seach_bg.png")->stretchable(20, 0));
   searchBackgroundImageView_->setFrame(Rect::make(10, 54, 230, 36));
   field_ = std::make_shared<TextField>(Rect::make(40, 58, 170, 28));
   field_->setPlaceholder("输入对方的Zorva号");
   field_->keyboardType = KeyboardType::NumberPad;
-  field_->addAction([this](Control&) { showOrHideCancelButton(); }, ControlEvent::EditingChanged);
+  field_->addAction([this](Control&) { textFieldValueChanged(); }, ControlEvent::EditingChanged);
   searchCancelButton_ = std::make_shared<Button>(Rect::make(210, 58, 28, 28), ButtonType::Custom);
   searchCancelButton_->setTitle("×", ControlState::Normal);
   searchCancelButton_->setTitleColor(style::color::textTertiary, ControlState::Normal);
@@ -107,6 +103,12 @@ void SearchNewFriendByZorvaViewController::viewDidActive() { loginButton_->setHi
 void SearchNewFriendByZorvaViewController::showOrHideCancelButton() {
   searchCancelButton_->setHidden(field_->text().empty());
 }
+
+void SearchNewFriendByZorvaViewController::loginButtonPressed() {
+  if (auto* nav = services_.navigator()) nav->switchToLoginView(true);
+}
+
+void SearchNewFriendByZorvaViewController::textFieldValueChanged() { showOrHideCancelButton(); }
 
 void SearchNewFriendByZorvaViewController::searchCancelButtonPressed() {
   field_->setText("");
@@ -242,7 +244,7 @@ void SearchNewFriendByZorvaViewController::askToLogIn() {
   auto self = std::static_pointer_cast<SearchNewFriendByZorvaViewController>(shared_from_this());
   sheet_ = std::make_shared<ActionSheet>(kLoginSheetTitle, self, std::string("取消"), std::nullopt,
                                          std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
-  sheet_->showInView(view());
+  services_.showFromTabBar(*sheet_, view());
 }
 
 void SearchNewFriendByZorvaViewController::addBuddyButtonPressed() {

@@ -54,6 +54,9 @@ class SearchNewFriendByZorvaViewController : public ui::ViewController,
   void addNewBuddy(const DBTUser_UI& user);
   void showStrangerUserInfo();
   void showOrHideCancelButton();
+  // Every edit of the number field shows or hides the cancel button.
+  void textFieldValueChanged();
+  void loginButtonPressed();
   void searchCancelButtonPressed();
   void backToFriendListView();
   // A tap on the screen's background and the end of the number field's editing leave everything

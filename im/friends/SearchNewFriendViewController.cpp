@@ -133,19 +133,7 @@ void SearchNewFriendViewController::refreshFriendListFromDB() {
   auto old = std::move(strangerUserInfoDictionary_);
   strangerUserInfoDictionary_.clear();
   rows_.clear();
-  for (const auto& user : users) {
-    std::shared_ptr<FriendRequestRow> row;
-    if (auto kept = old.find(user.uid); kept != old.end()) {
-      row = kept->second;
-      row->user->userInfo = user;
-      row->inviteInfo.reset();
-    } else {
-      row = std::make_shared<FriendRequestRow>();
-      row->user = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *services_.biz);
-    }
-    rows_.push_back(row);
-    strangerUserInfoDictionary_[user.uid] = row;
-  }
+  copyFriendArray(users, rows_, old, strangerUserInfoDictionary_);
   if (auto invites = services_.store->GetInvitesList()) {
     for (const auto& invite : *invites) {
       auto found = strangerUserInfoDictionary_.find(invite.uid);
@@ -157,6 +145,24 @@ void SearchNewFriendViewController::refreshFriendListFromDB() {
   sortFriendList(rows_, services_.biz->phoneBook().hasList() ? &all : nullptr,
                  [host](std::int32_t uid) { return host && host->getUserByUID(uid) != nullptr; });
   tableViewInController_->reloadData();
+}
+
+void SearchNewFriendViewController::copyFriendArray(const std::vector<DBTUser>& users, RowArray& destArray,
+                                                    const RowDictionary& olddict, RowDictionary& newdict) {
+  for (const auto& user : users) {
+    std::shared_ptr<FriendRequestRow> row;
+    if (auto kept = olddict.find(user.uid); kept != olddict.end()) {
+      row = kept->second;
+      row->user->userInfo = user;
+      // The invitations are given out afresh after the rows are made.
+      row->inviteInfo.reset();
+    } else {
+      row = std::make_shared<FriendRequestRow>();
+      row->user = DBTUser_UI::getDBTUser_UI(user, std::nullopt, *services_.biz);
+    }
+    destArray.push_back(row);
+    newdict[user.uid] = row;
+  }
 }
 
 void SearchNewFriendViewController::backToFriendListView() {
@@ -177,7 +183,7 @@ void SearchNewFriendViewController::searchFriendByPhone() {
     auto self = std::static_pointer_cast<SearchNewFriendViewController>(shared_from_this());
     loginSheet_ = std::make_shared<ActionSheet>(kLoginSheetTitle, self, std::string("取消"), std::nullopt,
                                                 std::vector<std::string>{Utils::getRegTextByPlatform(), "登录"});
-    loginSheet_->showInView(view());
+    services_.showFromTabBar(*loginSheet_, view());
     return;
   }
   if (services_.biz->IsOnline(true)) startReadPhoneBook();
@@ -199,19 +205,23 @@ void SearchNewFriendViewController::startReadPhoneBook() {
     if (auto* nav = services_.navigator()) nav->switchToSearchNewFriendByPhoneView();
     return;
   }
-  spinner_.show(view(), kPageOverlayFrame, "正在查询手机状态...");
+  showWaitCyleTip("正在查询手机状态...");
   spinner_.timer().start(services_.loop(), kBindQueryTimeout, false, [this] { queryTimeout(); });
   auto self = std::static_pointer_cast<SearchNewFriendViewController>(shared_from_this());
   services_.biz->addProtocolListener(self, {pb::ZProto_TypeGetBindMobileAck});
   services_.biz->send(toProtobuf::toImGetBindMobileReq(), true);
 }
 
+void SearchNewFriendViewController::showWaitCyleTip(const std::string& text) { spinner_.show(view(), kPageOverlayFrame, text); }
+
+void SearchNewFriendViewController::closeWaiterCyleTip() { spinner_.close(); }
+
 void SearchNewFriendViewController::queryTimeout() {
-  spinner_.close();
+  closeWaiterCyleTip();
   Toaster::showWarning("查询是否绑定手机超时");
 }
 
-void SearchNewFriendViewController::addBuddyTimeout() { spinner_.close(); }
+void SearchNewFriendViewController::addBuddyTimeout() { closeWaiterCyleTip(); }
 
 void SearchNewFriendViewController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
   switch (uri) {
@@ -232,12 +242,12 @@ void SearchNewFriendViewController::BizNotificationToUI(std::int32_t result, std
       for (const auto& item : data)
         if (const auto* added = std::any_cast<ImUserNotification>(&item)) services_.store->markOneInvite2Dealed(added->uid);
       tableViewInController_->reloadData();
-      spinner_.close();
+      closeWaiterCyleTip();
       if (services_.refreshMessageCountData) services_.refreshMessageCountData();
       refreshData();
       break;
     case pb::ZProto_TypeGetBindMobileAck: {
-      spinner_.close();
+      closeWaiterCyleTip();
       services_.biz->removeSomeListenProtocol(this, {pb::ZProto_TypeGetBindMobileAck});
       auto* nav = services_.navigator();
       if (result == 0) {
@@ -313,7 +323,7 @@ void SearchNewFriendViewController::agree(FriendRequestRow& row) {
     services_.store->markOneInvite2Dealed(uid);
     if (row.inviteInfo) row.inviteInfo->deal_status = 1;
     spinner_.timer().start(services_.loop(), kAgreeTimeout, false, [this] { addBuddyTimeout(); });
-    spinner_.show(view(), kPageOverlayFrame, "发送中");
+    showWaitCyleTip("发送中");
   } else {
     auto alert = std::make_shared<AlertView>("你未登录，请登录后再试！", "你未登录，请登录后再试",
                                              std::weak_ptr<AlertViewDelegate>{}, std::string("确定"));

@@ -50,12 +50,23 @@ class SearchNewFriendViewController : public ui::ViewController,
   // The notice line.
   void refreshData() override;
   void refreshFriendListFromDB();
+  using RowArray = std::vector<std::shared_ptr<FriendRequestRow>>;
+  using RowDictionary = std::map<std::int32_t, std::shared_ptr<FriendRequestRow>>;
+  // Makes the rows of the users in order and appends them to destArray and newdict: a user's row of
+  // olddict is reused with the user's new record (its portrait and fetched name stay), else a new
+  // row is made.
+  void copyFriendArray(const std::vector<DBTUser>& users, RowArray& destArray, const RowDictionary& olddict,
+                       RowDictionary& newdict);
   void backToFriendListView();
   void searchFriendByZorva();
   void searchFriendByPhone();
   void startReadPhoneBook();
   void queryTimeout();
   void addBuddyTimeout();
+  // The wait overlay: shown only when none shows (a second call changes nothing, not even the
+  // text); closing removes it and stops the pending time-out.
+  void showWaitCyleTip(const std::string& text);
+  void closeWaiterCyleTip();
   void loginButtonPressed();
 
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
@@ -88,8 +99,8 @@ class SearchNewFriendViewController : public ui::ViewController,
   std::vector<PhoneBookContact> contacts() const;
 
   FriendServices services_;
-  std::vector<std::shared_ptr<FriendRequestRow>> rows_;
-  std::map<std::int32_t, std::shared_ptr<FriendRequestRow>> strangerUserInfoDictionary_;
+  RowArray rows_;
+  RowDictionary strangerUserInfoDictionary_;
   std::shared_ptr<ui::TableView> tableViewInController_;
   std::shared_ptr<ui::Label> notice_;
   std::shared_ptr<ui::Button> loginButton_, byNumber_, byPhone_;

@@ -403,13 +403,19 @@ std::string ColonyConversationController::customizeCopyText(const std::string& t
   if (mCopyCellId < 0 || mCopyCellId >= rowCount()) return text;
   const auto& message = mColonyModel_[static_cast<std::size_t>(mCopyCellId)];
   if (message.fromUid == mMyselfUid) {
+    // The row's text comes here trimmed and with smileys in display form, so the tail is looked for
+    // in that same form: a tail holding a smiley, or ending in a space or a line break, would never
+    // be found at the end of the text and would stay in every copy. Looked for trimmed, the tail
+    // leaves the line break before it (the default tail starts with one) in the text; that goes too.
     const auto tail = biz() ? trimmed(SmileyUtil::convertSmileyToDisplayMode(biz()->colonyTailText)) : std::string();
     if (tail.empty()) return text;
     const auto at = text.find(tail);
     if (at != std::string::npos && at + tail.size() == text.size()) return trimmed(text.substr(0, at));
     return text;
   }
-  // The row's text starts with the line break after the name; the name goes in front of it.
+  // The row's text starts with the line break after the name; the name goes in front of it. The name
+  // is the one the row shows: a message stored without the sender's nickname (a buddy's, named by
+  // the buddy list) would otherwise copy as a bare line break that names no one.
   return senderName(message) + "\r\n" + text;
 }
 
@@ -526,7 +532,9 @@ void ColonyConversationController::CreateMsgCell(std::int32_t, TableViewCell& ce
 std::optional<double> ColonyConversationController::heightForRowAtIndexPath(TableView&, IndexPath path) {
   if (path.row < 0 || path.row >= rowCount()) return 0.0;
   const bool timeShown = convertTimestampWhenNeededForRow(path.row).has_value();
-  // Measured with the mask the row is drawn with, fetches left out.
+  // Measured with the features the row is drawn with (web links included), fetches left out: a
+  // link is laid out as a run of its own, which can break the lines elsewhere than plain text does,
+  // so a height measured without links could be a line short and cut off the drawn message.
   auto measure = ZRichEdit::initMinWidth(kMinTextWidth, kMaxTextWidth,
                                          rowMask() & ~(ZRichEdit::kFetch | ZRichEdit::kShowLoading));
   measure->setIsColony(true);

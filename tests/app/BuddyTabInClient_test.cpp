@@ -18,6 +18,7 @@
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/DBTUser_UI.h"
 #include "service/statistics/HttpStatisticUtil.h"
+#include "store/DBCenter.h"
 #include "tests/app/AccountClientFixture.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/AccountWorld.h"
@@ -34,6 +35,11 @@ class BuddyTabInClientTest : public test::AccountClientFixture {
   void settle() {
     clock->advance(std::chrono::milliseconds(150));
     loop.runUntilIdle();
+  }
+
+  // The buddy tab's list (null when the first tab is not one).
+  static im::FriendsViewController* buddyList(TabViewController& tabs) {
+    return dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
   }
 
   // The world's own timers are left out: the test sends the presence notice itself.
@@ -54,7 +60,7 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   ASSERT_TRUE(runUntil([&] { return client.window().getTopViewController() != login; }));
 
   auto& tabs = *client.window().tabController();
-  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
   auto& model = list->model();
   const auto ready = [&] {
@@ -111,13 +117,35 @@ TEST_F(BuddyTabInClientTest, TheLaunchBuildsTheBuddyListAtOnce) {
   ClientStart client(loop, options);
   ASSERT_TRUE(client.start());
   auto& tabs = *client.window().tabController();
-  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
   const auto& groups = list->model().groupInfo();
   ASSERT_EQ(groups.size(), 1u);
   std::vector<std::int32_t> entries;
   for (const auto& entry : groups[0]->userList) entries.push_back(im::SectionInfo::entryId(entry));
   EXPECT_EQ(entries, (std::vector<std::int32_t>{0, 10}));
+}
+
+// A user asked to be a buddy shows on the buddy tab as pending: the tab screen hands him to its list.
+TEST_F(BuddyTabInClientTest, TheTabScreenPutsAnAskedUserOnTheListAsPending) {
+  ClientStart client(loop, options);
+  ASSERT_TRUE(client.start());
+  // Signed in (as the guest), the store is the one the list reads and no request is left waiting.
+  ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  auto& tabs = *client.window().tabController();
+  auto* list = buddyList(tabs);
+  ASSERT_NE(list, nullptr);
+  auto store = DBCenter::installed();
+  ASSERT_NE(store, nullptr);
+  DBTUser asked;
+  asked.uid = 30002;
+  asked.nickname = "小雪";
+  ASSERT_TRUE(store->AddUser(asked));
+  ASSERT_EQ(list->model().pendingUser(asked.uid), nullptr);
+  tabs.addPendingFriend(asked.uid);
+  const auto pending = list->model().pendingUser(asked.uid);
+  ASSERT_NE(pending, nullptr);
+  EXPECT_EQ(pending->userInfo.nickname, "小雪");
 }
 
 // The buddy tab's login again (the launch's road, and the kick-off's "重新登录"): automatic relogin
@@ -127,7 +155,7 @@ TEST_F(BuddyTabInClientTest, TheTabsLoginShowsItsProgressAndLogsInAgain) {
   ASSERT_TRUE(client.start());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
   auto& tabs = *client.window().tabController();
-  auto* list = dynamic_cast<im::FriendsViewController*>(tabs.viewControllers()[TabViewController::kFriendTab].get());
+  auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
   tabs.setSelectedIndex(TabViewController::kFriendTab);
   const auto logins = peer.receivedCount(pb::ZProto_TypeGuestLoginReq);

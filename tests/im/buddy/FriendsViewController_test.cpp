@@ -21,6 +21,7 @@
 #include "widgets/DBUserIcon.h"
 #include "tests/support/ui/UiDriverInput.h"
 #include "tests/im/buddy/BuddyListFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -115,6 +116,29 @@ TEST_F(BuddyListTest, TheAccountsSearchGoesWithItsGroups) {
   ASSERT_GE(table.numberOfRowsInSection(0), 1);
   EXPECT_NE(dynamic_cast<OnTopSearchUserCell*>(table.cellForRowAtIndexPath({0, 0})), nullptr)
       << "the guest's list starts with its find-friends row";
+}
+
+// A search tells the person at the console how many buddies matched and which: those traces stay
+// out of the log file that feedback uploads carry.
+TEST_F(BuddyListTest, SearchHitsGoToTheConsoleNotToTheLog) {
+  buddy(101, "张三");
+  buddy(102, "李四");
+  writeGroups();
+  auto& list = show();
+  zorva::test::TempDir logs;
+  std::string console, file;
+  {
+    zorva::test::ConsoleAndFile log(logs.path() / "log");
+    ui::UiInput input(*driver, ui::Application::shared());
+    ASSERT_TRUE(input.focus(list.searchBarInTable()));
+    ASSERT_TRUE(input.type("zs"));
+    ASSERT_EQ(list.tableViewInController().numberOfRowsInSection(0), 1);
+    console = log.traces();
+    file = log.file();
+  }
+  EXPECT_NE(console.find("SearchResult Count:1\nSearchResult Matched:101\n"), std::string::npos) << console;
+  EXPECT_EQ(console.find("Matched:102"), std::string::npos) << console;
+  EXPECT_EQ(file.find("SearchResult"), std::string::npos) << file;
 }
 
 // The list scrolled down, then a search: its matches show from the top, not at the old offset.

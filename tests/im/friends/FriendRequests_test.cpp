@@ -309,6 +309,52 @@ TEST_F(FriendRequestsTest, AnUnloadedPageGivesUpItsViewsAndListensAgainWhenShown
   biz->removeListener(probe.get());
 }
 
+// The page's one overlay: asked for again while it shows, it changes nothing, not even the text;
+// closing it also ends its pending time-out, whose toast then never comes.
+TEST_F(FriendRequestsTest, TheOverlayShowsOnceAndClosingItEndsItsTimeOut) {
+  login();
+  world.setSilent(pb::ZProto_TypeGetBindMobileReq, true);
+  store.store->WriteParam("PhoneBindToZorva", std::string());
+  auto& page = openPage();
+  page.startReadPhoneBook();
+  ASSERT_TRUE(page.spinner().shown());
+  page.showWaitCyleTip("发送中");
+  EXPECT_EQ(page.spinner().text(), "正在查询手机状态...");
+  EXPECT_TRUE(page.spinner().timer().running());
+  page.closeWaiterCyleTip();
+  EXPECT_FALSE(page.spinner().shown());
+  EXPECT_FALSE(page.spinner().timer().running());
+  advance(SearchNewFriendViewController::kBindQueryTimeout);
+  EXPECT_FALSE(hasToast("查询是否绑定手机超时"));
+  page.showWaitCyleTip("发送中");
+  EXPECT_EQ(page.spinner().text(), "发送中") << "once closed, the next overlay takes its own text";
+  page.closeWaiterCyleTip();
+}
+
+// Rows are carried over by uid: a kept row takes the user's new record and keeps its portrait (its
+// invitation is given out afresh), a new requester gets a row of his own, and one no longer listed
+// is left behind.
+TEST_F(FriendRequestsTest, CopyingTheRowsKeepsThemByUid) {
+  auto& page = openPage();
+  auto kept = row(5, "c:hi", 0, 0);
+  kept->user->iconImage = std::string("portrait bytes");
+  auto gone = row(9, "c:yo", 0, 0);
+  const SearchNewFriendViewController::RowDictionary old{{5, kept}, {9, gone}};
+  SearchNewFriendViewController::RowArray rows;
+  SearchNewFriendViewController::RowDictionary now;
+  page.copyFriendArray({friendRow(7, "新人"), friendRow(5, "改了名")}, rows, old, now);
+  ASSERT_EQ(uids(rows), (std::vector<std::int32_t>{7, 5}));
+  EXPECT_EQ(rows[1], kept);
+  EXPECT_EQ(kept->user->userInfo.nickname, "改了名");
+  EXPECT_EQ(kept->user->iconImage, std::optional<std::string>("portrait bytes"));
+  EXPECT_FALSE(kept->inviteInfo);
+  EXPECT_NE(rows[0], gone);
+  EXPECT_EQ(rows[0]->user->userInfo.nickname, "新人");
+  EXPECT_EQ(now.at(5), kept);
+  EXPECT_EQ(now.at(7), rows[0]);
+  EXPECT_FALSE(now.contains(9));
+}
+
 TEST_F(FriendRequestsTest, TheBindingCheckByItsAnswer) {
   struct Case {
     const char* name;

@@ -156,7 +156,8 @@ class FriendScreensTest : public zorva::testing::PeerBizTest {
 
   FriendServices services() {
     return FriendServices{biz, store.store, host, [this](std::int32_t uid) { pending.push_back(uid); },
-                          [this] { ++badgeRefreshes; }, [this](ui::ViewController&) { facade.note("one-key registration"); }};
+                          [this] { ++badgeRefreshes; },
+                          [this](ui::ViewController&) { facade.note("one-key registration"); }, {}};
   }
 
   // Pushes the screen as the main window would and lets it load.

@@ -519,7 +519,13 @@ TEST_F(PhoneBookTest, TheArchiveRoundTripsPerAccountWithTagsRecomputedAndDuplica
     list.phoneBookArray.push_back(std::make_shared<PhoneBookContact>(contact));
   const auto file = book().cacheFile();
   EXPECT_EQ(file, store.dir.path() / (*Utils::strMd5("alice") + "_phoneBookContacts.plist"));
-  ASSERT_TRUE(KeyedArchive::archiveRootObject(list.encode(), file));
+  // The file holds a tag that is not its number's digest (an older or damaged archive); reading
+  // takes the number's own tag and leaves the stored one.
+  auto archive = list.encode();
+  for (std::size_t i = 0; i < list.phoneBookArray.size(); ++i)
+    archive["user" + std::to_string(i)]["tag"] = list.phoneBookArray[i]->tag;
+  ASSERT_TRUE(KeyedArchive::archiveRootObject(archive, file));
+  ASSERT_EQ((*KeyedArchive::unarchiveObjectWithFile(file))["user0"]["tag"], "not the digest of the number");
   book().readPhoneBookContacts();
   const auto contacts = book().contactsCopy();
   ASSERT_EQ(contacts.size(), 3u);
