@@ -10,6 +10,7 @@
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/model/InChannel.h"
 #include "channel/room/MajiaType.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -801,7 +802,7 @@ std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const
   std::weak_ptr<ui::ViewController> weak = controller;
   view->addSubview(directoryTitleBar(title, [weak] {
     auto self = weak.lock();
-    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(Utils::isAnimated(true));
   }));
   table = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
   table->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(controller));
@@ -968,6 +969,21 @@ std::vector<DBTChannel> ChannelSearchController::match(const std::vector<DBTChan
   return found;
 }
 
+void ChannelSearchController::didReceiveMemoryWarning() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "ChannelSearchController didReceiveMemoryWarning");
+  // A screen the home view holds stays whole: the home view keeps and shows the view it was given,
+  // so a view made again would never be shown and the search would be lost.
+  if (isViewLoaded() && view().superview()) return;
+  ui::ViewController::didReceiveMemoryWarning();
+}
+
+void ChannelSearchController::viewDidUnload() {
+  inputField_.reset();
+  searchButton_.reset();
+  table_.reset();
+  dataAry_.clear();
+}
+
 void ChannelSearchController::loadView() {
   auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), kResultsTop);
   std::weak_ptr<ChannelSearchController> weak = std::static_pointer_cast<ChannelSearchController>(shared_from_this());
@@ -1083,11 +1099,13 @@ void ChannelSearchController::searchText(const std::string& text) {
 }
 
 void ChannelSearchController::searchFor(const std::string& text) {
+  (void)view();  // the views again after a memory warning let them go
   inputField_->setText(text);
   valueChanged();
 }
 
 void ChannelSearchController::valueChanged() {
+  (void)view();  // the views again after a memory warning let them go
   const auto text = inputField_->text();
   refreshSearchButton();
   if (!text.empty()) searchText(text);
@@ -1096,6 +1114,7 @@ void ChannelSearchController::valueChanged() {
 }
 
 void ChannelSearchController::clickJoinChannel() {
+  (void)view();  // the views again after a memory warning let them go
   const auto text = inputField_->text();
   if (text.empty()) return;
   joinTypedNumber(text);
@@ -1119,6 +1138,7 @@ void ChannelSearchController::showNotLoginSuccess(std::int32_t number) {
 }
 
 void ChannelSearchController::myJoinChannelDo(std::int32_t number) {
+  (void)view();  // the views again after a memory warning let them go
   if (number == 0) return;
   auto nav = nav_.lock();
   if (!nav) return;

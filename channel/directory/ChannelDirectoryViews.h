@@ -321,6 +321,10 @@ class ChannelSearchController : public ui::ViewController,
   ~ChannelSearchController() override;
   // Reads the directory's channels and, when asked to, follows the keys' coming and going.
   void loadView() override;
+  // Logged; the views go only while the screen is in no home view.
+  void didReceiveMemoryWarning() override;
+  // The screen's views released and the matches emptied.
+  void viewDidUnload() override;
   bool shouldShowKeyboardAtLoad() const { return shouldShowKeyboardAtLoad_; }
   void setShouldShowKeyboardAtLoad(bool shown) { shouldShowKeyboardAtLoad_ = shown; }
   // The field takes the keys; kCancelKeyDelay later changeTextOfGo lays "取消" on the pad.
@@ -348,9 +352,18 @@ class ChannelSearchController : public ui::ViewController,
   void myJoinChannelDo(std::int32_t number);
   const std::vector<DBTChannel>& results() const { return dataAry_; }
   const std::vector<DBTChannel>& allChannels() const { return allChannelAry_; }
-  ui::KBCustomTextField& inputField() { return *inputField_; }
-  ui::Button& searchButton() { return *searchButton_; }
-  ui::TableView& resultsTable() { return *table_; }
+  ui::KBCustomTextField& inputField() {
+    (void)view();
+    return *inputField_;
+  }
+  ui::Button& searchButton() {
+    (void)view();
+    return *searchButton_;
+  }
+  ui::TableView& resultsTable() {
+    (void)view();
+    return *table_;
+  }
   // The button beside the field: "取消" hides the screen, "进入" joins the number typed.
   void searchBarButtonClicked();
   // The number pad's cancel key: the key goes and the screen hides.
