@@ -34,6 +34,7 @@ constexpr ui::Color kBarColour = ui::Color::rgb255(163, 67, 29);
 constexpr ui::Color kIdleGrey = ui::Color::rgb255(67, 69, 75);
 constexpr ui::Color kDescription = ui::Color::rgb255(66, 67, 77);
 constexpr ui::Color kCount = ui::Color::rgb255(137, 140, 153);
+// The mark's art is 28 x 16: drawn into a square its lettering and corners would be squeezed.
 constexpr ui::Size kNewRecordingTipSize{28, 16};
 
 // What a tap on a grid entry stores as the channel category (-1: the recordings entry leaves it).
@@ -740,6 +741,9 @@ std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath
     cell->contentView().setBackgroundColor(style::color::page);
     nineView_->removeFromSuperview();
     cell->contentView().addSubview(nineView_);
+    auto divider = std::make_shared<ui::ImageView>(kDividerFrame);
+    divider->setImage(ui::Image::named("bg_yuyin_line2.png"));
+    cell->contentView().addSubview(divider);
     return cell;
   }
   auto cell = channelCell(table, "channelItemCell", nav_);
@@ -749,7 +753,8 @@ std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath
 
 std::optional<double> Channel9GridController::heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
   if (&table == searchResults_.get()) return kSearchResultsRowHeight;
-  return path.section == 0 ? 330.0 : ChannelItemContentView::kHeight;
+  if (path.section != 0) return ChannelItemContentView::kHeight;
+  return isInChannel(currentTopSid()) ? kGridRowHeightInChannel : kGridRowHeight;
 }
 
 std::optional<double> Channel9GridController::heightForHeaderInSection(ui::TableView& table, int section) {
@@ -994,7 +999,7 @@ void ChannelSearchController::loadView() {
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 44, 320, 44));
   bar->setBackgroundColor(style::color::surface);
   inputField_ = std::make_shared<ui::KBCustomTextField>(ui::Rect::make(8, 7, 250, 30));
-  inputField_->borderStyle = ui::TextBorderStyle::RoundedRect;
+  inputField_->setBackground(ui::Image::named("bg_channel_searchBar.png")->stretchable(22, 0));
   inputField_->setPlaceholder("输入频道号");
   inputField_->setFont(ui::Font::system(style::fontSize::body));
   inputField_->keyboardType = ui::KeyboardType::NumberPad;

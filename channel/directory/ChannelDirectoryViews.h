@@ -178,6 +178,10 @@ class Channel9GridController : public ui::ViewController,
   // An ended edit ends the search this long afterwards (the field's own end is through by then).
   static constexpr double kSearchEndDelay = 0.05;
   static constexpr double kSearchResultsRowHeight = 220;
+  // The grid's row: shorter in a channel, where the channel bar takes the bottom of the page.
+  static constexpr double kGridRowHeight = 323, kGridRowHeightInChannel = 319;
+  // The rule between the grid's second and third rows.
+  static constexpr ui::Rect kDividerFrame = ui::Rect::make(0, 216, 320, 2);
   explicit Channel9GridController(std::weak_ptr<ChannelNavController> nav);
   ~Channel9GridController() override;
   void loadView() override;
@@ -315,7 +319,8 @@ class ChannelSearchController : public ui::ViewController,
   static constexpr const char* kEnterTitle = "进入";
   // The pad's cancel key comes this long after the field took the keys (the pad is drawn by then).
   static constexpr double kCancelKeyDelay = 0.16;
-  // Where the results start: under the title bar and the field's bar.
+  // Where the results start: under the title bar and the field's bar. At 44, right under the
+  // title bar, the results would cover the field and its button.
   static constexpr double kResultsTop = 88;
   explicit ChannelSearchController(std::weak_ptr<ChannelNavController> nav);
   ~ChannelSearchController() override;

@@ -441,6 +441,29 @@ TEST_F(ChannelNavTest, MemoryWarningsAreLoggedAndFreeOnlyWhatIsNotShown) {
   }
 }
 
+// The grid's row leaves room for the channel bar while the user is in a channel, and carries the
+// rule between its second and third rows.
+TEST_F(ChannelNavTest, TheGridsRowIsShorterInAChannelAndCarriesItsRule) {
+  imLogin(500, false);
+  (void)nav->listPage().view();
+  auto& grid = nav->listPage().myRealContentView()->grid();
+  (void)grid.view();
+  const ui::IndexPath first{0, 0};
+  EXPECT_EQ(grid.heightForRowAtIndexPath(grid.table(), first), 323.0);
+  enterChannel();
+  EXPECT_EQ(grid.heightForRowAtIndexPath(grid.table(), first), 319.0);
+  const auto cell = grid.cellForRowAtIndexPath(grid.table(), first);
+  const ui::ImageView* rule = nullptr;
+  for (const auto& view : cell->contentView().subviews()) {
+    if (const auto* image = dynamic_cast<const ui::ImageView*>(view.get());
+        image && image->image() == ui::Image::named("bg_yuyin_line2.png")) {
+      rule = image;
+    }
+  }
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(rule->frame(), ui::Rect::make(0, 216, 320, 2));
+}
+
 TEST_F(ChannelNavTest, ForgettingTheLastChannelStopsTheReJoin) {
   imLogin(500, false);
   enterChannel();
