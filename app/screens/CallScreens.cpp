@@ -94,7 +94,7 @@ std::shared_ptr<ui::Window> callWindow(bool dialled, const std::function<void(Ph
 std::vector<NamedScreen> callScreens() {
   return {
       {"call-connecting", [] { return callWindow(true, [](PhoneCallController&) {}); }},
-      {"call-dialling", [] { return callWindow(true, [](PhoneCallController& s) { s.joinChannelOk(); }); }},
+      {"call-dialling", [] { return callWindow(true, [](PhoneCallController& s) { s.doJoinChannelOk(); }); }},
       {"call-ringing", [] { return callWindow(false, [](PhoneCallController&) {}); }},
       {"call-connected",
        [] {

@@ -79,7 +79,7 @@ PhoneCallController::PhoneCallController(bool isDialedByMe, std::shared_ptr<Phon
   targetClientVersion_ = service_->mTargetClientVersion();
   auto& center = NotificationCenter::defaultCenter();
   const auto on = [this, &center](const char* name, void (PhoneCallController::*action)()) {
-    observers_.push_back(center.addObserver(this, name, nullptr, [this, action](const Notification&) { onMain(action); }));
+    observers_.push_back(center.addObserver(this, name, nullptr, [this, action](const Notification&) { (this->*action)(); }));
   };
   on(PhoneCallService::kJoinMediaOk, &PhoneCallController::joinChannelOk);
   on(PhoneCallService::kJoinMediaFailed, &PhoneCallController::joinChannelFailed);
@@ -271,13 +271,20 @@ void PhoneCallController::stopPlayingIncomingCall() {
   soundTimer_.reset();
 }
 
-void PhoneCallController::joinChannelOk() {
+void PhoneCallController::joinChannelOk() { onMain(&PhoneCallController::doJoinChannelOk); }
+void PhoneCallController::joinChannelFailed() { onMain(&PhoneCallController::doJoinChannelFailed); }
+void PhoneCallController::callWasAccepted() { onMain(&PhoneCallController::doCallWasAccepted); }
+
+void PhoneCallController::doJoinChannelOk() {
   if (ended_) return;
+  // Only an outgoing call still on its way moves on. A repeated media login would otherwise turn a
+  // ringing incoming screen into "正在呼叫" with the wrong buttons, or restart a connected call
+  // (talk time, data count and microphone anew).
   if (state_ != kConnecting && state_ != kDialling) return;
   switchToState(switchToConnectedViewDelayed_ ? kConnected : kDialling);
 }
 
-void PhoneCallController::callWasAccepted() {
+void PhoneCallController::doCallWasAccepted() {
   if (ended_ || (state_ != kConnecting && state_ != kDialling)) return;
   if (service_->mChannelJoinSuccessed()) {
     switchToState(kConnected);
@@ -286,7 +293,7 @@ void PhoneCallController::callWasAccepted() {
   }
 }
 
-void PhoneCallController::joinChannelFailed() {
+void PhoneCallController::doJoinChannelFailed() {
   if (ended_) return;
   ports_->cancelCall(friendUid_, PhoneCallService::kCancelMediaFailed);
   endCall(kMediaJoinFailed);
@@ -300,7 +307,8 @@ void PhoneCallController::processServiceEvent(int code) {
     case PhoneCallService::kPeerCancelled: endCall(kPeerCancelled); break;
     case PhoneCallService::kPeerHungUp:
       doCancelCall();
-      if (state_ == kConnected) ports_->callEvent("tts", statisticTo(), talkSeconds());
+      // Also before the call connected: then with no talk time.
+      ports_->callEvent("tts", statisticTo(), talkSeconds());
       endCall(kPeerHungUp);
       break;
     case PhoneCallService::kOutOfService: endCall(kOutOfService); break;
@@ -458,7 +466,7 @@ void PhoneCallController::doUpdateInUI() {
       return;
     }
   }
-  mTimeText_->setText(shortTalkTime(talkSeconds()));
+  mTimeText_->setText(getEllaspedTimeString(false));
   flowUsed_ += ports_->callBytesSinceLast();
   const int level = ports_->callStrength();
   if (level != lastSignalStrength_ && level != 4) {
@@ -482,7 +490,12 @@ std::string PhoneCallController::longTalkTime(std::int64_t seconds) {
   return fmt::format("{}小时{}分", m / 60, m % 60);
 }
 
-std::string PhoneCallController::flowString() const {
+std::string PhoneCallController::getEllaspedTimeString(bool longForm) const {
+  const auto seconds = ended_ ? lastTalkSeconds_ : talkSeconds();
+  return longForm ? longTalkTime(seconds) : shortTalkTime(seconds);
+}
+
+std::string PhoneCallController::getFlowString() const {
   return std::string(ports_->netMediaType() == 1 ? "WIFI流量: " : "GPRS流量: ") + Utils::getDispFlowSize(static_cast<float>(flowUsed_));
 }
 
@@ -587,15 +600,15 @@ void PhoneCallController::showEndingView() {
     showButtons({mQuitBtn_.get(), mLeaveMessageBtn_.get()});
   }
   if (totals) {
-    mDispMessage2_->setText(std::string("通话时长 ") + longTalkTime(lastTalkSeconds_));
+    mDispMessage2_->setText(std::string("通话时长 ") + getEllaspedTimeString(true));
     mDispMessage2_->setHidden(false);
-    mResultStr_->setText(flowString());
+    mResultStr_->setText(getFlowString());
     mResultStr_->setHidden(false);
   }
   if (row.close || row.atOnce) showButtons({mCloseBtn_.get()});
   addCallRecord();
   sendStatistic();
-  if (row.atOnce) onClose();
+  if (row.atOnce) closePhoneCallView();
 }
 
 std::string PhoneCallController::generateRecordStr(int kind, const std::string& text) {
@@ -611,7 +624,7 @@ void PhoneCallController::addCallRecord() {
       reachedConnected_ && (failReason_ == kLinkDropped || failReason_ == kPeerOfflineConnected ||
                             failReason_ == kPeerHungUp || failReason_ == kUserEnded);
   if (durationRecord) {
-    text = fmt::format("通话时长 {}\r\n{}", longTalkTime(lastTalkSeconds_), flowString());
+    text = fmt::format("通话时长 {}\r\n{}", getEllaspedTimeString(true), getFlowString());
     kind = dialedByMe_ ? 3 : 2;
   } else if (failReason_ == kPeerHungUp && state_ == kRinging) {
     text = "未接来电";
@@ -661,15 +674,15 @@ void PhoneCallController::sendStatistic() {
 
 // The screen is popped on a later turn: the pop releases it, and the caller is still in one of its
 // methods now.
-void PhoneCallController::onClose() {
+void PhoneCallController::closePhoneCallView() {
   loop_.post([ports = ports_] { ports->closeCallScreen(); });
 }
 
+void PhoneCallController::onClose() { closePhoneCallView(); }
+
 void PhoneCallController::onLeaveMessage() {
-  loop_.post([ports = ports_, uid = friendUid_] {
-    ports->closeCallScreen();
-    ports->openChat(uid);
-  });
+  closePhoneCallView();
+  loop_.post([ports = ports_, uid = friendUid_] { ports->openChat(uid); });
 }
 
 }  // namespace zorva::channel

@@ -66,10 +66,15 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
   void onClose();
   void onLeaveMessage();
 
-  // ---- notifications and listener calls (the first three from any thread)
+  // ---- notifications and listener calls
+  // Any thread: each hands its do… step to the main loop and returns at once.
   void joinChannelOk();
   void joinChannelFailed();
   void callWasAccepted();
+  // Main thread.
+  void doJoinChannelOk();
+  void doJoinChannelFailed();
+  void doCallWasAccepted();
   void processServiceEvent(int code);
   void userStatusChanged(const pb::UserStatus& status);
   void serviceEvent(std::int32_t code);
@@ -82,6 +87,13 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
 
   void endCall(int reason);
   void setHandFreeOn(bool on);
+  // Pops the screen and tells the shell that no call screen is on top (on a later turn).
+  void closePhoneCallView();
+
+  // The talk time so far (after the end: at the end), short ("%02d:%02d") or long form.
+  std::string getEllaspedTimeString(bool longForm) const;
+  // The data used by the call, after the own network's kind.
+  std::string getFlowString() const;
 
   static std::string shortTalkTime(std::int64_t seconds);
   static std::string longTalkTime(std::int64_t seconds);
@@ -126,7 +138,6 @@ class PhoneCallController : public ui::ViewController, public SwitchableScreen {
   void showEndingView();
   void addCallRecord();
   void sendStatistic();
-  std::string flowString() const;
   std::int64_t talkSeconds() const;
   int statisticTo() const { return targetClientVersion_ != 0 ? 2 : 1; }
   // Runs on the main loop later, unless this screen is gone or the call ended.

@@ -134,45 +134,49 @@ void PhoneCallService::rejectPhoneCall() {
 
 void PhoneCallService::connectMediaServer(std::int32_t result) {
   if (result == 0) {
-    const auto generation = callGeneration_;
-    std::weak_ptr<PhoneCallService> weak = weak_from_this();
-    // Read on the main loop, so the worker sees the answer of this call only.
-    const auto servers = channel_->mediaServer();
-    const auto sid = static_cast<std::uint32_t>(channel_->topSid());
-    const auto ssid = static_cast<std::uint32_t>(channel_->asid());
-    const auto peer = static_cast<std::uint32_t>(friendUid_);
-    auto media = parts_.media;
-    const auto mainRef = loop_.ref();
-    mediaWork_.add([weak, generation, servers, sid, ssid, peer, media, mainRef] {
-      media->turnOffChannelVoice();
-      const int opened = media->open(servers, sid, ssid, peer);
-      mainRef.post([weak, generation, opened] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->stamp(self->localJoinChannel_);
-        if (generation != self->callGeneration_) {
-          // The call ended while its media opened: the leave queued by cleanUp closes it.
-          callLog(LogLevel::kInfo, "call media opened after its call ended");
-          return;
-        }
-        if (opened != 0) {
-          callLog(LogLevel::kError, "connect media server failed");
-          self->joinMediaFailed();
-          return;
-        }
-        callLog(LogLevel::kInfo, "connect media server OK");
-        self->channelJoinSuccessed_ = true;
-        if (self->targetClientVersion_ == 0 && self->isIncomingCall_) {
-          callLog(LogLevel::kInfo, "received call from old client, start UI now");
-          self->joinMediaSuccessed();
-        }
-      });
-    });
+    MediaJoin join;
+    join.servers = channel_->mediaServer();
+    join.sid = static_cast<std::uint32_t>(channel_->topSid());
+    join.ssid = static_cast<std::uint32_t>(channel_->asid());
+    join.peer = static_cast<std::uint32_t>(friendUid_);
+    join.generation = callGeneration_;
+    // `this` outlives the work: the destructor waits for the media worker to finish.
+    mediaWork_.add([this, join = std::move(join)] { doConnectMediaServer(join); });
     return;
   }
   if (result == 1) callResult_ = kResultJoinAck1;
   if (result == 2) callResult_ = kResultJoinAck2;
   joinMediaFailed();
+}
+
+void PhoneCallService::doConnectMediaServer(const MediaJoin& join) {
+  parts_.media->turnOffChannelVoice();
+  const int opened = parts_.media->open(join.servers, join.sid, join.ssid, join.peer);
+  // Posted, never waited for: no media worker is held on the main loop.
+  std::weak_ptr<PhoneCallService> weak = weak_from_this();
+  loop_.ref().post([weak, generation = join.generation, opened] {
+    if (auto self = weak.lock()) self->mediaServerConnected(generation, opened);
+  });
+}
+
+void PhoneCallService::mediaServerConnected(std::uint64_t generation, int opened) {
+  stamp(localJoinChannel_);
+  if (generation != callGeneration_) {
+    // The call ended while its media opened: the leave queued by cleanUp closes it.
+    callLog(LogLevel::kInfo, "call media opened after its call ended");
+    return;
+  }
+  if (opened != 0) {
+    callLog(LogLevel::kError, "connect media server failed");
+    joinMediaFailed();
+    return;
+  }
+  callLog(LogLevel::kInfo, "connect media server OK");
+  channelJoinSuccessed_ = true;
+  if (targetClientVersion_ == 0 && isIncomingCall_) {
+    callLog(LogLevel::kInfo, "received call from old client, start UI now");
+    joinMediaSuccessed();
+  }
 }
 
 void PhoneCallService::joinMediaSuccessed() {
@@ -222,8 +226,8 @@ void PhoneCallService::cleanUp() {
   callLog(LogLevel::kInfo, "Phone call Service clean up");
   stamp(endCallTime_);
   ++callGeneration_;
-  auto media = parts_.media;
-  mediaWork_.add([media] { media->leave(); });
+  // `this` outlives the work: the destructor waits for the media worker to finish.
+  mediaWork_.add([this] { quitChannel(); });
   isIncomingCall_ = false;
   channelJoinSuccessed_ = false;
   friendUid_ = 0;
@@ -235,6 +239,8 @@ void PhoneCallService::cleanUp() {
     timer_.reset();
   }
 }
+
+void PhoneCallService::quitChannel() { parts_.media->leave(); }
 
 void PhoneCallService::resetStat() {
   callResult_ = 0;
@@ -305,9 +311,9 @@ void PhoneCallService::BizNotificationToUI(std::int32_t result, std::int32_t uri
 }
 
 void PhoneCallService::onCallAck(const pb::Session1On1CallAck& ack) {
-  if (allowedPeerId_ == 0 || (ack.has_calleeuid() && static_cast<std::int32_t>(ack.calleeuid()) != allowedPeerId_)) {
-    return;
-  }
+  // Without a call the answer belongs to one already ended and counted: taking it would stamp p1
+  // and write result 1 into the statistic of the next call.
+  if (allowedPeerId_ == 0) return;
   stamp(callAckTime_);
   if (!ack.has_result() || ack.result() != 0) {
     Utils::logf(LogModule::kPhoneCall, LogLevel::kWarning, "call request refused by the service, result={}",

@@ -114,6 +114,8 @@ class PhoneCallService : public ImBizNotificationToUIDelegate,
   void joinMediaFailed();
   void incomingCallTimeout();
   void cleanUp();
+  // The service's worker: leaves the call's media channel and gives the channel its voice back.
+  void quitChannel();
   void resetStat();
   // Any thread: the peer has logged in to the call's media channel.
   void joinMediaSuccessed();
@@ -150,8 +152,19 @@ class PhoneCallService : public ImBizNotificationToUIDelegate,
  private:
   explicit PhoneCallService(Parts parts);
   void registerListeners();
+  // What a media open needs, read on the main loop when the join answer is taken, so that the
+  // worker opens the channel of that call only.
+  struct MediaJoin {
+    std::vector<pb::ServerInfo> servers;
+    std::uint32_t sid = 0, ssid = 0, peer = 0;
+    std::uint64_t generation = 0;
+  };
   void postEvent(int code);
-  void doConnectMediaServer();
+  // The service's worker: parks the channel voice, opens the call's media channel and hands the
+  // result to the main loop.
+  void doConnectMediaServer(const MediaJoin& join);
+  // Main loop: the media open of `generation`'s call returned `opened`.
+  void mediaServerConnected(std::uint64_t generation, int opened);
   void doJoinMediaSuccessed();
   void stamp(std::optional<TimePoint>& field) { field = clock_->now(); }
   std::int32_t sinceStart(const std::optional<TimePoint>& stamp, std::int32_t whenNegative) const;

@@ -36,6 +36,8 @@ std::pair<ChCustomAnswer, std::optional<std::string>> ChCustomRequest::readAnswe
   if (response.status == 0) {
     error = response.error.empty() ? std::string("no answer") : response.error;
   } else if (response.status != 200) {
+    // An error answer is no list: its body (an error page, or JSON such as "[]") read as the
+    // category's channels would replace the stored list with nothing or with garbage.
     error = fmt::format("HTTP {}", response.status);
   } else {
     answer.real = parseJsonBody(response.body, &answer.refused);

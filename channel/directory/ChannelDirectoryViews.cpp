@@ -10,6 +10,7 @@
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/model/InChannel.h"
 #include "channel/room/MajiaType.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -33,6 +34,7 @@ constexpr ui::Color kBarColour = ui::Color::rgb255(163, 67, 29);
 constexpr ui::Color kIdleGrey = ui::Color::rgb255(67, 69, 75);
 constexpr ui::Color kDescription = ui::Color::rgb255(66, 67, 77);
 constexpr ui::Color kCount = ui::Color::rgb255(137, 140, 153);
+// The mark's art is 28 x 16: drawn into a square its lettering and corners would be squeezed.
 constexpr ui::Size kNewRecordingTipSize{28, 16};
 
 // What a tap on a grid entry stores as the channel category (-1: the recordings entry leaves it).
@@ -739,6 +741,9 @@ std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath
     cell->contentView().setBackgroundColor(style::color::page);
     nineView_->removeFromSuperview();
     cell->contentView().addSubview(nineView_);
+    auto divider = std::make_shared<ui::ImageView>(kDividerFrame);
+    divider->setImage(ui::Image::named("bg_yuyin_line2.png"));
+    cell->contentView().addSubview(divider);
     return cell;
   }
   auto cell = channelCell(table, "channelItemCell", nav_);
@@ -748,7 +753,8 @@ std::shared_ptr<ui::TableViewCell> Channel9GridController::cellForRowAtIndexPath
 
 std::optional<double> Channel9GridController::heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath path) {
   if (&table == searchResults_.get()) return kSearchResultsRowHeight;
-  return path.section == 0 ? 330.0 : ChannelItemContentView::kHeight;
+  if (path.section != 0) return ChannelItemContentView::kHeight;
+  return isInChannel(currentTopSid()) ? kGridRowHeightInChannel : kGridRowHeight;
 }
 
 std::optional<double> Channel9GridController::heightForHeaderInSection(ui::TableView& table, int section) {
@@ -801,7 +807,7 @@ std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const
   std::weak_ptr<ui::ViewController> weak = controller;
   view->addSubview(directoryTitleBar(title, [weak] {
     auto self = weak.lock();
-    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(Utils::isAnimated(true));
   }));
   table = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
   table->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(controller));
@@ -968,6 +974,21 @@ std::vector<DBTChannel> ChannelSearchController::match(const std::vector<DBTChan
   return found;
 }
 
+void ChannelSearchController::didReceiveMemoryWarning() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "ChannelSearchController didReceiveMemoryWarning");
+  // A screen the home view holds stays whole: the home view keeps and shows the view it was given,
+  // so a view made again would never be shown and the search would be lost.
+  if (isViewLoaded() && view().superview()) return;
+  ui::ViewController::didReceiveMemoryWarning();
+}
+
+void ChannelSearchController::viewDidUnload() {
+  inputField_.reset();
+  searchButton_.reset();
+  table_.reset();
+  dataAry_.clear();
+}
+
 void ChannelSearchController::loadView() {
   auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), kResultsTop);
   std::weak_ptr<ChannelSearchController> weak = std::static_pointer_cast<ChannelSearchController>(shared_from_this());
@@ -978,7 +999,7 @@ void ChannelSearchController::loadView() {
   auto bar = std::make_shared<ui::View>(ui::Rect::make(0, 44, 320, 44));
   bar->setBackgroundColor(style::color::surface);
   inputField_ = std::make_shared<ui::KBCustomTextField>(ui::Rect::make(8, 7, 250, 30));
-  inputField_->borderStyle = ui::TextBorderStyle::RoundedRect;
+  inputField_->setBackground(ui::Image::named("bg_channel_searchBar.png")->stretchable(22, 0));
   inputField_->setPlaceholder("输入频道号");
   inputField_->setFont(ui::Font::system(style::fontSize::body));
   inputField_->keyboardType = ui::KeyboardType::NumberPad;
@@ -1083,11 +1104,13 @@ void ChannelSearchController::searchText(const std::string& text) {
 }
 
 void ChannelSearchController::searchFor(const std::string& text) {
+  (void)view();  // the views again after a memory warning let them go
   inputField_->setText(text);
   valueChanged();
 }
 
 void ChannelSearchController::valueChanged() {
+  (void)view();  // the views again after a memory warning let them go
   const auto text = inputField_->text();
   refreshSearchButton();
   if (!text.empty()) searchText(text);
@@ -1096,6 +1119,7 @@ void ChannelSearchController::valueChanged() {
 }
 
 void ChannelSearchController::clickJoinChannel() {
+  (void)view();  // the views again after a memory warning let them go
   const auto text = inputField_->text();
   if (text.empty()) return;
   joinTypedNumber(text);
@@ -1119,6 +1143,7 @@ void ChannelSearchController::showNotLoginSuccess(std::int32_t number) {
 }
 
 void ChannelSearchController::myJoinChannelDo(std::int32_t number) {
+  (void)view();  // the views again after a memory warning let them go
   if (number == 0) return;
   auto nav = nav_.lock();
   if (!nav) return;

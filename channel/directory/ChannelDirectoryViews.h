@@ -178,6 +178,10 @@ class Channel9GridController : public ui::ViewController,
   // An ended edit ends the search this long afterwards (the field's own end is through by then).
   static constexpr double kSearchEndDelay = 0.05;
   static constexpr double kSearchResultsRowHeight = 220;
+  // The grid's row: shorter in a channel, where the channel bar takes the bottom of the page.
+  static constexpr double kGridRowHeight = 323, kGridRowHeightInChannel = 319;
+  // The rule between the grid's second and third rows.
+  static constexpr ui::Rect kDividerFrame = ui::Rect::make(0, 216, 320, 2);
   explicit Channel9GridController(std::weak_ptr<ChannelNavController> nav);
   ~Channel9GridController() override;
   void loadView() override;
@@ -315,12 +319,17 @@ class ChannelSearchController : public ui::ViewController,
   static constexpr const char* kEnterTitle = "进入";
   // The pad's cancel key comes this long after the field took the keys (the pad is drawn by then).
   static constexpr double kCancelKeyDelay = 0.16;
-  // Where the results start: under the title bar and the field's bar.
+  // Where the results start: under the title bar and the field's bar. At 44, right under the
+  // title bar, the results would cover the field and its button.
   static constexpr double kResultsTop = 88;
   explicit ChannelSearchController(std::weak_ptr<ChannelNavController> nav);
   ~ChannelSearchController() override;
   // Reads the directory's channels and, when asked to, follows the keys' coming and going.
   void loadView() override;
+  // Logged; the views go only while the screen is in no home view.
+  void didReceiveMemoryWarning() override;
+  // The screen's views released and the matches emptied.
+  void viewDidUnload() override;
   bool shouldShowKeyboardAtLoad() const { return shouldShowKeyboardAtLoad_; }
   void setShouldShowKeyboardAtLoad(bool shown) { shouldShowKeyboardAtLoad_ = shown; }
   // The field takes the keys; kCancelKeyDelay later changeTextOfGo lays "取消" on the pad.
@@ -348,9 +357,18 @@ class ChannelSearchController : public ui::ViewController,
   void myJoinChannelDo(std::int32_t number);
   const std::vector<DBTChannel>& results() const { return dataAry_; }
   const std::vector<DBTChannel>& allChannels() const { return allChannelAry_; }
-  ui::KBCustomTextField& inputField() { return *inputField_; }
-  ui::Button& searchButton() { return *searchButton_; }
-  ui::TableView& resultsTable() { return *table_; }
+  ui::KBCustomTextField& inputField() {
+    (void)view();
+    return *inputField_;
+  }
+  ui::Button& searchButton() {
+    (void)view();
+    return *searchButton_;
+  }
+  ui::TableView& resultsTable() {
+    (void)view();
+    return *table_;
+  }
   // The button beside the field: "取消" hides the screen, "进入" joins the number typed.
   void searchBarButtonClicked();
   // The number pad's cancel key: the key goes and the screen hides.

@@ -418,6 +418,20 @@ void ChannelViewController::hideSearchController() {
   if (field.isFirstResponder()) field.resignFirstResponder();
 }
 
+void ChannelViewController::didReceiveMemoryWarning() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "ChannelViewController didReceiveMemoryWarning");
+  const auto* stack = navigationController();
+  if (stack && stack->topViewController() == this) return;
+  ui::ViewController::didReceiveMemoryWarning();
+}
+
+void ChannelViewController::viewDidUnload() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "ChannelViewController viewDidUnload");
+  if (searchC_ && searchC_->isViewLoaded()) searchC_->view().removeFromSuperview();
+  searchC_.reset();
+  root_.reset();
+}
+
 void ChannelViewController::viewDidDisappear(bool) {
   if (root_) root_->removeSearchView();
 }
@@ -602,8 +616,10 @@ void ChannelViewController::cancelJoinChannelDo() {
   // would seat the user there all the same.
   const auto asked = MUser::sharedUser()->attr("macro_joinChannelSid");
   const auto* sid = asked ? std::any_cast<std::int32_t>(&*asked) : nullptr;
-  nav->leaveChannel(sid ? *sid : 0);
+  const std::int32_t unanswered = sid ? *sid : 0;
+  nav->leaveChannel(unanswered);
   removeOverlay();
+  nav->leaveChannel(unanswered);
   if (root_) root_->showCurrentChannelView();
 }
 

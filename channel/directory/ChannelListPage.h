@@ -108,6 +108,11 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   void viewDidDisappear(bool animated) override;
   // The page takes the application frame's height above the tab bar again and lays out its view.
   void frameHasBeenChangedSize() override;
+  // Logged; under another screen of the tab's stack (and out of the window) the page lets its
+  // home view go, rebuilt when the page shows again.
+  void didReceiveMemoryWarning() override;
+  // The search screen and the home view released.
+  void viewDidUnload() override;
 
   ChannelRootView* myRealContentView() const { return root_.get(); }
   // The channel the page itself was given: never set (the bar follows the channel model).

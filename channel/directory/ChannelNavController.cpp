@@ -10,6 +10,7 @@
 #include "channel/directory/ChannelListPage.h"
 #include "channel/model/ChannelModelPort.h"
 #include "channel/model/InChannel.h"
+#include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -459,7 +460,7 @@ void ChannelNavController::goSingleController() {
   if (roomScreenFactory()) screen = roomScreenFactory()(*room_);
   if (!screen) screen = std::make_shared<PlainRoomScreen>(port_->topSid());
   MUser::sharedUser()->setAttr(std::weak_ptr<ui::ViewController>(screen), kRoomAttr);
-  pushViewController(screen, true);
+  pushViewController(screen, Utils::isAnimated(true));
 }
 
 void ChannelNavController::releaseRetainedSingleController() {
@@ -558,9 +559,16 @@ void ChannelNavController::startGeCiTimer(double seconds) {
 
 void ChannelNavController::stopGeCiTimer() { stopTimer("geci"); }
 
+void ChannelNavController::didReceiveMemoryWarning() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "ChannelNavController didReceiveMemoryWarning");
+  ui::NavigationController::didReceiveMemoryWarning();
+}
+
 void ChannelNavController::startRefreshSingleViewTimer() {
   initTimer();
   startSelfSpeakTimer();
+  // The release stops the flower clock with the others, and the service does not switch flowers
+  // on again: without this start, flowers would stop growing for good after the room's idle mode.
   startFlowerTimer();
 }
 
@@ -654,19 +662,22 @@ void ChannelNavController::pushIndexCategory(int index) {
     case 4: {
       auto games = std::make_shared<BasketballListController>(self);
       games->reloadBasketballData();
-      root->contentNavController().pushViewController(games, true);
+      root->contentNavController().pushViewController(games, Utils::isAnimated(true));
       return;
     }
     case 6:
       // On the home view's own stack: the channel bar stays under it, and the tab's stack holds
       // only the list page and the room (a re-join's answer still shows the room).
-      if (auto list = port_->makeCommunityMessagesScreen()) root->contentNavController().pushViewController(list, true);
+      if (auto list = port_->makeCommunityMessagesScreen()) {
+        root->contentNavController().pushViewController(list, Utils::isAnimated(true));
+      }
       return;
     case 8:
       port_->openRecordingsTab();
       return;
     default:
-      root->contentNavController().pushViewController(std::make_shared<ChannelCategoryController>(index, self), true);
+      root->contentNavController().pushViewController(std::make_shared<ChannelCategoryController>(index, self),
+                                                      Utils::isAnimated(true));
   }
 }
 

@@ -75,6 +75,8 @@ class ChannelNavController : public ui::NavigationController,
   // The application became active again: every screen of the tab's stack that lays itself out
   // anew does so.
   void frameHasBeenChangedSize() override;
+  // Logged, then handled as any controller does.
+  void didReceiveMemoryWarning() override;
 
   // ---- the messaging core
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;

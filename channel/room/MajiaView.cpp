@@ -6,6 +6,7 @@
 #include "channel/room/MajiaType.h"
 #include "channel/room/RoomTables.h"
 #include "channel/room/SingleChannelView.h"
+#include "foundation/device/AccountHelpers.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Style.h"
 #include "platform/ui/TableViewCell.h"
@@ -37,7 +38,7 @@ void MajiaItemCellView::setNewMember(std::shared_ptr<ChannelMember> newMember, s
 
 void MajiaItemCellView::refreshView() {
   if (!member) return;
-  nameLabel->setText(uidIsGuest(member->uid) ? std::string("手机游客") : member->nickname);
+  nameLabel->setText(Utils::uidIsGuest(member->uid) ? std::string("手机游客") : member->nickname);
   const auto view = roomView_.lock();
   const auto r = view ? view->parentController() : nullptr;
   const std::int32_t effective = r ? r->port().effectiveRole(role.get(), r->channel().currentSid()) : kRoleGuest;

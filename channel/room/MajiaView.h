@@ -27,8 +27,6 @@ class MajiaItemCellView : public ui::View {
   MajiaItemCellView(ui::Rect frame, std::weak_ptr<SingleChannelView> room);
   void setNewMember(std::shared_ptr<ChannelMember> member, std::shared_ptr<ChannelRole> role);
   void refreshView();
-  // A guest id: 2,140,000,000 or more as a signed 32-bit value.
-  static bool uidIsGuest(std::int32_t uid) { return uid >= 2140000000; }
 
   std::shared_ptr<ChannelMember> member;
   std::shared_ptr<ChannelRole> role;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "platform/Files.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/qt/Renderer.h"
 #include "service/biz/ImBiz.h"
@@ -143,10 +145,10 @@ class PhoneCallControllerTest : public ::testing::Test {
   // An outgoing call through to the connected state: the callee rang and answered.
   void connectOutgoing() {
     open(true);
-    screen->joinChannelOk();
-    screen->callWasAccepted();  // the media join has not been reported yet
+    screen->doJoinChannelOk();
+    screen->doCallWasAccepted();  // the media join has not been reported yet
     EXPECT_EQ(screen->mState(), PhoneCallController::kDialling);
-    screen->joinChannelOk();
+    screen->doJoinChannelOk();
     ASSERT_EQ(screen->mState(), PhoneCallController::kConnected);
   }
 
@@ -249,7 +251,7 @@ TEST_F(PhoneCallControllerTest, EndReasonsShowTheirTextRecordAndStatistic) {
   const std::vector<Case> cases{
       {"connect time-out", [](auto& t) { t.open(true), t.advance(20s); }, 0, "连接失败，请稍后再试",
        "[dyset]1[/dyset]@ 无人接听", 4, 11, 2},
-      {"dial time-out", [](auto& t) { t.open(true), t.screen->joinChannelOk(), t.advance(50s); }, 2, "对方无应答",
+      {"dial time-out", [](auto& t) { t.open(true), t.screen->doJoinChannelOk(), t.advance(50s); }, 2, "对方无应答",
        "[dyset]1[/dyset]@ 无人接听", 4, 14, 2},
       {"refused", [](auto& t) { t.open(true), t.screen->processServiceEvent(2); }, 7, "对方正忙，请稍后再拨",
        "[dyset]1[/dyset]@ 无人接听", 4, 0, 2},
@@ -261,7 +263,7 @@ TEST_F(PhoneCallControllerTest, EndReasonsShowTheirTextRecordAndStatistic) {
        15, 2},
       {"offline before connecting", [&](auto& t) { t.open(true), t.screen->userStatusChanged(status(2)); }, 1,
        "连接失败，对方可能不在线", "[dyset]0[/dyset]@ 未接通", 4, 6, 2},
-      {"media join failed", [](auto& t) { t.open(true), t.screen->joinChannelFailed(); }, 14, "连接失败，请稍后再试",
+      {"media join failed", [](auto& t) { t.open(true), t.screen->doJoinChannelFailed(); }, 14, "连接失败，请稍后再试",
        "[dyset]0[/dyset]@ 未接通", 4, 0, 2},
       {"peer cancels while ringing", [](auto& t) { t.open(false), t.screen->processServiceEvent(3); }, 8, nullptr,
        "[dyset]1[/dyset]@ 未接来电", 4, 0, 2},
@@ -360,8 +362,79 @@ TEST_F(PhoneCallControllerTest, EndingsThatAskOfferALeftMessageAndTheRestAClose)
   EXPECT_EQ(ports->chats, std::vector<std::int32_t>{kPeer});
   // After the end the screen no longer reacts.
   screen->processServiceEvent(1);
-  screen->joinChannelOk();
+  screen->doJoinChannelOk();
   EXPECT_EQ(screen->mState(), PhoneCallController::kConnecting);
+}
+
+// The peer hanging up sends the talk-time statistic in every state, with no talk time before the
+// call connected; the talk time shown at the end stays that of the end.
+TEST_F(PhoneCallControllerTest, APeerHangingUpSendsTheTalkTimeStatisticInEveryState) {
+  struct Case {
+    const char* name;
+    std::function<void(PhoneCallControllerTest&)> reach;
+    const char* statistic;
+  };
+  const Case cases[] = {
+      {"connecting", [](auto& t) { t.open(true); }, "tts:0"},
+      {"dialling", [](auto& t) { t.open(true), t.screen->doJoinChannelOk(); }, "tts:0"},
+      {"ringing", [](auto& t) { t.open(false); }, "tts:0"},
+      {"connected", [](auto& t) { t.connectOutgoing(), t.advance(65s); }, "tts:65"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports = std::make_shared<FakePorts>();
+    c.reach(*this);
+    screen->processServiceEvent(PhoneCallService::kPeerHungUp);
+    ASSERT_TRUE(screen->ended());
+    EXPECT_EQ(ports->statEvents, std::vector<std::string>{c.statistic});
+    const auto atTheEnd = screen->getEllaspedTimeString(true);
+    clock->advance(10s);
+    EXPECT_EQ(screen->getEllaspedTimeString(true), atTheEnd);
+    screen.reset();
+    loop.runUntilIdle();
+  }
+}
+
+// A repeated media login moves only an outgoing call still on its way: a ringing screen keeps
+// ringing and a running call keeps its talk time and its one microphone opening.
+TEST_F(PhoneCallControllerTest, ARepeatedMediaLoginLeavesARingingOrRunningCallAlone) {
+  open(false);
+  screen->doJoinChannelOk();
+  EXPECT_EQ(screen->mState(), PhoneCallController::kRinging);
+  EXPECT_EQ(screen->statusLine().text(), "来电");
+  EXPECT_FALSE(screen->acceptButton().hidden());
+  screen.reset();
+  loop.runUntilIdle();
+
+  ports = std::make_shared<FakePorts>();
+  connectOutgoing();
+  advance(5s);
+  screen->doJoinChannelOk();
+  EXPECT_EQ(screen->mState(), PhoneCallController::kConnected);
+  EXPECT_EQ(screen->timeText().text(), "00:05");
+  EXPECT_EQ(screen->getEllaspedTimeString(false), "00:05");
+  EXPECT_EQ(ports->micOpenedByCall, std::vector<bool>{true});
+}
+
+// The media's notifications may come on another thread: the screen acts on them on its own loop,
+// and the posting thread is not held until it has.
+TEST_F(PhoneCallControllerTest, MediaNotificationsFromAnotherThreadAreHandledOnTheScreensLoop) {
+  open(true);
+  std::thread media([] { NotificationCenter::defaultCenter().post(PhoneCallService::kJoinMediaOk); });
+  media.join();
+  EXPECT_EQ(screen->mState(), PhoneCallController::kConnecting) << "nothing changes off the screen's loop";
+  loop.runUntilIdle();
+  EXPECT_EQ(screen->mState(), PhoneCallController::kDialling);
+  std::thread accepted([] { NotificationCenter::defaultCenter().post(PhoneCallService::kPhoneWasAccepted); });
+  accepted.join();
+  loop.runUntilIdle();
+  EXPECT_TRUE(screen->mSwitchToConnectedViewDelayed()) << "the call's own media join is not done";
+  std::thread failed([] { NotificationCenter::defaultCenter().post(PhoneCallService::kJoinMediaFailed); });
+  failed.join();
+  EXPECT_FALSE(screen->ended());
+  loop.runUntilIdle();
+  EXPECT_EQ(screen->mFaileReason(), PhoneCallController::kMediaJoinFailed);
+  EXPECT_EQ(ports->cancels.back(), std::make_pair(kPeer, static_cast<std::int32_t>(PhoneCallService::kCancelMediaFailed)));
 }
 
 // Each state as the person sees and hears it: the status line, the buttons left to tap, the tone
@@ -379,7 +452,7 @@ TEST_F(PhoneCallControllerTest, EachStateShowsItsLineButtonsAndTone) {
   const std::vector<Case> cases{
       {"connecting", [](auto& t) { t.open(true); }, PhoneCallController::kConnecting, "正在建立连接",
        "call_connecting/-1", false, false, true, false},
-      {"dialling", [](auto& t) { t.open(true), t.screen->joinChannelOk(); }, PhoneCallController::kDialling, "正在呼叫",
+      {"dialling", [](auto& t) { t.open(true), t.screen->doJoinChannelOk(); }, PhoneCallController::kDialling, "正在呼叫",
        "dial/-1", false, false, true, false},
       {"ringing", [](auto& t) { t.open(false); }, PhoneCallController::kRinging, "来电", "", true, true, false, true},
       {"connected", [](auto& t) { t.connectOutgoing(); }, PhoneCallController::kConnected, "正在通话中", "stop", false,

@@ -233,6 +233,39 @@ TEST_F(PhoneCallServiceTest, TheSharedServiceIsTheInstalledOneElseOneMadeOnFirst
   ImBiz::setShared(nullptr);
 }
 
+// The service's answer to the call request stamps p1 and records a refused request as result 1,
+// whatever callee it names; an answer that comes with no call is left for no one.
+TEST_F(PhoneCallServiceTest, TheAnswerToTheCallRequestIsTakenWhateverCalleeItNames) {
+  struct Case {
+    const char* name;
+    bool callExists;
+    std::optional<std::uint32_t> callee;
+    int result;
+    std::int32_t p1, callResult;
+  };
+  const Case cases[] = {
+      {"taken, our callee", true, kPeer, 0, 100, 0},
+      {"refused, our callee", true, kPeer, 1, 100, PhoneCallService::kResultCallAckFailed},
+      {"refused, another callee", true, kOther, 3, 100, PhoneCallService::kResultCallAckFailed},
+      {"refused, no callee", true, std::nullopt, 2, 100, PhoneCallService::kResultCallAckFailed},
+      {"refused, no call", false, kPeer, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service->resetStat();
+    service->setMAllowedPeerId(c.callExists ? kPeer : 0);
+    service->makePhoneCall(kPeer);
+    clock->advance(100ms);
+    pb::Session1On1CallAck ack;
+    ack.set_result(static_cast<pb::Session1On1CallAck_Result>(c.result));
+    if (c.callee) ack.set_calleeuid(*c.callee);
+    push(pb::ZProto_TypeSession1On1CallAck, ack);
+    EXPECT_EQ(service->getP1(), c.p1);
+    EXPECT_EQ(service->mCallResult(), c.callResult);
+    EXPECT_EQ(service->mAllowedPeerId(), c.callExists ? kPeer : 0) << "the call goes on waiting";
+  }
+}
+
 TEST_F(PhoneCallServiceTest, RefusedCallEndsWithItsResultAndAnswersAboutOthersAreIgnored) {
   outgoingTo(kPeer);
   response(kOther, 1);  // about another callee

@@ -362,6 +362,108 @@ TEST_F(ChannelNavTest, LeavingTheAccountLeavesItsChannelAndNoLaterLoginJoinsItAg
   }
 }
 
+// The channel bar's close button forgets the channel with the leave: the next login of the same
+// account joins nothing (a re-join would bring the user back into the channel he closed).
+TEST_F(ChannelNavTest, TheBarsCloseButtonLeavesTheChannelAndNoLaterLoginJoinsItAgain) {
+  auto* root = inChannelOnTheHomeView();
+  ASSERT_NE(root, nullptr);
+  MUser::sharedUser()->setAttr(std::make_shared<BasketballModel>(BasketballModel::fromPlaybill(BasketballPlaybill{})),
+                               "NewJoinChannel_basketballModel");
+  root->showCurrentChannelView();
+  ui::Button* close = nullptr;
+  std::function<void(ui::View&)> walk = [&](ui::View& v) {
+    if (auto* b = dynamic_cast<ui::Button*>(&v);
+        b && b->imageForState(ui::ControlState::Normal) == ui::Image::named("icon_channel_close.png")) {
+      close = b;
+    }
+    for (const auto& child : v.subviews()) walk(*child);
+  };
+  walk(*root);
+  ASSERT_NE(close, nullptr);
+  close->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+  EXPECT_EQ(model->topSid(), 0);
+  for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) {
+    EXPECT_FALSE(MUser::sharedUser()->attr(key)) << key;
+  }
+  port->journal.clear();
+  imLogin(500, false);
+  Journal joins;
+  std::copy_if(port->journal.begin(), port->journal.end(), std::back_inserter(joins),
+               [](const std::string& call) { return call.rfind("join", 0) == 0; });
+  EXPECT_EQ(joins, Journal{}) << "nothing joined";
+  EXPECT_EQ(nav->lastTopSid(), 0);
+}
+
+// A memory warning is written to the log by the navigator, the list page and the search screen.
+// The list page lets its home view go only under the room, and builds it again when it shows; a
+// search screen the home view holds keeps its views and matches, a loose one lets them go.
+TEST_F(ChannelNavTest, MemoryWarningsAreLoggedAndFreeOnlyWhatIsNotShown) {
+  zorva::test::LogTrap log{dir.path() / "log"};
+  auto* root = inChannelOnTheHomeView();
+  ASSERT_NE(root, nullptr);
+  root->clickInputChannelIDButton();
+  auto* search = nav->listPage().searchC();
+  ASSERT_NE(search, nullptr);
+  search->searchFor("870");
+  ASSERT_FALSE(search->results().empty());
+
+  nav->didReceiveMemoryWarning();
+  search->didReceiveMemoryWarning();
+  EXPECT_EQ(nav->listPage().myRealContentView(), root) << "the page on top keeps its home view";
+  EXPECT_EQ(nav->listPage().searchC(), search);
+  EXPECT_TRUE(search->isViewLoaded()) << "the home view holds the search screen";
+  EXPECT_FALSE(search->results().empty());
+
+  auto loose = std::make_shared<ChannelSearchController>(nav);
+  loose->setShouldShowKeyboardAtLoad(false);
+  loose->searchFor("870");
+  ASSERT_FALSE(loose->results().empty());
+  loose->didReceiveMemoryWarning();
+  EXPECT_FALSE(loose->isViewLoaded());
+  EXPECT_TRUE(loose->results().empty());
+  EXPECT_EQ(loose->inputField().text(), "") << "the views come again when asked for";
+
+  nav->goSingleController();
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  nav->listPage().didReceiveMemoryWarning();
+  EXPECT_EQ(nav->listPage().myRealContentView(), nullptr);
+  EXPECT_EQ(nav->listPage().searchC(), nullptr);
+  nav->popToRootViewControllerAnimated(false);
+  nav->listPage().viewWillAppear(false);
+  auto* again = nav->listPage().myRealContentView();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->currentChannelContentView(), nullptr) << "the channel bar is back";
+
+  const auto text = log.everything();
+  for (const char* line : {"ChannelNavController didReceiveMemoryWarning", "ChannelSearchController didReceiveMemoryWarning",
+                           "ChannelViewController didReceiveMemoryWarning", "ChannelViewController viewDidUnload"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+// The grid's row leaves room for the channel bar while the user is in a channel, and carries the
+// rule between its second and third rows.
+TEST_F(ChannelNavTest, TheGridsRowIsShorterInAChannelAndCarriesItsRule) {
+  imLogin(500, false);
+  (void)nav->listPage().view();
+  auto& grid = nav->listPage().myRealContentView()->grid();
+  (void)grid.view();
+  const ui::IndexPath first{0, 0};
+  EXPECT_EQ(grid.heightForRowAtIndexPath(grid.table(), first), 323.0);
+  enterChannel();
+  EXPECT_EQ(grid.heightForRowAtIndexPath(grid.table(), first), 319.0);
+  const auto cell = grid.cellForRowAtIndexPath(grid.table(), first);
+  const ui::ImageView* rule = nullptr;
+  for (const auto& view : cell->contentView().subviews()) {
+    if (const auto* image = dynamic_cast<const ui::ImageView*>(view.get());
+        image && image->image() == ui::Image::named("bg_yuyin_line2.png")) {
+      rule = image;
+    }
+  }
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(rule->frame(), ui::Rect::make(0, 216, 320, 2));
+}
+
 TEST_F(ChannelNavTest, ForgettingTheLastChannelStopsTheReJoin) {
   imLogin(500, false);
   enterChannel();
@@ -788,11 +890,12 @@ TEST_F(ChannelNavTest, JoiningTheChannelTheUserIsInOpensItsRoom) {
   EXPECT_EQ(port->journal, (Journal{"stopSounds", "usedTime", "leaveMedia", "removeBuffer", "leave 87001", "dropRoom", "initBuffer",
                                     "createRoom", "join 87004"}));
   // Cancelling the pending join leaves the channel it asked for (the model names none yet: the
-  // service has not answered) and drops the room.
+  // service has not answered) and drops the room; once the box is gone it leaves once more.
   port->journal.clear();
   nav->listPage().cancelJoinChannel();
   EXPECT_FALSE(nav->listPage().joining());
-  EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 87004", "dropRoom"}));
+  EXPECT_EQ(port->journal, (Journal{"leaveMedia", "removeBuffer", "leave 87004", "dropRoom", "leaveMedia", "removeBuffer",
+                                    "leave 87004"}));
 }
 
 // Channel 1 is a channel like any other: a join of another channel and the room menu's quit leave
@@ -1204,6 +1307,11 @@ TEST_F(ChannelNavTest, FlowersSwitchedOnByTheServiceStartTheFlowerClock) {
   clock->advance(10s);
   loop.runUntilIdle();
   EXPECT_FALSE(flowers.levelImageStr.empty()) << "the clock's tick picked the bubble";
+  // The room's idle mode stops the refresh clocks and starts them again: the flowers keep growing.
+  nav->releaseRefreshSingleViewTimer();
+  EXPECT_FALSE(nav->timerRunning("flower"));
+  nav->startRefreshSingleViewTimer();
+  EXPECT_TRUE(nav->timerRunning("flower"));
   nav->leaveChannel();
   EXPECT_FALSE(nav->timerRunning("flower"));
 }

@@ -220,12 +220,15 @@ TEST_F(ChannelTabPeerTest, AJoinCancelledWhileUnderWayIsUndoneWhenTheServiceConf
   MUser::sharedUser()->setAttr(true, "clickCancelJoinChannelButton");
   page.cancelJoinChannel();
   EXPECT_FALSE(page.joining());
+  const auto leftOf87001 = [&] { return std::count(port->leaves.begin(), port->leaves.end(), 87001); };
+  EXPECT_EQ(leftOf87001(), 2) << "left at once, and once more after the box went";
   // The service's yes comes afterwards: the channel model hands it back to the list page, which
   // leaves the channel on the service.
-  ASSERT_TRUE(loop.runUntil([&] { return std::count(port->leaves.begin(), port->leaves.end(), 87001) == 1; },
+  ASSERT_TRUE(loop.runUntil([&] { return !MUser::sharedUser()->attr("cancelJoinChannel").has_value(); },
                             std::chrono::seconds(10)))
-      << "the confirmed join is left";
+      << "the service's yes came";
   settle();
+  EXPECT_EQ(leftOf87001(), 4) << "the confirmed join is left";
   EXPECT_EQ(model->topSid(), 0);
   EXPECT_EQ(nav->room(), nullptr);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -382,10 +385,13 @@ TEST_F(ChannelTabPeerTest, TheJoiningBoxsCancelButtonUndoesTheJoin) {
   box->cancelButton->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
   EXPECT_FALSE(page.joining());
   EXPECT_TRUE(MUser::sharedUser()->attr("clickCancelJoinChannelButton").has_value());
-  ASSERT_TRUE(loop.runUntil([&] { return std::count(port->leaves.begin(), port->leaves.end(), 87001) == 1; },
+  const auto leftOf87001 = [&] { return std::count(port->leaves.begin(), port->leaves.end(), 87001); };
+  EXPECT_EQ(leftOf87001(), 2) << "left at once, and once more after the box went";
+  ASSERT_TRUE(loop.runUntil([&] { return !MUser::sharedUser()->attr("cancelJoinChannel").has_value(); },
                             std::chrono::seconds(10)))
-      << "the join the service confirms afterwards is left";
+      << "the service's yes came";
   settle();
+  EXPECT_EQ(leftOf87001(), 4) << "the join the service confirms afterwards is left";
   EXPECT_EQ(model->topSid(), 0);
 }
 
