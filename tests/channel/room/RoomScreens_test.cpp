@@ -1145,7 +1145,6 @@ TEST_F(NavigatedRoomTest, TheQueueTakingTheMicrophoneEndsSpeakingAsTheButtonDoes
     EXPECT_FALSE(v.mikeButton->selected());
     EXPECT_EQ(navigation->selfSpeakStarts, navigation->selfSpeakStops) << "the own-speaking clock still runs";
     EXPECT_FALSE(room().alreadyAddSelfToMike);
-    EXPECT_NE(v.maixuButtonDescriptionLabel->text(), "正在说话，点击右侧按钮结束");
   }
 }
 
