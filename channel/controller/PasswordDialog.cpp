@@ -24,9 +24,12 @@ void PasswordDialog::make() {
 void PasswordDialog::show() {
   make();
   alert_->show();
-  // Above the keyboard that comes up for the password, not centred behind it.
+  // The dialog's top left corner is (12, 50). It keeps the toolkit's own size: a box 75 points high
+  // cannot hold the title, the field and the two buttons, which would fall outside it and could not
+  // be touched. A box that would reach under the keyboard coming up for the password moves up above it.
   auto frame = alert_->frame();
-  frame.origin.y = std::max(20.0, ui::ScreenHeight - ui::Keyboard::StandardHeight - frame.size.height - 8);
+  frame.origin.x = 12;
+  frame.origin.y = std::max(20.0, std::min(50.0, ui::ScreenHeight - ui::Keyboard::StandardHeight - frame.size.height - 8));
   alert_->setFrame(frame);
   if (RunLoop* loop = RunLoop::main()) {
     std::weak_ptr<ui::TextField> field = field_;

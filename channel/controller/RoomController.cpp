@@ -64,6 +64,7 @@ void RoomController::cancelReJoin() { port_->cancelPerform(kReJoinTask); }
 RoomController::~RoomController() {
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController dealloc: self={}",
               static_cast<const void*>(this));
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "singleChannelController dealloc");
   flowerModel_->redrawBubble = nullptr;
   flowerModel_->startFlowerTimer = nullptr;
   port_->cancelPerform("flushMemberAsks");
@@ -192,6 +193,9 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "join succ, self={}", static_cast<const void*>(this));
   joinEverSucceeded_ = true;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "成功进入频道 sid = {}", topSid);
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo,
+              "assign MUser's NewJoinChannel_topSid={} (in SingleChannelController::BizNotificationToUI:type:data:)",
+              topSid);
   port_->setAttr("NewJoinChannel_topSid", topSid);
   channel_->alreadJoinChannel();
   const int opened = port_->openChannelMedia();
@@ -282,6 +286,9 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
   }
   port_->stopSpeak();
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "加入子频道 sid = {}", cur);
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo,
+              "assign MUser's NewJoinChannel_currentSid={} (in SingleChannelController::BizNotificationToUI:type:data:)",
+              cur);
   port_->setAttr("NewJoinChannel_currentSid", cur);
   if (micqueueInfo_ && micqueueInfo_->sid != cur) micqueueInfo_.reset();
   port_->queryChannelUserInfo({myUid()});
@@ -426,18 +433,12 @@ void RoomController::onBasketballPush(const BizDataArray& data) {
 
 // ---- life cycle and switches
 
-void RoomController::viewDidLoad() {
-  port_->querySessionFace();
-  faceAskedOnLoad_ = true;
-}
+void RoomController::viewDidLoad() { port_->querySessionFace(); }
 
-// Each appearance asks for the channel face; the first follows the load, which has just asked.
+// Each appearance goes through the load's work again: it asks for the channel face, the first
+// appearance too (right after the load asked).
 void RoomController::viewWillAppear() {
-  if (faceAskedOnLoad_) {
-    faceAskedOnLoad_ = false;
-  } else {
-    port_->querySessionFace();
-  }
+  viewDidLoad();
   if (guajiFlag_) {
     withView([](RoomView& v) { v.showGuajiCover(); });
     nav_->startGuajiTimer(1);

@@ -297,13 +297,11 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   std::map<std::int32_t, std::deque<TextInPubType>> dicOfChannelMessage_;
   std::map<std::int32_t, std::deque<TextInPubType>> dicOfNotSentMessage_;
   std::vector<std::int32_t> sendersToAsk_;  // unknown senders, asked together
-  std::set<std::int32_t> sendersAsked_;
   std::int32_t tempJoinSid_ = 0;
   // The password of the last attempt (the navigation controller's memory, kept here).
   std::optional<std::string> lastPassword_;
   // The room's questions about what it lacks; the first appearance asks the channel face only once.
   AskPacer asks_;
-  bool faceAskedOnLoad_ = false;
 };
 
 }  // namespace zorva::channel

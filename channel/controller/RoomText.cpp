@@ -81,6 +81,9 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
   port_->changeSubChannel(sid, sent);
 }
 
+// The tree and the member list are asked for through the pacer, not on every call: the pages call
+// these on every redraw (once a second and more), and a request per call would flood the service
+// with the same question while its answer is on the way.
 std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> RoomController::getCurrentSubChannelArray() {
   switch (port_->subChannelGetState()) {
     case 3:
@@ -210,10 +213,11 @@ void RoomController::sendTextInPub(bool own) {
   withView([own](RoomView& v) { v.addNewText(own); });
 }
 
-// Unknown senders are asked for together: one request per main-loop turn, each uid once until its
-// record arrives.
+// Every line of an unknown sender asks for his record, so a lost answer is made good by his next
+// line. The asks of one main-loop turn go out together, each uid once: a burst of lines (a busy
+// channel, the backlog after a join) would otherwise flood the service with one request per line.
 void RoomController::askMembers(std::int32_t uid) {
-  if (!sendersAsked_.insert(uid).second) return;
+  if (std::find(sendersToAsk_.begin(), sendersToAsk_.end(), uid) != sendersToAsk_.end()) return;
   sendersToAsk_.push_back(uid);
   if (sendersToAsk_.size() > 1) return;
   std::weak_ptr<RoomController> self = weak_from_this();
@@ -229,7 +233,6 @@ void RoomController::flushMemberAsks() {
 }
 
 void RoomController::onSessionUserChanged(const ChannelMember& member) {
-  sendersAsked_.erase(member.uid);
   const auto cur = channel_->currentSid();
   auto found = dicOfNotSentMessage_.find(cur);
   if (found != dicOfNotSentMessage_.end()) {

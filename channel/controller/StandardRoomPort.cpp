@@ -317,6 +317,7 @@ InstalledRoom::InstalledRoom(std::shared_ptr<RoomController> room)
 
 InstalledRoom::~InstalledRoom() {
   ImBiz::shareImBiz()->removeListener(room_.get());
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "removeListener singleChannelController");
   auto& hooks = ChannelModelHooks::shared();
   hooks.addNewTextInPub = nullptr;
   hooks.room = nullptr;

@@ -1,6 +1,7 @@
 #include "channel/media/AudioMiddleBiz.h"
 
 #include <algorithm>
+#include <any>
 #include <fmt/format.h>
 
 #include "foundation/logging/Log.h"
@@ -8,6 +9,7 @@
 #include "media/client/AudioMgr.h"
 #include "media/device/AudioSession.h"
 #include "media/engine/EngineApi.h"
+#include "service/contacts/MUser.h"
 #include "store/accounts/DBMyInfo.h"
 
 namespace zorva::channel {
@@ -214,6 +216,10 @@ void AudioMiddleBiz::cancelGuaji() { reject(0, 0, 3); }
 
 // ---- the sound device taken by a recording or a call
 
+// Without a room the defaults (not idle, voice and text on) are saved in place of the flags of an
+// earlier room: those would be given back at the end of the call or recording, and a stale idle
+// flag would leave the channel's voice and text refused (no cancelGuaji), a stale voice flag the
+// voice off, for the next room.
 void AudioMiddleBiz::saveRoomFlags(MediaRoomPort* r) {
   SavedRoomFlags flags;
   if (r) {
@@ -401,10 +407,16 @@ std::int64_t AudioMiddleBiz::getByteOfAudioTextStream(bool channel) {
   const int index = channel ? kStubVoiceChannel : kStubCall;
   const auto st = statOf(index);
   const std::int64_t total = st ? static_cast<std::int64_t>(st->bytes_in) + st->bytes_out : 0;
+  const std::string key = channel ? kChannelBytesAttr : kCallBytesAttr;
+  const auto user = MUser::sharedUser();
   std::lock_guard lock(stateLock_);
-  const std::int64_t delta = total - storedBytes_[index];
+  std::int64_t stored = 0;
+  if (const auto kept = user->attr(key)) {
+    if (const auto* number = std::any_cast<std::int64_t>(&*kept)) stored = *number;
+  }
+  const std::int64_t delta = total - stored;
   if (delta <= 0) return 0;
-  storedBytes_[index] = total;
+  user->setAttr(total, key);
   return delta;
 }
 

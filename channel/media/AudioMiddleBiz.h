@@ -134,7 +134,10 @@ class AudioMiddleBiz {
   // The entries "ssid:rtt:lost:in" waiting to be reported, joined by "|"; none when empty.
   std::optional<std::string> getChannelStatString();
   std::optional<media::net_stream_stat> getStat();
-  // Bytes in and out of the voice channel (true) or the call since the last call.
+  // Bytes in and out of the voice channel (true) or the call since the last call. The last total
+  // is kept in the process attribute kChannelBytesAttr (channel) or kCallBytesAttr (call).
+  static constexpr const char* kChannelBytesAttr = "ByteOfAudioTextStream";
+  static constexpr const char* kCallBytesAttr = "ByteOfAudioTextStream1VS1";
   std::int64_t getByteOfAudioTextStream(bool channel);
 
   // ---- engine-level settings
@@ -182,7 +185,6 @@ class AudioMiddleBiz {
   std::string mediaFrontIp_;
   bool audioSettingSaved_ = false;
   std::int32_t baseRttCount_ = 0, baseRttSum_ = 0;
-  std::int64_t storedBytes_[2] = {0, 0};
 };
 
 }  // namespace zorva::channel

@@ -218,18 +218,23 @@ bool CurrentChannelInfo::checkRecorder() {
   const auto sub = port_->subchannel(currentSid());
   const auto role = port_->roleOf(port_->myUid());
   if (!role) {
-    // Fetch the own role again; calls within the delay make one request, and the questions go at
-    // a bounded pace while the record does not come.
+    // Fetch the own role again 0.01 s later; calls within the delay make one request. While the
+    // record does not come, the requests are paced: the screens check several times a second, and
+    // a request 0.01 s after each check, for as long as the record is missing, would flood the
+    // service and the log. The pause grows with each unanswered request and then levels off; it
+    // never stops, or a late record would leave the microphone refused for the rest of the join.
     const AskPacer::Rule rule;
     const auto t = clock_->now();
     std::unique_lock lock(timesLock_);
-    if (ownRecordAsks_ < rule.tries && (ownRecordAsks_ == 0 || t >= nextOwnRecordAsk_)) {
-      ++ownRecordAsks_;
+    if (ownRecordAsks_ == 0 || t >= nextOwnRecordAsk_) {
+      if (ownRecordAsks_ < rule.tries) ++ownRecordAsks_;
       const auto pause = std::chrono::duration<double>(rule.firstPause * std::pow(rule.growth, ownRecordAsks_ - 1));
       nextOwnRecordAsk_ = t + std::chrono::duration_cast<Duration>(pause);
       lock.unlock();
       port_->performAfterOnce("delayQueryChannelUserInfoOfMe", 0.01,
-                              [port = port_] { port->queryChannelUserInfo({port->myUid()}); });
+                              [this, alive = std::weak_ptr<bool>(alive_)] {
+                                if (alive.lock()) delayQueryChannelUserInfoOfMe();
+                              });
     }
   } else {
     std::lock_guard lock(timesLock_);

@@ -75,10 +75,10 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   // password).
   bool isGuestUser();
 
-  // May the user speak now. Without the own role record the record is asked for, at the pace of
-  // AskPacer's rule: the screens ask several times a second, the service sees one question, then
-  // one after each growing pause, and none after the last try until the record comes or the user
-  // joins again.
+  // May the user speak now. Without the own role record the record is asked for
+  // (delayQueryChannelUserInfoOfMe, 0.01 s later) at the pace of AskPacer's rule: the screens ask
+  // several times a second, the service sees one question, then one after each growing pause, and
+  // after the last step one per longest pause until the record comes or the user joins again.
   bool checkRecorder();
   bool checkRecorderMember();
   void delayQueryChannelUserInfoOfMe();
@@ -111,6 +111,8 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
   std::int64_t recordForSendLogFirstTime_ = 0;
   // The questions for the own record since it was last there (or the join).
   int ownRecordAsks_ = 0;
+  // Held while the model lives: a delayed ask of a model gone does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TimePoint nextOwnRecordAsk_{};
 };
 

@@ -25,8 +25,6 @@ constexpr ui::Color kAdviceGrey = ui::Color::rgb(0.278, 0.278, 0.278);
 constexpr ui::Color kPlaceholderGrey = ui::Color::rgb(0.392, 0.392, 0.392);
 constexpr ui::Color kQueueButtonGrey = ui::Color::rgb(0.706, 0.729, 0.761);
 constexpr int kCellViewTag = 4711;
-// What the advice line says while the user holds the microphone.
-constexpr const char* kSpeakingAdvice = "正在说话，点击右侧按钮结束";
 
 std::shared_ptr<ui::Label> panelLabel(ui::Rect frame, double size, ui::Color color) {
   auto label = std::make_shared<ui::Label>(frame);
@@ -272,8 +270,6 @@ void SingleChannelView::setNewFrameOfAllView() {
         advice = "管理员可以点击右侧按钮直接说话";
       }
     }
-    // Holding the microphone: the line tells how to let it go, not how to take it.
-    if (!needRemain && room && room->port().speaking()) advice = kSpeakingAdvice;
     maixuButtonDescriptionLabel->setText(advice);
   }
   if (needRemain) {

@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "service/biz/ImBiz.h"
+#include "widgets/ViewHelpers.h"
 
 namespace zorva::channel {
 namespace {
@@ -202,18 +203,24 @@ void SingleChannelController::joinChannel(std::int32_t sid) {
 }
 
 void SingleChannelController::loadView() {
-  const auto frame = ui::Application::shared().applicationFrame();
-  auto root = std::make_shared<ui::View>(frame);
+  auto root = std::make_shared<ui::View>(ui::Rect::make(0, 0, SingleChannelView::kWidth, SingleChannelView::kHeight));
+  root->setBackgroundColor(ui::Color::gray());
+  addRoomView(*root);
+  setView(std::move(root));
+}
+
+void SingleChannelController::addRoomView(ui::View& root) {
   view_ = SingleChannelView::create(ui::Rect::make(0, 0, SingleChannelView::kWidth, SingleChannelView::kHeight), room_,
                                     screens_);
   room_->setView(view_);
-  root->addSubview(view_);
-  setView(std::move(root));
+  root.addSubview(view_);
 }
 
 void SingleChannelController::viewDidLoad() { room_->viewDidLoad(); }
 
 void SingleChannelController::viewWillAppear(bool) {
+  // A room view unloaded below another screen is built again before the room shows.
+  if (!view_ && isViewLoaded()) addRoomView(view());
   room_->viewWillAppear();
   if (view_) view_->refreshSubViews();
 }
@@ -231,6 +238,24 @@ void SingleChannelController::viewDidAppear(bool) {
 
 void SingleChannelController::viewWillDisappear(bool) {
   if (view_) view_->unRegisterForKeyboardNotifications();
+}
+
+void SingleChannelController::viewDidUnload() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController viewDidUnload");
+  ui::ViewController::viewDidUnload();
+  if (isViewLoaded()) ui::removeAllSubViews(view());
+  if (view_) view_->clearParentController();
+  room_->setView({});
+  view_.reset();
+}
+
+void SingleChannelController::didReceiveMemoryWarning() {
+  Utils::log(LogModule::kChannel, LogLevel::kInfo, "SingleChannelController didReceiveMemoryWarning");
+  ui::ViewController::didReceiveMemoryWarning();
+  // Below another screen the room view goes; the platform's own handling may have unloaded it
+  // already, and then there is nothing left to unload.
+  const auto* nav = navigationController();
+  if (view_ && nav && nav->topViewController() != this) viewDidUnload();
 }
 
 void SingleChannelController::viewDidDisappear(bool) {

@@ -74,6 +74,8 @@ class SingleChannelController : public ui::ViewController {
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  void viewDidUnload() override;
+  void didReceiveMemoryWarning() override;
 
   // The refresh clocks (the navigation controller's timers of the room).
   void startRefreshTimers();
@@ -88,6 +90,8 @@ class SingleChannelController : public ui::ViewController {
   bool guajiTimerRunning() const { return guaji_ != nullptr; }
 
  private:
+  // Makes the room view (`myContentView`) and lays it into the root view.
+  void addRoomView(ui::View& root);
   class Navigation;
   class ScreenPort;
   std::shared_ptr<RoomController> room_;

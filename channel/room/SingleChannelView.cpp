@@ -468,10 +468,16 @@ void SingleChannelView::addNewText(bool own) {
 
 void SingleChannelView::showSplash(const std::optional<std::string>& text) {
   removeSplash();
-  auto splash = std::make_shared<ui::SplashView>(bounds(), text.value_or("正在进入子频道..."));
+  // The overlay covers the page area only: the title bar's back and menu buttons stay usable while
+  // a sub-channel change is pending. Without a text the label stays empty.
+  auto splash = std::make_shared<ui::SplashView>(ui::Rect::make(0, 0, 320, 372), text.value_or(std::string()));
   splash->setBlackViewFrameY(kSplashBoxY);
   splashView = splash;
-  addSubview(splash);
+  if (bottomParentView) {
+    bottomParentView->addSubview(splash);
+  } else {
+    addSubview(splash);
+  }
 }
 
 void SingleChannelView::removeSplash() {

@@ -309,16 +309,22 @@ void SubChannelListView::unfoldChannel(std::int32_t sid) {
   const auto view = roomView_.lock();
   const auto children = view ? view->screens().children(sid).value_or(std::vector<std::shared_ptr<DBTSubchannel>>{})
                              : std::vector<std::shared_ptr<DBTSubchannel>>{};
+  // The fans' club hides its play-fill sub-channels at every level: a child of the unfolded row is
+  // filtered as the first level was, so no play-fill row can be listed and touched. The last child's
+  // rectangle counts the children that are shown, so the pinned row leaves with the last visible one.
+  std::vector<SubChannelRow> childRows;
+  for (const auto& child : children) childRows.push_back(SubChannelRow{std::nullopt, child});
+  if (const auto r = room(); r && r->isBasketballClub()) filterBasketball(childRows);
   std::vector<SubChannelRow> walked;
   int i = 0;
   for (const auto& row : myDataArray) {
     walked.push_back(row);
     if (!row.home && row.sid() == sid) {
-      for (const auto& child : children) walked.push_back(SubChannelRow{std::nullopt, child});
+      walked.insert(walked.end(), childRows.begin(), childRows.end());
       const double top = kRowHeight * i;
       unFoldParentCellRect = ui::Rect::make(0, top, 320, kRowHeight);
       lastUnFoldSecCellRect =
-          ui::Rect::make(0, top + kChildHeight * static_cast<double>(children.size()) + 9, 320, kChildHeight);
+          ui::Rect::make(0, top + kChildHeight * static_cast<double>(childRows.size()) + 9, 320, kChildHeight);
     }
     ++i;
   }

@@ -331,7 +331,7 @@ void TextMessageView::resetFrame() {
     const ui::Point offset = myTableView->contentOffset();
     const double bottom = myTableView->maximumContentOffset().y;
     if (offset.y > bottom) myTableView->setContentOffset(ui::Point{offset.x, bottom});
-    if (resting && !currAry_.empty()) restOnWholeLines();
+    if (resting && !currAry_.empty()) restOnNewestLine();
   }
   if (inputView) inputView->setFrame(ui::Rect::make(0, h - 40, 320, 40));
   const auto view = roomView_.lock();
@@ -368,37 +368,12 @@ void TextMessageView::copyFromControllerAndReload() {
   }
   if (!myTableView) return;
   myTableView->reloadData();
-  if (!currAry_.empty()) restOnWholeLines();
+  if (!currAry_.empty()) restOnNewestLine();
 }
 
-// At its newest line the list's top would cut the oldest line in view in half, right under the
-// queue row, where the text then reads as slipping beneath it. The list gives up the top part
-// that line would take (less than one line; the page's background shows there) so that it starts
-// on a whole line, the newest line staying against the input bar. Reading further up scrolls as
-// ever; the next rest at the bottom fits the list again. While the keyboard is up the queue row is
-// put away and the list keeps every point of the little room it has.
-void TextMessageView::restOnWholeLines() {
-  const auto w = bounds().size.width;
-  const double full = std::max(0.0, bounds().size.height - 45);
-  const auto room = roomView_.lock();
-  const bool keyboardUp = room && room->keyboardShowedFlag;
-  double content = 0;
-  for (auto& line : currAry_) content += measure(line);
-  double trim = 0;
-  if (content > full && !keyboardUp) {
-    const double above = content - full;  // what lies above the list's top at its newest line
-    double top = 0;
-    for (auto& line : currAry_) {
-      const double height = measure(line);
-      if (top + height > above) {
-        if (top < above) trim = top + height - above;
-        break;
-      }
-      top += height;
-    }
-    if (trim >= full) trim = 0;  // one line taller than the list: nothing whole to show
-  }
-  myTableView->setFrame(ui::Rect::make(0, 5 + trim, w, full - trim));
+// The list keeps its place (0, 5, W, H - 45) and shows its newest line against the input bar.
+void TextMessageView::restOnNewestLine() {
+  myTableView->setFrame(ui::Rect::make(0, 5, bounds().size.width, std::max(0.0, bounds().size.height - 45)));
   myTableView->scrollToRowAtIndexPath({0, static_cast<int>(currAry_.size()) - 1}, ui::ScrollPosition::Bottom, false);
 }
 

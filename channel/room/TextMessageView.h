@@ -140,8 +140,8 @@ class TextMessageView : public ui::View,
 
  private:
   static double measure(TextInPubType& line);
-  // Puts the list at its newest line with whole lines only (see the definition).
-  void restOnWholeLines();
+  // Puts the list at its newest line.
+  void restOnNewestLine();
   std::weak_ptr<SingleChannelView> roomView_;
   std::vector<TextInPubType> currAry_;
 };

@@ -89,10 +89,11 @@ TEST_F(BasketballJourney, GameListRoomWithLiveTextAndScoreAndTheChannelBar) {
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(scoreMoves());
   ASSERT_TRUE(shows("飞鹰快攻上篮得手"));
-  // The game's fans in its member page; opening the room asked for the channel's face once.
+  // The game's fans in its member page; opening the room asked for the channel's face at the load
+  // and again at its first appearance.
   ASSERT_TRUE(tap("现场球友"));
   ASSERT_TRUE(waitFor("看台第一排")) << screenTexts();
-  EXPECT_EQ(service.receivedCount(pb::ZProto_TypeSessionFaceReq), faces + 1);
+  EXPECT_EQ(service.receivedCount(pb::ZProto_TypeSessionFaceReq), faces + 2);
   ASSERT_TRUE(tap("直播间"));
 
   // Back at the grid the channel bar names the game and follows its score.

@@ -153,7 +153,9 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(beforeTheTurn) << "下 麦 came only with the user's own turn";
   ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话"));
   ASSERT_TRUE(tapImage("icon_channel_talk.png"));
-  ASSERT_TRUE(waitFor("正在说话，点击右侧按钮结束"));  // the advice while the user holds the microphone
+  // The microphone button held; the advice line keeps the text of the user's place.
+  ASSERT_TRUE(waitUntil([&] { return showsImage("icon_channel_talking.png"); }, "the microphone held"));
+  EXPECT_TRUE(shows("是时候上麦了，点击右侧按钮说话"));
   rest(std::chrono::seconds(2));
   ASSERT_TRUE(tap("下 麦"));
   ASSERT_TRUE(waitForWorld("queue left by 10001"));

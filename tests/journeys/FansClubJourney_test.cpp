@@ -85,8 +85,9 @@ TEST_F(FansClubJourney, SearchRowAfterLeavingTheClubRoomWithItsListsAndItsRecent
   ASSERT_TRUE(waitFor("老猛龙")) << screenTexts();
   EXPECT_TRUE(shows("飞鹰小迷妹"));
   EXPECT_FALSE(shows("正在获取更新..."));
-  // Opening the room asked for its face once (the member list has been answered since).
-  EXPECT_EQ(received(pb::ZProto_TypeSessionFaceReq), faces + 1);
+  // Opening the room asked for its face at the load and again at its first appearance (the member
+  // list has been answered since).
+  EXPECT_EQ(received(pb::ZProto_TypeSessionFaceReq), faces + 2);
 
   // Left from the channel bar; the channels visited lately list the club by its name and count.
   ASSERT_TRUE(back());

@@ -39,7 +39,7 @@ TEST_F(WideBandChannelJourney, AMemberIsHeardInAmrWbAndThePersonSpeaksInHisTurn)
   ASSERT_TRUE(waitForWorld("queue joined by 10001"));
   ASSERT_TRUE(waitFor("是时候上麦了，点击右侧按钮说话", std::chrono::seconds(60)));
   ASSERT_TRUE(tapImage("icon_channel_talk.png"));
-  ASSERT_TRUE(waitFor("正在说话，点击右侧按钮结束"));
+  ASSERT_TRUE(waitUntil([&] { return showsImage("icon_channel_talking.png"); }, "the microphone held"));
   ASSERT_TRUE(waitUntil([&] { return world().peers().voicePacketsFrom(10001) > 0; },
                         "the person's voice at the world's media peer"));
   ASSERT_TRUE(tap("下 麦"));

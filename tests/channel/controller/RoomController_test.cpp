@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "channel/controller/PasswordDialog.h"
+#include "channel/controller/StandardRoomPort.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/MUser.h"
 #include "tests/channel/controller/FakeRoomPort.h"
@@ -235,6 +236,28 @@ TEST_F(RoomTest, AcceptedSubChannelChangeStopsSpeakingAndDropsTheOldQueue) {
   port->addSub(kRoomSub, 0);
   notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
   EXPECT_EQ(view->treeRefreshes, 1);
+}
+
+// The re-join memory is logged where it is written: the top channel on a join, the sub-channel on a
+// change the service accepted, and nothing on a refused change.
+TEST_F(RoomTest, TheRejoinMemoryIsLoggedWhereItIsWritten) {
+  const zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  join();
+  model->setCurrentSid(kRoomSub);
+  notify(5, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  const auto refused = trap.everything();
+  EXPECT_EQ(refused.find("NewJoinChannel_currentSid="), std::string::npos) << refused;
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  const auto all = trap.everything();
+  EXPECT_NE(all.find("[CHANNEL:INFO] assign MUser's NewJoinChannel_topSid=87001 "
+                     "(in SingleChannelController::BizNotificationToUI:type:data:)"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("[CHANNEL:INFO] assign MUser's NewJoinChannel_currentSid=87002 "
+                     "(in SingleChannelController::BizNotificationToUI:type:data:)"),
+            std::string::npos)
+      << all;
 }
 
 TEST_F(RoomTest, ChannelEventsKickOutOrWarn) {
@@ -812,13 +835,31 @@ TEST_F(RoomTest, SpeakersWithoutRecordsAreAskedForOnceEachUntilTheRecordsCome) {
   EXPECT_EQ(port->userInfoQueries.size(), 3u) << "asked afresh once its record had come and gone";
 }
 
-TEST_F(RoomTest, OpeningTheRoomAsksForTheChannelFaceOnceAndEachLaterAppearanceOnce) {
+// The load asks for the channel face and every appearance asks again, the first one included.
+TEST_F(RoomTest, TheLoadAndEveryAppearanceAskForTheChannelFace) {
   room->viewDidLoad();
-  room->viewWillAppear();
   EXPECT_EQ(count("face"), 1);
-  room->viewDidDisappear();
   room->viewWillAppear();
   EXPECT_EQ(count("face"), 2);
+  room->viewDidDisappear();
+  room->viewWillAppear();
+  EXPECT_EQ(count("face"), 3);
+}
+
+// An installed room that goes says so: the room itself and the removal of its listener.
+TEST_F(RoomTest, AnInstalledRoomThatGoesLogsItsEndAndTheListenersRemoval) {
+  const zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  {
+    auto gone = std::make_shared<RoomController>(port, model, nav);
+    InstalledRoom installed(gone);
+  }
+  const auto all = trap.everything();
+  for (const char* line : {"[CHANNEL:INFO] SingleChannelController dealloc: self=",
+                           "[CHANNEL:INFO] singleChannelController dealloc",
+                           "[CHANNEL:INFO] removeListener singleChannelController"}) {
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+  }
 }
 
 // ---- public text
@@ -848,6 +889,12 @@ TEST_F(RoomTest, LinesOfUnknownSendersWaitForOneBatchedRequest) {
   EXPECT_EQ(room->getTextAry()->at(2).content, "a");
   EXPECT_EQ(room->getTextAry()->at(3).name, "five");
   EXPECT_EQ(room->getNotSentTextAry()->size(), 1u);
+
+  // The answer for 6 was lost: his next line asks again, so his lines are not stuck for good.
+  room->pubTextFromServer(line(6, kRoomTop, "again"));
+  port->runDelayed("flushMemberAsks");
+  EXPECT_EQ(port->userInfoQueries, (std::vector<std::vector<std::int32_t>>{{5, 6}, {6}}));
+  EXPECT_EQ(room->getNotSentTextAry()->size(), 2u) << "both lines of 6 wait for his record";
 
   // Text switched off: nothing is shown, not even lines named later.
   room->clickOnText(false);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <any>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "media/net/Sockets.h"
 #include "media/protocol/Messages.h"
 #include "protocol/messages/common/Common.pb.h"
+#include "service/contacts/MUser.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/media/SpeechSamples.h"
@@ -98,6 +100,9 @@ struct FacadeTest : ::testing::Test {
     stubs = std::make_unique<media::MediaStubs>(ports, streams);
 
     CurrentChannelInfo::setShared(model);
+    // The byte totals are kept process-wide: each test counts from nothing.
+    MUser::sharedUser()->removeAttr(AudioMiddleBiz::kChannelBytesAttr);
+    MUser::sharedUser()->removeAttr(AudioMiddleBiz::kCallBytesAttr);
     pb::ServerInfo proxy;
     proxy.set_ipv4(media::ip_loopback());
     proxy.mutable_tcpports()->add_port(peer.tcp_port());
@@ -419,7 +424,47 @@ TEST_F(FacadeTest, ACallKeepsTheRoomsFlagsAndGivesThemBackOnlyOutsideIdleMode) {
     EXPECT_EQ(room->speakingCleared, 2);
     EXPECT_EQ(linesSince(before), c.linesAtTheEnd);
   }
+  // The last room was idle and is gone: a call without a room gives the voice and text back on,
+  // not the idle flag of the room that went.
   facade->setRoom({});
+  ASSERT_TRUE(facade->turnOffChannelVoiceBy1on1());
+  const auto before = modelPort->lines.size();
+  ASSERT_TRUE(facade->turnOnChannelVoiceBy1on1());
+  EXPECT_EQ(linesSince(before), (std::vector<std::string>{"频道声音已开启", "频道文字已开启"}));
+  facade->leaveChannelInMedia(kStubVoiceChannel);
+}
+
+// The call's strength from the peer's round trips since the base: below 500 ms 0, below 1000 ms 1,
+// else 2; no new report 4. The base moves up after 8 reports and starts over when the sum falls
+// (the counters were restarted).
+TEST_F(FacadeTest, TheCallsStrengthFollowsThePeersRoundTripsSinceItsBase) {
+  open();
+  ASSERT_TRUE(facade->turnOffChannelVoiceBy1on1());
+  struct Case {
+    const char* name;
+    std::int32_t count, sum;  // the peer's round trips so far and their sum in ms
+    int strength;
+  };
+  const Case cases[] = {
+      {"two quick trips", 2, 600, 0},
+      {"two more at 1000 ms: 650 on average", 4, 2600, 1},
+      {"two more at 3000 ms: 1433", 6, 8600, 2},
+      {"eight in all at 1000 ms on average: the base moves up", 8, 8000, 2},
+      {"no report since the base", 8, 8000, 4},
+      {"one trip of 499 ms since the base", 9, 8499, 0},
+      {"one more of 999 ms: 749 since the base", 10, 9498, 1},
+      {"the counters restarted: the base starts over", 1, 700, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(stubs->stat_edit(kStubCall, [&](media::net_stream_stat& st) {
+      st.peer_rtt_count = c.count;
+      st.peer_rtt_sum = c.sum;
+    }));
+    EXPECT_EQ(facade->getPhoneCallStrength(), c.strength);
+  }
+  ASSERT_TRUE(facade->turnOnChannelVoiceBy1on1());
+  EXPECT_EQ(facade->getPhoneCallStrength(), 3) << "no call";
   facade->leaveChannelInMedia(kStubVoiceChannel);
 }
 
@@ -473,6 +518,11 @@ TEST_F(FacadeTest, StatisticsStringAndByteCountsOfARealRun) {
   EXPECT_EQ(bytes, static_cast<std::int64_t>(stat->bytes_in) + stat->bytes_out);
   EXPECT_EQ(facade->getByteOfAudioTextStream(true), 0) << "nothing new since";
   EXPECT_EQ(facade->getByteOfAudioTextStream(false), 0) << "no call";
+  // The total is kept in the process attribute of the channel; the call's stays unset.
+  const auto kept = MUser::sharedUser()->attr(AudioMiddleBiz::kChannelBytesAttr);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::any_cast<std::int64_t>(*kept), bytes);
+  EXPECT_FALSE(MUser::sharedUser()->attr(AudioMiddleBiz::kCallBytesAttr));
 
   ASSERT_GT(stat->frames_in, 0) << "member 9's voice was received";
   const auto text = facade->getChannelStatString();

@@ -312,28 +312,31 @@ TEST_F(ModelTest, WithoutItsOwnRoleTheModelAsksForIt) {
   EXPECT_EQ(port->queries.size(), 1u);
 }
 
-TEST_F(ModelTest, TheOwnRecordThatNeverComesIsAskedAtAGrowingPaceAndThenNoMore) {
+// The own record that does not come is asked for at a growing pace that levels off, never given up:
+// a record that comes late is still fetched.
+TEST_F(ModelTest, TheOwnRecordThatNeverComesIsAskedAtAGrowingPaceThatLevelsOff) {
   sub();
   setRole(std::nullopt);
-  // The screens ask whether the user may speak four times a second, for a minute and a half.
+  // The screens ask whether the user may speak four times a second, for two and a half minutes.
   std::vector<int> askedAt;
-  for (int quarter = 0; quarter < 360; ++quarter) {
+  for (int quarter = 0; quarter < 600; ++quarter) {
     const auto before = port->queries.size();
     model->checkRecorder();
     if (port->queries.size() != before) askedAt.push_back(quarter / 4);
     clock->advance(std::chrono::milliseconds(250));
   }
-  EXPECT_EQ(askedAt, (std::vector<int>{0, 2, 6, 14, 30}));
+  EXPECT_EQ(askedAt, (std::vector<int>{0, 2, 6, 14, 30, 62, 94, 126}));
+  EXPECT_EQ(port->queries.back(), (std::vector<std::int32_t>{port->uid}));
   // The record comes and goes again: asked afresh at once; a new join starts over as well.
   setRole(100);
   model->checkRecorder();
   setRole(std::nullopt);
   model->checkRecorder();
-  EXPECT_EQ(port->queries.size(), 6u);
+  EXPECT_EQ(port->queries.size(), 9u);
   for (int i = 0; i < 10; ++i) model->checkRecorder();
   model->alreadJoinChannel();
   model->checkRecorder();
-  EXPECT_EQ(port->queries.size(), 7u);
+  EXPECT_EQ(port->queries.size(), 10u);
 }
 
 TEST_F(ModelTest, TimeInTheChannelLeavesOutIdleAndOfflineSpans) {

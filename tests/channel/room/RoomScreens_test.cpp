@@ -43,6 +43,7 @@
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/channel/room/FakeLogos.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 #include "widgets/SmileIconViewController.h"
 #include "widgets/SplashView.h"
@@ -237,6 +238,49 @@ TEST_F(RoomScreensTest, AScreenAroundANavigatorsRoomLeavesTheClocksToTheNavigato
   driver.advanceSeconds(1);  // the pop's animation
   EXPECT_EQ(tab->viewControllers().size(), 1u) << "back returns to the tab's root";
   EXPECT_EQ(navigation->clocksStopped, 1) << "the clocks stop when the room is not shown";
+  window->setRootViewController(nullptr);
+  driver.settle();
+}
+
+// The room's root view is the screen below the status bar, gray under the room view. A memory
+// warning while another screen covers the room unloads the room view (logged); the room builds it
+// again when it shows once more. On top, a memory warning keeps the room as it is.
+TEST_F(RoomScreensTest, AMemoryWarningBelowAnotherScreenUnloadsTheRoomViewAndTheRoomBuildsItAgain) {
+  addSub(kScreensTop, 2);
+  auto tab = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  window->setRootViewController(tab);
+  screen = SingleChannelController::create(port, model, screens, {}, false);
+  EXPECT_EQ(screen->view().frame(), ui::Rect::make(0, 0, 320, 460));
+  EXPECT_EQ(screen->view().backgroundColor(), ui::Color::gray());
+  tab->pushViewController(screen, false);
+  driver.settle();
+  const auto first = screen->myContentView();
+  ASSERT_TRUE(first);
+
+  const zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  screen->didReceiveMemoryWarning();
+  EXPECT_EQ(screen->myContentView(), first) << "the room on top keeps its view";
+
+  tab->pushViewController(std::make_shared<ui::ViewController>(), false);
+  driver.settle();
+  screen->didReceiveMemoryWarning();
+  EXPECT_FALSE(screen->myContentView());
+  EXPECT_FALSE(room().view()) << "the room draws into no unloaded view";
+
+  tab->popViewControllerAnimated(false);
+  driver.settle();
+  const auto again = screen->myContentView();
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->superview(), &screen->view());
+  EXPECT_EQ(room().view().get(), again.get());
+
+  const auto all = trap.everything();
+  for (const char* line : {"[CHANNEL:INFO] SingleChannelController didReceiveMemoryWarning",
+                           "[CHANNEL:INFO] SingleChannelController viewDidUnload"}) {
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+  }
   window->setRootViewController(nullptr);
   driver.settle();
 }
@@ -852,33 +896,47 @@ TEST_F(RoomScreensTest, TheRecordingGuideLightsTheMenuButtonsOwnMark) {
       << "the lit mark stands beside the dimmed one";
 }
 
+// The password dialog stands at (12, 50), whole (field and buttons inside it) and above the keyboard.
 TEST_F(RoomScreensTest, ThePasswordDialogSitsAboveTheKeyboard) {
   addSub(kScreensTop, 2);
   open();
   view().showPasswordDialog(kScreensTop);
   const auto alerts = ui::AlertView::visibleAlerts();
   ASSERT_FALSE(alerts.empty());
-  EXPECT_LE(alerts.back()->frame().maxY(), ui::ScreenHeight - ui::Keyboard::StandardHeight);
-  alerts.back()->dismissWithClickedButtonIndex(0, false);
+  auto* alert = alerts.back();
+  EXPECT_EQ(alert->frame().origin, (ui::Point{12, 50}));
+  EXPECT_LE(alert->frame().maxY(), ui::ScreenHeight - ui::Keyboard::StandardHeight);
+  for (const auto& part : alert->subviews()) {
+    if (part->hidden()) continue;
+    EXPECT_LE(part->frame().maxY(), alert->bounds().size.height) << "every part of the dialog lies inside it";
+  }
+  alert->dismissWithClickedButtonIndex(0, false);
 }
 
-TEST_F(RoomScreensTest, TheLoadingBoxOfASubChannelJoinStandsAtOneHundredTwenty) {
+// The waiting overlay of a sub-channel change lies over the page area only (the title bar's buttons
+// stay usable), with its box at 120 and no text of its own.
+TEST_F(RoomScreensTest, TheWaitingOverlayCoversThePageAreaWithItsBoxAtOneHundredTwenty) {
   open();
   room().addSplashText(std::nullopt);
   auto* splash = dynamic_cast<ui::SplashView*>(view().splashView.get());
   ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->superview(), view().bottomParentView.get());
+  EXPECT_EQ(splash->frame(), ui::Rect::make(0, 0, 320, 372));
   EXPECT_EQ(splash->box().frame().origin.y, SingleChannelView::kSplashBoxY);
-  EXPECT_EQ(splash->label().text(), "正在进入子频道...");
+  EXPECT_EQ(splash->label().text(), "");
   // A text of its own replaces the overlay shown: one overlay at a time.
   room().addSplashText("请稍候");
   auto* second = dynamic_cast<ui::SplashView*>(view().splashView.get());
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->label().text(), "请稍候");
-  EXPECT_EQ(std::count_if(view().subviews().begin(), view().subviews().end(),
+  const auto& pages = view().bottomParentView->subviews();
+  EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
                           [](const auto& v) { return dynamic_cast<ui::SplashView*>(v.get()) != nullptr; }),
             1);
+  const auto shown = view().splashView;
   room().removeSplashView();
   EXPECT_EQ(view().splashView, nullptr);
+  EXPECT_EQ(shown->superview(), nullptr);
 }
 
 TEST_F(RoomScreensTest, OnlyAQueueSubChannelKeepsAQueue) {
@@ -992,22 +1050,30 @@ TEST_F(RoomScreensTest, LayoutPassPerQueueState) {
   }
 }
 
-// First in the queue the line says to take the microphone; once the user holds it, how to let it
-// go; and back when he lets it go.
-TEST_F(RoomScreensTest, AdviceFollowsTheMicrophoneTheUserHolds) {
-  addSub(kScreensTop, 2);
-  addMember(kScreensMe, "我", 100);
-  open();
-  queue({kScreensMe, kScreensXiaoyu});
-  auto& v = view();
-  ASSERT_EQ(v.maixuButtonDescriptionLabel->text(), "是时候上麦了，点击右侧按钮说话");
-  ASSERT_TRUE(driver.tap(*v.mikeButton)) << driver.lastError();
-  ASSERT_TRUE(port->speakingNow);
-  EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), "正在说话，点击右侧按钮结束");
-  ASSERT_TRUE(driver.tap(*v.mikeButton)) << driver.lastError();
-  EXPECT_FALSE(port->speakingNow);
-  EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), "是时候上麦了，点击右侧按钮说话");
-  close();
+// The advice line keeps the text of the user's mode and place while he holds the microphone and
+// after he lets it go: holding it adds no line of its own.
+TEST_F(RoomScreensTest, AdviceFollowsTheModeAndPlaceWhileTheUserHoldsTheMicrophone) {
+  struct Case {
+    std::int32_t mode;
+    const char* advice;
+  };
+  for (const auto& c : {Case{2, "是时候上麦了，点击右侧按钮说话"}, Case{0, "任何人可以发言，点击右侧按钮说话"}}) {
+    SCOPED_TRACE(c.mode);
+    addSub(kScreensTop, c.mode);
+    addMember(kScreensMe, "我", 100);
+    open();
+    if (c.mode == 2) queue({kScreensMe, kScreensXiaoyu});
+    auto& v = view();
+    ASSERT_EQ(v.maixuButtonDescriptionLabel->text(), c.advice);
+    ASSERT_TRUE(driver.tap(*v.mikeButton)) << driver.lastError();
+    ASSERT_TRUE(port->speakingNow);
+    v.setNewFrameOfAllView();
+    EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), c.advice);
+    ASSERT_TRUE(driver.tap(*v.mikeButton)) << driver.lastError();
+    EXPECT_FALSE(port->speakingNow);
+    EXPECT_EQ(v.maixuButtonDescriptionLabel->text(), c.advice);
+    close();
+  }
 }
 
 // The room as the channel tab's navigator owns it: the navigation counts the room's clocks.
@@ -1079,7 +1145,6 @@ TEST_F(NavigatedRoomTest, TheQueueTakingTheMicrophoneEndsSpeakingAsTheButtonDoes
     EXPECT_FALSE(v.mikeButton->selected());
     EXPECT_EQ(navigation->selfSpeakStarts, navigation->selfSpeakStops) << "the own-speaking clock still runs";
     EXPECT_FALSE(room().alreadyAddSelfToMike);
-    EXPECT_NE(v.maixuButtonDescriptionLabel->text(), "正在说话，点击右侧按钮结束");
   }
 }
 
@@ -1705,10 +1770,10 @@ TEST_F(RoomScreensTest, HeldBackPublicTextShowsWhenTheWheelOrAKeyRestsAtTheBotto
   }
 }
 
-// The public text at rest on its newest line: the list lies below the queue row and starts on a
-// whole line, none cut in half under the row, the newest line whole against the input bar; for any
-// number of lines, and again after the queue panel was unfolded and folded.
-TEST_F(RoomScreensTest, ThePublicTextRestsOnWholeLinesBelowTheQueueRow) {
+// The public text at rest on its newest line: the list lies below the queue row at (0, 5, W,
+// H - 45), the newest line whole above the input bar; for any number of lines, and again after the
+// queue panel was unfolded and folded.
+TEST_F(RoomScreensTest, ThePublicTextRestsOnItsNewestLineBelowTheQueueRow) {
   addSub(kScreensTop, 2);
   open();
   queue({kScreensXiaoyu, kScreensAjie});
@@ -1724,14 +1789,11 @@ TEST_F(RoomScreensTest, ThePublicTextRestsOnWholeLinesBelowTheQueueRow) {
     const auto rows = list.indexPathsForVisibleRows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().row, static_cast<int>(text.currAry().size()) - 1) << "the newest line shows";
+    EXPECT_EQ(list.frame(), ui::Rect::make(0, 5, text.bounds().size.width, text.bounds().size.height - 45));
     const double offset = list.contentOffset().y, height = list.bounds().size.height;
-    for (const auto& path : rows) {
-      const auto* cell = list.cellForRowAtIndexPath(path);
-      ASSERT_NE(cell, nullptr);
-      EXPECT_GE(cell->frame().minY() + 0.5, offset) << "line " << path.row << " is cut at the top";
-      EXPECT_LE(cell->frame().maxY() - 0.5, offset + height) << "line " << path.row << " is cut at the bottom";
-    }
-    EXPECT_GE(text.frame().maxY() - list.frame().maxY(), 40 - 0.5) << "the input bar stays below the list";
+    const auto* newest = list.cellForRowAtIndexPath(rows.back());
+    ASSERT_NE(newest, nullptr);
+    EXPECT_LE(newest->frame().maxY() - 0.5, offset + height) << "the newest line is cut at the bottom";
   };
   for (const int lines : {3, 22, 1, 1, 1}) {
     sayNumberedLines(said, lines);
@@ -2054,6 +2116,21 @@ class BasketballScreensTest : public RoomScreensTest {
     room().BizNotificationToUI(0, pb::ZProto_TypeApplicationDownLink, {down});
     driver.settle();
   }
+  // The fans' club joined after the game list named its play-fill sub-channels; its tree shown.
+  void openClubTree(const std::string& playFill) {
+    HttpResponse page;
+    page.status = 200;
+    page.body = R"({"playfill":[)" + playFill + R"(],"games":[]})";
+    BasketballListController::takeAnswer(page);
+    open();
+    joined(2);
+    driver.tap(*view().subChannelButton);
+  }
+  std::vector<std::int32_t> treeSids() {
+    std::vector<std::int32_t> sids;
+    for (const auto& row : view().mySubChannelView->myDataArray) sids.push_back(row.sid());
+    return sids;
+  }
 };
 
 TEST_F(BasketballScreensTest, AGamesRoomShowsTheHeadTheLiveTextAndTheCommentator) {
@@ -2104,16 +2181,8 @@ TEST_F(BasketballScreensTest, TheFansClubHidesThePlayFillSubChannelsTheGameListN
   addSub(1001, 0);
   addSub(88009, 0);
   port->firstLevel = std::vector{port->subs[1001], port->subs[88009]};
-  HttpResponse page;
-  page.status = 200;
-  page.body = R"({"playfill":[88009],"games":[]})";
-  BasketballListController::takeAnswer(page);
-  open();
-  joined(2);
-  driver.tap(*view().subChannelButton);
-  std::vector<std::int32_t> rows;
-  for (const auto& row : view().mySubChannelView->myDataArray) rows.push_back(row.sid());
-  EXPECT_EQ(rows, (std::vector<std::int32_t>{kScreensTop, 1001}));
+  openClubTree("88009");
+  EXPECT_EQ(treeSids(), (std::vector<std::int32_t>{kScreensTop, 1001}));
   view().refreshSubViews();
   EXPECT_EQ(view().asidLabel->text(), "球迷俱乐部");
   EXPECT_FALSE(view().myBasketballHeadView);
@@ -2124,6 +2193,23 @@ TEST_F(BasketballScreensTest, TheFansClubHidesThePlayFillSubChannelsTheGameListN
   joined(0);
   driver.tap(*view().subChannelButton);
   EXPECT_EQ(view().mySubChannelView->myDataArray.size(), 3u);
+}
+
+// A play-fill sub-channel nested under a first-level one stays hidden when its parent unfolds.
+TEST_F(BasketballScreensTest, TheFansClubHidesPlayFillChildrenOfAnUnfoldedSubChannel) {
+  addSub(kScreensTop, 0);
+  addSub(1001, 0);
+  addSub(2001, 0, 1001);
+  addSub(88010, 0, 1001);
+  addSub(2003, 0, 1001);
+  port->firstLevel = std::vector{port->subs[1001]};
+  screens->kids[1001] = {port->subs[2001], port->subs[88010], port->subs[2003]};
+  openClubTree("88010");
+  auto& tree = *view().mySubChannelView;
+  tree.unfoldChannelWithViewChange(1001);
+  EXPECT_EQ(treeSids(), (std::vector<std::int32_t>{kScreensTop, 1001, 2001, 2003}));
+  // The last child's rectangle follows the two children shown: 42 + 2 x 33 + 9.
+  EXPECT_EQ(tree.lastUnFoldSecCellRect.origin.y, 117);
 }
 
 // A game's menu has no idle item: quit takes its place, and the sound item speaks of the commentary.
