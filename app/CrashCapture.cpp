@@ -213,6 +213,9 @@ void installSignalHandlers() {
   action.sa_sigaction = onFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
+  // The other fatal signals wait while the handler runs: a second fault (in the symbol lookup, or
+  // another thread's) would otherwise enter the handler again and write a second report into the
+  // first, or end the process before the first report is out.
   for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
   for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
 }

@@ -81,8 +81,7 @@ const char* AlertWindow::iconName(int kind) {
 }
 
 double AlertWindow::labelHeight(const std::string& text) {
-  // Measured at the width the label has, so a long text never runs past its box's lines.
-  return TextMetrics::shared().size(text, LabelFont, Size{LabelWidth, MeasureHeight}, LineBreak::CharacterWrap).height;
+  return TextMetrics::shared().size(text, LabelFont, Size{MeasureWidth, MeasureHeight}, LineBreak::CharacterWrap).height;
 }
 
 double AlertWindow::heightFor(const std::string& text) {

@@ -25,6 +25,9 @@ class AlertWindow : public View {
   static constexpr double FadeSeconds = 0.25;
   static constexpr double BackdropAlpha = 1.0;
   static constexpr double LabelWidth = 150;
+  // The label's height is that of its text wrapped at this narrower width: taller than the text
+  // needs at the label's own width, so a long text never lacks a line.
+  static constexpr double MeasureWidth = 100;
 
   // The shared toast, made on first use.
   static std::shared_ptr<AlertWindow> shareAlert();

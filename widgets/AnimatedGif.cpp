@@ -58,7 +58,9 @@ class GifDecoder {
 
   // One extension, after its 0x21 byte. A graphic control extension opens the next frame (its
   // image comes with the next descriptor); every other kind is passed over, sub-block by
-  // sub-block. False when the data ends first.
+  // sub-block by their lengths: stopping at the first zero byte and reading on from there would
+  // take data bytes 0x21 or 0x2C inside an application or comment extension for a new block and
+  // make up frames out of them or lose the real ones. False when the data ends first.
   bool GIFReadExtensions() {
     auto label = byte();
     if (!label) return false;
@@ -74,8 +76,9 @@ class GifDecoder {
   }
 
   // One image, after its 0x2C byte, repackaged as a one-frame file: the frame the last graphic
-  // control extension opened, or a frame of its own (delay 0) without one. False when the data
-  // ends first.
+  // control extension opened, or a frame of its own (delay 0) without one; folding such an image
+  // into the last frame, or dropping it when there is none, would lose a still GIF's only picture
+  // (see decodeGIF). False when the data ends first.
   bool GIFReadDescriptor() {
     AnimatedGifFrame frame = pending_.value_or(AnimatedGifFrame{});
     pending_.reset();

@@ -31,7 +31,9 @@ struct AnimatedGifFrame {
 class AnimatedGif {
  public:
   // The frames of a GIF file. An image without a graphic control extension is a frame of its
-  // own (delay 0); a file cut short keeps the frames completed before the cut.
+  // own (delay 0): a plain still GIF, which has no such extension, would otherwise give no frames,
+  // and the rich text deletes the picture file of a GIF that gives none, losing a valid picture.
+  // A file cut short keeps the frames completed before the cut.
   static std::vector<AnimatedGifFrame> decodeGIF(std::span<const std::uint8_t> bytes);
   // A frame's picture, decoded from its repackaged file; null when it does not decode.
   static std::shared_ptr<const Image> frameImage(const AnimatedGifFrame& frame);

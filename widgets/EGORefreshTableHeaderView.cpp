@@ -93,8 +93,9 @@ bool EGORefreshTableHeaderView::delegateIsLoading() {
 }
 
 bool EGORefreshTableHeaderView::pastBottom(double y, double frameHeight, double contentHeight) const {
-  // Pulling up past the bottom counts only where the list loads more from there.
-  return mRefeshWhenBottomBuncing && y + frameHeight >= contentHeight + TriggerDistance;
+  // The status follows a pull past the bottom on every list; only letting go there asks for
+  // `mRefeshWhenBottomBuncing`.
+  return y + frameHeight >= contentHeight + TriggerDistance;
 }
 
 void EGORefreshTableHeaderView::egoRefreshScrollViewDidScroll(ScrollView& scrollView) {
@@ -112,7 +113,7 @@ void EGORefreshTableHeaderView::egoRefreshScrollViewDidScroll(ScrollView& scroll
   const bool loading = delegateIsLoading();
   if (state_ == Pulling && !loading) {
     const bool backAboveTop = y > -TriggerDistance && y < 0;
-    const bool backBelowBottom = mRefeshWhenBottomBuncing && y > c - f && y < c - f + TriggerDistance;
+    const bool backBelowBottom = y > c - f && y < c - f + TriggerDistance;
     if (backAboveTop || backBelowBottom) setState(Normal);
   } else if (state_ == Normal && !loading) {
     if (y < -TriggerDistance || pastBottom(y, f, c)) setState(Pulling);
@@ -128,7 +129,7 @@ void EGORefreshTableHeaderView::egoRefreshScrollViewDidEndDragging(ScrollView& s
   EdgeInsets open{};
   if (y <= -TriggerDistance)
     open.top = LoadingInset;
-  else if (pastBottom(y, f, c))
+  else if (mRefeshWhenBottomBuncing && pastBottom(y, f, c))
     open.bottom = LoadingInset;
   else
     return;

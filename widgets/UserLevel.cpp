@@ -71,12 +71,13 @@ int convertExpToLevel(int exp) {
   return static_cast<int>((std::sqrt(16.0 * e + 1.0) - 1.0) / 2.0 + 1.0);
 }
 
-std::vector<const RangeNode*> iconNodesForLevel(int level) {
+std::vector<const RangeNode*> iconNodesForLevel(int level, const std::function<void(int count, int value)>& eachKind) {
   std::vector<const RangeNode*> nodes;
   int v = level;
   while (v > 0) {
     const RangeNode& node = RangeNode::shield().getNode(v);
     const int count = node.getIconCount(v);
+    if (eachKind) eachKind(count, v);
     nodes.insert(nodes.end(), static_cast<std::size_t>(count), &node);
     v = node.getLeftValue(v);
   }
@@ -89,8 +90,9 @@ UserLevelUIView::UserLevelUIView(Rect frame) : View(frame) {}
 
 std::vector<std::shared_ptr<const Image>> UserLevelUIView::getIconListByLevel(int level) const {
   std::vector<std::shared_ptr<const Image>> icons;
-  for (const RangeNode* node : iconNodesForLevel(level)) icons.push_back(node->icon());
-  debug("getIconListByLevel level count:{} exp:{} level:{}", icons.size(), exp_, level);
+  const auto nodes = iconNodesForLevel(
+      level, [this](int count, int v) { debug("getIconListByLevel level count:{} exp:{} level:{}", count, exp_, v); });
+  for (const RangeNode* node : nodes) icons.push_back(node->icon());
   return icons;
 }
 

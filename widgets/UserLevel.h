@@ -4,6 +4,7 @@
 // stretchable background, followed by a row of icons that spell the level in base 4 with five
 // icon kinds (leaf 1, diamond 4, shield 16, crown 64, lantern 256), largest first.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,10 @@ class RangeNode {
 // The level of an experience value: the whole part of (sqrt(16 exp + 1) - 1) / 2 + 1. A negative
 // value counts as 0 (level 1).
 int convertExpToLevel(int exp);
-// The icon kinds (by base) that spell a level, largest first.
-std::vector<const RangeNode*> iconNodesForLevel(int level);
+// The icon kinds (by base) that spell a level, largest first. `eachKind`, when given, hears every
+// kind met with its icon count and the part of the level it was read from.
+std::vector<const RangeNode*> iconNodesForLevel(
+    int level, const std::function<void(int count, int value)>& eachKind = nullptr);
 
 class UserLevelUIView : public View {
   ZORVA_UI_CLASS(UserLevelUIView, View)

@@ -18,40 +18,16 @@ using namespace ui;
 
 namespace {
 
-constexpr Color kCountingGrey = Color::rgb(0.6953125, 0.6953125, 0.6953125);
-constexpr Color kReadyGrey = Color::rgb(0.3046875, 0.3046875, 0.3046875);
-
 std::string sentNotice(const std::string& number) { return "短信验证信息已发送到：" + number; }
 
 }  // namespace
-
-void VerifyCountDown::start() {
-  if (left_ > 0) return;
-  left_ = kSeconds;
-  timer_.start(std::chrono::seconds(1), true, [this] { tick(); });
-  show_(left_, true);
-}
-
-void VerifyCountDown::stop() {
-  timer_.stop();
-  left_ = 0;
-}
-
-void VerifyCountDown::tick() {
-  if (--left_ >= 0) {
-    show_(left_, true);
-    return;
-  }
-  left_ = 0;
-  timer_.stop();
-  show_(0, false);
-}
 
 BindMobileController::BindMobileController(std::shared_ptr<ImBiz> biz, Actions actions)
     : ViewController("BindMobileController"), biz_(std::move(biz)), actions_(std::move(actions)) {}
 
 BindMobileController::~BindMobileController() {
   stopTimers();
+  screenLoop().cancel(this);
   if (biz_) biz_->removeListener(this);
 }
 
@@ -95,6 +71,7 @@ void BindMobileController::loadView() {
            mSMSAlreadySendNoticeLabel_, mVerifyCodeTextFieldInVerifyView_, mVerifyReSendSMSButton_,
            mReInputPhoneNoticeLabel_, mBtnMobileNextInVerifyView_, verifyBack_})
     mViewVerifyPhone_->addSubview(view);
+  countDown_.setViews({mVerifyReSendSMSButton_, mReInputPhoneNoticeLabel_, mPhoneTextFieldInPhoneView_});
   setView(root);
   avoider_ = std::make_unique<KeyboardAvoider>(root, [this](const View& field) -> View* {
     return field.isDescendantOfView(mViewVerifyPhone_.get()) ? mBtnMobileNextInVerifyView_.get() : phoneNext_.get();
@@ -122,7 +99,20 @@ void BindMobileController::viewDidLoad() {
 }
 
 void BindMobileController::slideTo(const std::shared_ptr<View>& page, bool back) {
-  transView(view(), mViewCur_, page, back);
+  if (!transView(view(), mViewCur_, page, back, screenLoop(), this)) return;
+  if (!actions_.focusPagesFirstField || !actions_.focusPagesFirstField()) return;
+  std::weak_ptr weak = shared_from_this();
+  screenLoop().performAfter(
+      Duration::zero(),
+      [weak, this] {
+        if (!weak.lock()) return;
+        if (mViewCur_ == mViewInputPhone_) {
+          mPhoneTextFieldInPhoneView_->focus();
+        } else if (mViewCur_ == mViewVerifyPhone_) {
+          mVerifyCodeTextFieldInVerifyView_->focus();
+        }
+      },
+      this, "timeoutToSetFirstResponder");
 }
 
 void BindMobileController::onBtnMobileNextFromPhone(bool fromButton) {
@@ -157,7 +147,7 @@ void BindMobileController::onSendVerifyCodeAgain() {
   const std::string number = mPhoneTextFieldInPhoneView_->text();
   biz_->sendImPhoneVerifyReq(number, pb::ImPhoneVerifyReqOpBind);
   mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
-  countDown_.start();
+  countDown_.start(screenLoop());
 }
 
 void BindMobileController::onBtnMobileNextFromVerify() {
@@ -205,27 +195,6 @@ void BindMobileController::backButtonPressed() {
   if (actions_.pop) actions_.pop();
 }
 
-void BindMobileController::showCountDown(int left, bool running) {
-  auto& resend = *mVerifyReSendSMSButton_;
-  if (running) {
-    resend.setEnabled(false);
-    resend.setBackgroundImage(nullptr, ControlState::Normal);
-    resend.setBackgroundImage(nullptr, ControlState::Highlighted);
-    resend.setTitle(fmt::format("重发验证码（{}）", left), ControlState::Normal);
-    resend.setTitleColor(kCountingGrey, ControlState::Normal);
-    mReInputPhoneNoticeLabel_->setText(fmt::format("{}秒后你可以重新输入手机号", left));
-    mPhoneTextFieldInPhoneView_->setEnabled(false);
-    return;
-  }
-  resend.setEnabled(true);
-  resend.setBackgroundImage(Image::named("btn_login_yanzheng.png")->stretchable(8, 4), ControlState::Normal);
-  resend.setBackgroundImage(Image::named("btn_login_yanzheng_down.png")->stretchable(8, 4), ControlState::Highlighted);
-  resend.setTitle(std::string("重发验证码"), ControlState::Normal);
-  resend.setTitleColor(kReadyGrey, ControlState::Normal);
-  mReInputPhoneNoticeLabel_->setText("");
-  mPhoneTextFieldInPhoneView_->setEnabled(true);
-}
-
 void BindMobileController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
   // Popping this screen may release it; it lives until the answer is handled.
   auto keep = shared_from_this();
@@ -252,7 +221,7 @@ void BindMobileController::codeAnswer(std::int32_t result, const BizDataArray& d
     slideTo(mViewVerifyPhone_, false);
     mVerifyCodeTextFieldInVerifyView_->becomeFirstResponder();
     mSMSAlreadySendNoticeLabel_->setText(sentNotice(number));
-    countDown_.start();
+    countDown_.start(screenLoop());
     return;
   }
   if (result == pb::ImPhoneVerifyAckResultBoundToOther) {
@@ -308,8 +277,7 @@ void BindMobileController::clickedButtonAtIndex(AlertView& alert, int index) {
     // A resend's answer may find the number taken while its count-down runs, and during a
     // count-down the phone page's next only turns the page: the count-down ends first, or "是"
     // would ask for nothing.
-    countDown_.stop();
-    showCountDown(0, false);
+    countDown_.end();
     onBtnMobileNextFromPhone(false);
   }
 }

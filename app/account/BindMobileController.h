@@ -27,26 +27,6 @@ class ImBiz;
 
 namespace zorva::app {
 
-// The verify page's count-down: 120 s during which the code cannot be asked for again; the shown
-// count runs from 119 to 0 and the resend button comes back on the tick after 0.
-class VerifyCountDown {
- public:
-  static constexpr int kSeconds = 120;
-  // Called after every change with the seconds left (0 when the count-down ended).
-  explicit VerifyCountDown(std::function<void(int left, bool running)> show) : show_(std::move(show)) {}
-  // Nothing while it runs.
-  void start();
-  void stop();
-  bool running() const { return left_ > 0; }
-  int left() const { return left_; }
-
- private:
-  void tick();
-  std::function<void(int, bool)> show_;
-  ScreenTimer timer_;
-  int left_ = 0;
-};
-
 class BindMobileController : public ui::ViewController,
                              public ImBizNotificationToUIDelegate,
                              public ui::AlertViewDelegate,
@@ -64,6 +44,9 @@ class BindMobileController : public ui::ViewController,
     std::function<void()> popNoAnimated;                // popAndShowViewFromStackNoAnimated
     std::function<void(bool)> openSearchFriendByPhone;  // switchToSearchNewFriendByPhoneView:
     std::function<void()> regIntoLoginView;             // the statistic of this page
+    // The delegate's last login user has a name and a password and the automatic login ran: a
+    // page slid in then focuses its first field.
+    std::function<bool()> focusPagesFirstField;
   };
 
   BindMobileController(std::shared_ptr<ImBiz> biz, Actions actions);
@@ -107,7 +90,6 @@ class BindMobileController : public ui::ViewController,
   const std::optional<pb::RegisterAck>& lastBinding() const { return mPhoneRegisterAck_; }
 
  private:
-  void showCountDown(int left, bool running);
   void slideTo(const std::shared_ptr<ui::View>& page, bool back);
   void codeAnswer(std::int32_t result, const BizDataArray& data);
   void bindAnswer(std::int32_t result, const BizDataArray& data);
@@ -121,7 +103,7 @@ class BindMobileController : public ui::ViewController,
   std::shared_ptr<ui::Label> mInputPhoneNoticeLabel_, mSMSAlreadySendNoticeLabel_, mReInputPhoneNoticeLabel_;
   std::shared_ptr<ui::Button> phoneNext_, phoneBack_, verifyBack_, privacy_, mVerifyReSendSMSButton_,
       mBtnMobileNextInVerifyView_, mExitLoginViewButton_;
-  VerifyCountDown countDown_{[this](int left, bool running) { showCountDown(left, running); }};
+  VerifyCountDown countDown_;
   ScreenTimer mSendPhoneTimer_, mPhoneRegTimer_;
   WaitTip spinner_, mSpinnerPhone_;
   std::optional<pb::RegisterAck> mPhoneRegisterAck_;

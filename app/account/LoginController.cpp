@@ -2,6 +2,8 @@
 // the page slide, the waiting tip and leaving the screen.
 #include "app/account/LoginController.h"
 
+#include "app/account/PhoneBindingKit.h"
+
 #include "foundation/device/DeviceInfo.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -21,8 +23,6 @@ constexpr const char* kEmptyFields = "请输入用户名和密码！";
 constexpr const char* kTimeout = "连接超时";
 // An account name that cannot name the account's database file.
 constexpr const char* kBadAccountName = "请输入正确的用户名";
-constexpr double kSlideSeconds = 0.2;
-constexpr auto kOldPageRemoval = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -58,7 +58,7 @@ NewLoginController::NewLoginController(std::shared_ptr<LoginScreenHost> host, st
 
 NewLoginController::~NewLoginController() {
   if (listening_) biz_->removeListener(this);
-  for (auto* timer : {&mLoginTimer, &mReTimer, &mSendPhoneTimer, &mPhoneRegTimer})
+  for (auto* timer : {&mLoginTimer, &mSendPhoneTimer, &mPhoneRegTimer})
     if (*timer) (*timer)->invalidate();
   loop().cancel(this);
 }
@@ -70,7 +70,7 @@ void NewLoginController::viewDidLoad() {
   listening_ = true;
   mPhoneRegisterAck.reset();
   mIsRegisterNewUser = 0;
-  mPhoneTimeCnt = 0;
+  mPhoneCountDown.stop();
   mViewInputUserPass->addSubview(mViewSelectExistUserView);
   mViewTableViewInSelectExistUserView->setDataSource(std::weak_ptr<TableViewDataSource>(self()));
   mViewTableViewInSelectExistUserView->setDelegate(std::weak_ptr<TableViewDelegate>(self()));
@@ -321,40 +321,8 @@ void NewLoginController::titleBackPressed() {
 // ---- the page slide
 
 void NewLoginController::TransView(const std::shared_ptr<View>& page, int leftToRight) {
-  if (!page || page == mViewCur) return;
-  const double from = leftToRight == 0 ? ScreenWidth : -ScreenWidth;
-  view().addSubview(page);
-  auto frame = page->frame();
-  frame.origin.x = from;
-  page->setFrame(frame);
-  auto old = mViewCur;
-  auto& animator = Animator::shared();
-  animator.beginAnimations("Curl");
-  animator.setAnimationDuration(kSlideSeconds);
-  animator.setAnimationCurve(AnimationCurve::EaseIn);
-  frame.origin.x = 0;
-  page->setFrame(frame);
-  if (old) {
-    auto oldFrame = old->frame();
-    oldFrame.origin.x = -from;
-    old->setFrame(oldFrame);
-  }
-  animator.commitAnimations();
-  mViewCur = page;
+  if (!transView(view(), mViewCur, page, leftToRight != 0, loop(), this)) return;
   updateTitle();
-  if (old) {
-    std::weak_ptr<View> weakOld = old;
-    std::weak_ptr<NewLoginController> weak = self();
-    loop().performAfter(
-        kOldPageRemoval,
-        [weakOld, weak] {
-          auto screen = weak.lock();
-          auto page = weakOld.lock();
-          // A page slid back in meanwhile stays.
-          if (screen && page && page != screen->mViewCur && page->superview()) page->removeFromSuperview();
-        },
-        this, "DelOldView");
-  }
   if (page == mViewInputUserPass) {
     placeLoginFields();
   } else {
@@ -413,17 +381,9 @@ void NewLoginController::putToUserPassLoginView() {
 
 // ---- the waiting tip
 
-void NewLoginController::showWaitCyleTip(const std::string& text) {
-  if (spinner) return;
-  spinner = std::make_shared<SplashView>(Rect::make(0, 0, 320, 230), text);
-  view().addSubview(spinner);
-}
+void NewLoginController::showWaitCyleTip(const std::string& text) { showWaitTip(view(), spinner, text); }
 
-void NewLoginController::closeWaiterCyleTip() {
-  if (!spinner) return;
-  spinner->removeFromSuperview();
-  spinner.reset();
-}
+void NewLoginController::closeWaiterCyleTip() { closeWaitTip(spinner); }
 
 // ---- the fields
 

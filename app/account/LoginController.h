@@ -12,6 +12,7 @@
 
 #include "app/account/KeyboardAvoider.h"
 #include "app/account/LoginHost.h"
+#include "app/account/PhoneBindingKit.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -57,7 +58,6 @@ class NewLoginController : public ui::ViewController,
   static constexpr auto kLoginTimeout = std::chrono::seconds(60);
   static constexpr auto kCodeRequestTimeout = std::chrono::seconds(60);
   static constexpr auto kSubmitTimeout = std::chrono::seconds(60);
-  static constexpr std::int32_t kCountDownStart = 120;
   static constexpr const char* kGuestName = "在线好友";
   static constexpr const char* kPickerCellIdentifier = "LoginSelectUserCellIdentifier";
 
@@ -153,8 +153,9 @@ class NewLoginController : public ui::ViewController,
   bool mOpenedByRegisterBtn = false;
   std::int32_t mIsRegisterNewUser = 0;
   std::optional<pb::RegisterAck> mPhoneRegisterAck;
-  std::int32_t mPhoneTimeCnt = 0;
-  std::shared_ptr<Timer> mLoginTimer, mReTimer, mSendPhoneTimer, mPhoneRegTimer;
+  // The verify page's count-down; its seconds left are 0 when none runs.
+  VerifyCountDown mPhoneCountDown;
+  std::shared_ptr<Timer> mLoginTimer, mSendPhoneTimer, mPhoneRegTimer;
   std::shared_ptr<ui::SplashView> spinner, mSpinnerPhone;
 
   LoginScreenHost& host() const { return *host_; }

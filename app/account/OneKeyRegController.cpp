@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/account/LoginController.h"
 #include "app/delegate/AppDelegate.h"
 #include "foundation/device/AccountHelpers.h"
 #include "foundation/device/DeviceInfo.h"
@@ -31,19 +32,6 @@ std::shared_ptr<OneKeyRegController>& sharedSlot() {
 }
 
 }  // namespace
-
-std::string loginAckText(std::int32_t result) {
-  switch (result) {
-    case 3:
-    case 4: return "用户名或密码错误，请重试";
-    case 5: return "帐号被踢";
-    case 6: return "帐号被禁用";
-    case 7: return "帐号被冻结";
-    case 11: return "密码错误次数过多，你可以尝试从绑定的邮箱或手机重置密码";
-    case 12: return "密码错误次数过多，此帐号被锁定，1小时后解锁";
-    default: return "登录失败";
-  }
-}
 
 OneKeyRegController::Environment OneKeyRegController::deviceEnvironment() {
   Environment env;
@@ -174,11 +162,11 @@ void OneKeyRegController::onTimerSp() {
 void OneKeyRegController::serviceNumbers(const BizDataArray& data) {
   const auto* ack = data.empty() ? nullptr : std::any_cast<pb::ClientConfigAck>(&data.front());
   if (!ack) return;
-  // Answers about the recording servers alone belong to the recordings feature; one that names a
-  // service number answers this query even when it lists servers too.
-  const bool namesNumbers = !ack->cmcc().empty() || !ack->unicom().empty() || !ack->ctl().empty();
-  const bool listsServers = ack->recordingdownload_size() > 0 || ack->recordingupload_size() > 0;
-  if (listsServers && !namesNumbers) return;
+  // Answers that carry recording addresses belong to the recordings feature, whatever else they name.
+  if (ack->recordingdownload_size() > 0 || ack->recordingupload_size() > 0) return;
+  // Only while this overlay waits for its query: any other configuration answer (one after the
+  // 30 s time-out, or one the user never asked for) would otherwise put up the paid-message prompt
+  // over whatever screen the user has moved on to, beside the time-out alert already shown.
   if (!mTimeSp_.running()) return;
   mTimeSp_.stop();
   spinner_.close();
@@ -343,7 +331,7 @@ void OneKeyRegController::loginAnswer(std::int32_t result) {
   spinner_.close();
   hide();
   if (result != 0) {
-    warn(loginAckText(result));
+    warn(NewLoginController::loginFailureText(result).value_or(""));
     return;
   }
   if (auto info = DBMyInfo::ShareDBCenter()) {

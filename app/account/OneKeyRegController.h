@@ -25,9 +25,6 @@ class ImBiz;
 
 namespace zorva::app {
 
-// The warning a refused login shows.
-std::string loginAckText(std::int32_t result);
-
 class OneKeyRegController : public ui::ViewController,
                             public ImBizNotificationToUIDelegate,
                             public ui::AlertViewDelegate,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/account/LoginController.h"
+#include "app/account/PhoneBindingKit.h"
 #include "app/account/PasswordResetRules.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
@@ -20,11 +21,6 @@ constexpr const char* kBadPhone = "请输入正确的手机号码";
 constexpr const char* kResetNotice = "手机注册或关联了手机号的用户，可用手机重设密码";
 constexpr const char* kSentNotice = "短信验证信息已发送到：{}";
 constexpr const char* kHaveCodeNotice = "已经有验证码了：{}";
-constexpr const char* kResendCounting = "重发验证码（{}）";
-constexpr const char* kResendIdle = "重发验证码";
-constexpr const char* kCountDownNotice = "{}秒后你可以重新输入手机号";
-constexpr double kGreyCounting = 0.6953125;
-constexpr double kGreyIdle = 0.3046875;
 // Shown when a code request gets no answer in time.
 constexpr const char* kSendTimeout = "发送超时！";
 
@@ -62,7 +58,7 @@ void NewLoginController::showVerifyPage() {
 }
 
 void NewLoginController::onBtnMobileNextFromPhone() {
-  if (mPhoneTimeCnt >= 1) {
+  if (mPhoneCountDown.running()) {
     showVerifyPage();
     return;
   }
@@ -71,10 +67,7 @@ void NewLoginController::onBtnMobileNextFromPhone() {
     return;
   }
   requestCode();
-  if (!mSpinnerPhone) {
-    mSpinnerPhone = std::make_shared<SplashView>(Rect::make(0, 0, 320, 230), "正在发送...");
-    view().addSubview(mSpinnerPhone);
-  }
+  showWaitTip(view(), mSpinnerPhone, "正在发送...");
   if (mSendPhoneTimer) mSendPhoneTimer->invalidate();
   std::weak_ptr<NewLoginController> weak = self();
   mSendPhoneTimer = loop().scheduleTimer(kCodeRequestTimeout, false, [weak](Timer&) {
@@ -91,11 +84,7 @@ void NewLoginController::requestCode() {
   mSMSAlreadySendNoticeLabel->setText(fmt::format(kSentNotice, phone));
 }
 
-void NewLoginController::closePhoneSpinner() {
-  if (!mSpinnerPhone) return;
-  mSpinnerPhone->removeFromSuperview();
-  mSpinnerPhone.reset();
-}
+void NewLoginController::closePhoneSpinner() { closeWaitTip(mSpinnerPhone); }
 
 void NewLoginController::codeAnswer(std::int32_t result) {
   closeWaiterCyleTip();
@@ -137,47 +126,14 @@ void NewLoginController::alreadyHasVerifyCode() {
 // ---- the count-down
 
 void NewLoginController::startReSendPhoneTimer() {
-  if (mPhoneTimeCnt > 0) return;
-  if (mReTimer) mReTimer->invalidate();
-  mPhoneTimeCnt = kCountDownStart;
-  std::weak_ptr<NewLoginController> weak = self();
-  mReTimer = loop().scheduleTimer(std::chrono::seconds(1), true, [weak](Timer&) {
-    if (auto screen = weak.lock()) screen->onVerifyCodeTimeout();
-  });
-  mVerifyReSendSMSButton->setTitle(fmt::format(kResendCounting, mPhoneTimeCnt), ControlState::Normal);
-  mReInputPhoneNoticeLabel->setText(fmt::format(kCountDownNotice, mPhoneTimeCnt));
-  mPhoneTextFieldInPhoneView->setEnabled(false);
+  mPhoneCountDown.setViews({mVerifyReSendSMSButton, mReInputPhoneNoticeLabel, mPhoneTextFieldInPhoneView});
+  mPhoneCountDown.start(loop());
 }
 
-void NewLoginController::onVerifyCodeTimeout() {
-  --mPhoneTimeCnt;
-  auto& button = *mVerifyReSendSMSButton;
-  if (mPhoneTimeCnt >= 0) {
-    button.setEnabled(false);
-    button.setBackgroundImage(nullptr, ControlState::Normal);
-    button.setBackgroundImage(nullptr, ControlState::Highlighted);
-    button.setTitle(fmt::format(kResendCounting, mPhoneTimeCnt), ControlState::Normal);
-    button.setTitleColor(Color::rgb(kGreyCounting, kGreyCounting, kGreyCounting), ControlState::Normal);
-    mReInputPhoneNoticeLabel->setText(fmt::format(kCountDownNotice, mPhoneTimeCnt));
-    mPhoneTextFieldInPhoneView->setEnabled(false);
-    return;
-  }
-  mPhoneTimeCnt = 0;
-  if (mReTimer) mReTimer->invalidate();
-  mReTimer.reset();
-  button.setEnabled(true);
-  if (auto image = Image::named("btn_login_yanzheng.png"))
-    button.setBackgroundImage(image->stretchable(8, 4), ControlState::Normal);
-  if (auto image = Image::named("btn_login_yanzheng_down.png"))
-    button.setBackgroundImage(image->stretchable(8, 4), ControlState::Highlighted);
-  button.setTitle(kResendIdle, ControlState::Normal);
-  button.setTitleColor(Color::rgb(kGreyIdle, kGreyIdle, kGreyIdle), ControlState::Normal);
-  mReInputPhoneNoticeLabel->setText("");
-  mPhoneTextFieldInPhoneView->setEnabled(true);
-}
+void NewLoginController::onVerifyCodeTimeout() { mPhoneCountDown.tick(); }
 
 void NewLoginController::onSendVerifyCodeAgain() {
-  if (mPhoneTimeCnt > 0) return;
+  if (mPhoneCountDown.running()) return;
   requestCode();
   startReSendPhoneTimer();
 }

@@ -1,5 +1,7 @@
 #include "app/account/PhoneBindingKit.h"
 
+#include <fmt/format.h>
+
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -11,16 +13,22 @@ namespace zorva::app {
 using namespace ui;
 
 namespace {
-constexpr double kBindingSlideSeconds = 0.2;
+constexpr double kSlideSeconds = 0.2;
 constexpr double kRemoveOldPageSeconds = 0.5;
+constexpr const char* kResendCounting = "重发验证码（{}）";
+constexpr const char* kResendIdle = "重发验证码";
+constexpr const char* kCountDownNotice = "{}秒后你可以重新输入手机号";
+constexpr double kGreyCounting = 0.6953125;
+constexpr double kGreyIdle = 0.3046875;
 constexpr double kScreenWidth = 320;
 constexpr double kTitleBarHeight = 44;
 }  // namespace
 
 RunLoop& screenLoop() { return Application::shared().runLoop(); }
 
-void transView(View& host, std::shared_ptr<View>& current, const std::shared_ptr<View>& page, bool leftToRight) {
-  if (!page || page == current) return;
+bool transView(View& host, std::shared_ptr<View>& current, const std::shared_ptr<View>& page, bool leftToRight,
+               RunLoop& loop, const void* owner) {
+  if (!page || page == current) return false;
   host.addSubview(page);
   Rect start = page->frame();
   start.origin.x = leftToRight ? -kScreenWidth : kScreenWidth;
@@ -28,7 +36,7 @@ void transView(View& host, std::shared_ptr<View>& current, const std::shared_ptr
   std::shared_ptr<View> old = current;
   auto& animator = Application::shared().animator();
   animator.beginAnimations("Curl");
-  animator.setAnimationDuration(kBindingSlideSeconds);
+  animator.setAnimationDuration(kSlideSeconds);
   animator.setAnimationCurve(AnimationCurve::EaseIn);
   Rect shown = page->frame();
   shown.origin.x = 0;
@@ -40,26 +48,80 @@ void transView(View& host, std::shared_ptr<View>& current, const std::shared_ptr
   }
   animator.commitAnimations();
   current = page;
-  if (!old) return;
+  if (!old) return true;
   std::weak_ptr<View> weakOld = old;
-  screenLoop().performAfter(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kRemoveOldPageSeconds)),
-                            [weakOld] {
-                              // A page slid back in meanwhile is on screen again and stays.
-                              auto gone = weakOld.lock();
-                              if (gone && gone->superview() && gone->frame().origin.x != 0) gone->removeFromSuperview();
-                            });
+  loop.performAfter(
+      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kRemoveOldPageSeconds)),
+      [weakOld] {
+        // A page slid back in meanwhile is on screen again and stays.
+        auto gone = weakOld.lock();
+        if (gone && gone->superview() && gone->frame().origin.x != 0) gone->removeFromSuperview();
+      },
+      owner, "DelOldView");
+  return true;
 }
 
-void WaitTip::show(View& host, const std::string& text) {
-  if (view_) return;
-  view_ = std::make_shared<SplashView>(kFrame, text);
-  host.addSubview(view_);
+bool transView(View& host, std::shared_ptr<View>& current, const std::shared_ptr<View>& page, bool leftToRight) {
+  return transView(host, current, page, leftToRight, screenLoop());
 }
 
-void WaitTip::close() {
-  if (!view_) return;
-  view_->removeFromSuperview();
-  view_.reset();
+void showWaitTip(View& host, std::shared_ptr<SplashView>& tip, const std::string& text) {
+  if (tip) return;
+  tip = std::make_shared<SplashView>(WaitTip::kFrame, text);
+  host.addSubview(tip);
+}
+
+void closeWaitTip(std::shared_ptr<SplashView>& tip) {
+  if (!tip) return;
+  tip->removeFromSuperview();
+  tip.reset();
+}
+
+void VerifyCountDown::start(RunLoop& loop) {
+  if (left_ > 0) return;
+  if (timer_) timer_->invalidate();
+  left_ = kSeconds;
+  timer_ = loop.scheduleTimer(std::chrono::seconds(1), true, [this](Timer&) { tick(); });
+  if (views_.resend) views_.resend->setTitle(fmt::format(kResendCounting, left_), ControlState::Normal);
+  if (views_.notice) views_.notice->setText(fmt::format(kCountDownNotice, left_));
+  if (views_.phone) views_.phone->setEnabled(false);
+}
+
+void VerifyCountDown::tick() {
+  if (--left_ >= 0) {
+    if (auto& button = views_.resend) {
+      button->setEnabled(false);
+      button->setBackgroundImage(nullptr, ControlState::Normal);
+      button->setBackgroundImage(nullptr, ControlState::Highlighted);
+      button->setTitle(fmt::format(kResendCounting, left_), ControlState::Normal);
+      button->setTitleColor(Color::rgb(kGreyCounting, kGreyCounting, kGreyCounting), ControlState::Normal);
+    }
+    if (views_.notice) views_.notice->setText(fmt::format(kCountDownNotice, left_));
+    if (views_.phone) views_.phone->setEnabled(false);
+    return;
+  }
+  end();
+}
+
+void VerifyCountDown::end() {
+  stop();
+  if (auto& button = views_.resend) {
+    button->setEnabled(true);
+    if (auto image = Image::named("btn_login_yanzheng.png"))
+      button->setBackgroundImage(image->stretchable(8, 4), ControlState::Normal);
+    if (auto image = Image::named("btn_login_yanzheng_down.png"))
+      button->setBackgroundImage(image->stretchable(8, 4), ControlState::Highlighted);
+    button->setTitle(std::string(kResendIdle), ControlState::Normal);
+    button->setTitleColor(Color::rgb(kGreyIdle, kGreyIdle, kGreyIdle), ControlState::Normal);
+  }
+  if (views_.notice) views_.notice->setText("");
+  if (views_.phone) views_.phone->setEnabled(true);
+}
+
+void VerifyCountDown::stop() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  left_ = 0;
 }
 
 void ScreenTimer::start(Duration interval, bool repeats, std::function<void()> tick) {

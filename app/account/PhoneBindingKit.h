@@ -1,7 +1,8 @@
 #pragma once
 
-// Pieces the binding and password screens share: the page slide, the one waiting tip, timers
-// owned by a screen, and the helpers that build their simple views in code.
+// Pieces the login, binding and password screens share: the page slide, the waiting tip, the
+// verify-code count-down, timers owned by a screen, and the helpers that build their simple views
+// in code. Each is written once here; the screens' own operations call it.
 
 #include <functional>
 #include <memory>
@@ -17,23 +18,70 @@
 
 namespace zorva::app {
 
-// Slides `page` into `host`: from the right going forward (leftToRight false), from the left going
-// back; the page shown before moves out the other way and leaves its superview 0.5 s later.
-// Nothing happens for no page or the page already shown. `current` is the screen's page now shown.
-void transView(ui::View& host, std::shared_ptr<ui::View>& current, const std::shared_ptr<ui::View>& page,
+// The page slide: `page` comes into `host` from the right going forward (leftToRight false), from
+// the left going back, in one 0.2 s ease-in animation "Curl"; the page shown before moves out the
+// other way and leaves its superview 0.5 s later unless it was slid back in meanwhile. `current`
+// is the screen's page now shown and becomes `page`. Nothing happens for no page or the page
+// already shown; the answer says whether the page slid. The later removal runs on `loop`, tagged
+// with `owner` and "DelOldView" so that the screen can cancel it.
+bool transView(ui::View& host, std::shared_ptr<ui::View>& current, const std::shared_ptr<ui::View>& page,
+               bool leftToRight, RunLoop& loop, const void* owner = nullptr);
+// The same on the application's main loop.
+bool transView(ui::View& host, std::shared_ptr<ui::View>& current, const std::shared_ptr<ui::View>& page,
                bool leftToRight);
 
-// The screen's one loading view: showing while one shows does nothing.
+// The waiting tip held in `tip`: a loading view (0, 0, 320, 230) with the text, added to `host`;
+// nothing while `tip` holds one. Closing removes and releases it.
+void showWaitTip(ui::View& host, std::shared_ptr<ui::SplashView>& tip, const std::string& text);
+void closeWaitTip(std::shared_ptr<ui::SplashView>& tip);
+
+// A screen's one waiting tip.
 class WaitTip {
  public:
   static constexpr ui::Rect kFrame = ui::Rect::make(0, 0, 320, 230);
-  void show(ui::View& host, const std::string& text);
-  void close();
+  void show(ui::View& host, const std::string& text) { showWaitTip(host, view_, text); }
+  void close() { closeWaitTip(view_); }
   bool shown() const { return view_ != nullptr; }
   const ui::SplashView* view() const { return view_.get(); }
 
  private:
   std::shared_ptr<ui::SplashView> view_;
+};
+
+// The verify page's views the count-down drives.
+struct CountDownViews {
+  std::shared_ptr<ui::Button> resend;
+  std::shared_ptr<ui::Label> notice;
+  std::shared_ptr<ui::TextField> phone;
+};
+
+// The verify-code count-down: 120 s during which the code cannot be asked for again. The start
+// titles the resend button and the notice with 120 and disables the phone field; each 1 s tick
+// counts down, showing 119 to 0 with the resend button disabled and grey; the tick after 0 ends
+// it, giving the resend button back and enabling the phone field.
+class VerifyCountDown {
+ public:
+  static constexpr int kSeconds = 120;
+  VerifyCountDown() = default;
+  VerifyCountDown(const VerifyCountDown&) = delete;
+  VerifyCountDown& operator=(const VerifyCountDown&) = delete;
+  ~VerifyCountDown() { stop(); }
+  void setViews(CountDownViews views) { views_ = std::move(views); }
+  // Nothing while it runs; the ticks come from `loop`.
+  void start(RunLoop& loop);
+  // One tick of the running count-down.
+  void tick();
+  // Ends the count-down at once without touching the views.
+  void stop();
+  // Ends the count-down as its last tick does: the resend button back, the phone field enabled.
+  void end();
+  bool running() const { return left_ > 0; }
+  int left() const { return left_; }
+
+ private:
+  CountDownViews views_;
+  std::shared_ptr<Timer> timer_;
+  int left_ = 0;
 };
 
 // A timer a screen owns: stopping (or destroying) it cancels the pending ticks.

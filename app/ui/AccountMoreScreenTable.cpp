@@ -90,6 +90,12 @@ void registerAccountMoreScreens(ScreenRegistry& registry) {
       if (AppDelegate::getStaticSwitchViewController())
         HttpStatisticUtil::Share()->regIntoLoginView(Utils::getMacAddress());
     };
+    actions.focusPagesFirstField = [] {
+      auto* delegate = AppDelegate::getStaticSwitchViewController();
+      if (!delegate || !delegate->didAutoLoginStatus) return false;
+      const auto& last = delegate->lastLoginUser();
+      return last && !last->name.empty() && !last->password.value_or("").empty();
+    };
     return std::make_shared<BindMobileController>(ImBiz::shareImBiz(), std::move(actions));
   });
   registry.add("OneKeyRegOk", [](const ScreenInit&) {

@@ -75,6 +75,8 @@ bool KickOffPrompt::shouldStartLoadWithRequest(ui::WebView& /*view*/, const std:
     }
     return false;
   }
+  // Only the blank page and web addresses load in place: the page comes from the service, and a
+  // load of any other scheme (a file, an application's own scheme) would let it reach past the web.
   return url == "about:blank" || isWebAddress(url);
 }
 

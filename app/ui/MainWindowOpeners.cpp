@@ -197,19 +197,8 @@ void MainWindow::switchToRecordingViewController() {
 }
 
 void MainWindow::switchToRecordingViewControllerOnMyTab(bool backBySwitchOrPop) {
-  // A recordings page already on the stack (the take was performed from it) comes back on its own
-  // list: a second page stacked over the first would make the way back pass the same page twice.
-  const auto stack = navigation_->viewControllers();
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-    if ((*it)->className() != "RecordingListViewController") continue;
-    if (auto* screen = dynamic_cast<Screen*>(it->get())) {
-      screen->setBackBySwitchOrPop(backBySwitchOrPop);
-      screen->switchToMyButtonPressed();
-    }
-    // Already on top (the publish screen over it has just gone): it only turns to its own list.
-    if (it->get() != getTopViewController()) pushView(*it, true);
-    return;
-  }
+  // A page of its own, turned to the own list before it is pushed, even over a recordings page
+  // already stacked (the one a take was published from): the way back passes that page again.
   open("RecordingListViewController", "RecordingListViewController", [&](Screen& s) {
     s.setBackBySwitchOrPop(backBySwitchOrPop);
     s.switchToMyButtonPressed();

@@ -65,8 +65,20 @@ void TabViewController::addPendingFriend(std::int32_t uid) {
 
 void TabViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
-  tabBar().tintColor = ui::style::color::surface;
-  tabBar().selectedImageTintColor = ui::style::color::brand;
+  // The dark bar: a plain view of the bar's colour under the items, the same tint, white selection.
+  // It goes beneath the item buttons (the place just above a phone tab bar's own background):
+  // laid over them it would hide the tabs and take their taps.
+  const ui::Color bar = ui::Color::rgb(0.086, 0.09, 0.149);
+  auto backing = std::make_shared<ui::View>(ui::Rect::make(0, 0, 400, 148));
+  backing->setBackgroundColor(bar);
+  const auto& items = tabBar().itemButtons();
+  if (items.empty()) {
+    tabBar().insertSubviewAtIndex(backing, 0);
+  } else {
+    tabBar().insertSubviewBelowSubview(backing, items.front().get());
+  }
+  tabBar().tintColor = bar;
+  tabBar().selectedImageTintColor = ui::Color::white();
   const auto& controllers = viewControllers();
   for (std::size_t i = 0; i < controllers.size() && i < std::size(kTabIcons); ++i) {
     if (!controllers[i]) continue;

@@ -86,7 +86,7 @@ TEST_F(AccountPeerTest, ANumberOfAnotherAccountIsBoundAfterATakeover) {
   world.setScript(script);
   std::vector<std::string> done;
   auto screen = std::make_shared<BindMobileController>(
-      biz, BindMobileController::Actions{{}, [&] { done.push_back("pop"); }, [&](bool) { done.push_back("find"); }, {}});
+      biz, BindMobileController::Actions{{}, [&] { done.push_back("pop"); }, [&](bool) { done.push_back("find"); }, {}, {}});
   window->setRootViewController(screen);
   driver.settle();
 

@@ -24,7 +24,8 @@ class BindMobileTest : public test::AccountScreenTest {
     screen = std::make_shared<BindMobileController>(
         biz, BindMobileController::Actions{[this] { done.push_back("pop"); }, [this] { done.push_back("pop at once"); },
                                            [this](bool fromBind) { done.push_back(fromBind ? "find by phone" : "?"); },
-                                           [this] { done.push_back("statistic"); }});
+                                           [this] { done.push_back("statistic"); },
+                                           [this] { return savedAccountLoggedIn; }});
     window->setRootViewController(screen);
     driver.settle();
   }
@@ -68,6 +69,8 @@ class BindMobileTest : public test::AccountScreenTest {
 
   std::shared_ptr<BindMobileController> screen;
   std::vector<std::string> done;
+  // The delegate's last login user has a name and a password and the automatic login ran.
+  bool savedAccountLoggedIn = false;
 };
 
 TEST_F(BindMobileTest, ABadNumberIsRefusedOnTheDeviceAndTheFieldTakesElevenDigits) {
@@ -131,6 +134,23 @@ TEST_F(BindMobileTest, DuringTheCountDownNextOnlySwitchesPagesAndResendWaits) {
   EXPECT_EQ(verifyOps(), (std::vector<int>{1, 1}));
   EXPECT_FALSE(screen->sendingTip().shown()) << "a resend shows no tip";
   EXPECT_EQ(screen->resendButton().currentTitle(), "重发验证码（120）");
+}
+
+// A page slid in focuses its first field only after the automatic login of a saved account.
+TEST_F(BindMobileTest, APageSlidInFocusesItsFieldOnlyAfterASavedAccountsAutomaticLogin) {
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    savedAccountLoggedIn = saved;
+    askForCode();
+    codeAnswer(0);
+    seconds(122);  // the count-down over: the phone field takes input again
+    ASSERT_TRUE(screen->phoneField().enabled());
+    screen->codeField().becomeFirstResponder();
+    screen->onBtnMobileBackFromVerify();
+    seconds(0.6);
+    ASSERT_EQ(screen->currentPage(), &screen->phonePage());
+    EXPECT_EQ(screen->phoneField().isFirstResponder(), saved);
+  }
 }
 
 TEST_F(BindMobileTest, ANumberOfAnotherAccountIsTakenOverOnlyAfterYesAndAResendAsksToBind) {
@@ -348,7 +368,7 @@ TEST_F(BindMobileTest, AGuestLeavesByTheTitleBarsExit) {
   biz->state.is_guest = true;
   screen = std::make_shared<BindMobileController>(
       biz, BindMobileController::Actions{[this] { done.push_back("pop"); }, [this] { done.push_back("pop at once"); },
-                                         [this](bool) { done.push_back("find by phone"); }, [] {}});
+                                         [this](bool) { done.push_back("find by phone"); }, [] {}, {}});
   window->setRootViewController(screen);
   driver.settle();
   ASSERT_FALSE(screen->exitButton().hidden());

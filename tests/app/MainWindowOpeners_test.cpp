@@ -295,21 +295,30 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
 
 // After publishing a take performed on the recordings page, the page already on the stack comes
 // back on the own list: no second page over the first, which the way back would pass again.
-TEST_F(MainWindowOpenersTest, TheOwnRecordingsComeBackOnTheRecordingsPageAlreadyStacked) {
+// After publishing, the own recordings open on a new page even over the recordings page the take
+// came from; that page keeps its own tab and comes back on the way back.
+TEST_F(MainWindowOpenersTest, TheOwnRecordingsOpenOnANewPageOverTheOneAlreadyStacked) {
   window->switchToRecordingViewController();
   settle();
   auto* first = window->getTopViewController();
   ASSERT_NE(dynamic_cast<RecordingListViewController*>(first), nullptr);
+  const int firstTab = dynamic_cast<RecordingListViewController&>(*first).currentTabIndex();
   window->switchToPublishRecordView("a.rec", 1);
   settle();
   window->popAndShowViewFromStack();
   window->switchToRecordingViewControllerOnMyTab(true);
   settle();
-  EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "RecordingListViewController"}));
-  ASSERT_EQ(window->getTopViewController(), first);
-  auto& page = dynamic_cast<RecordingListViewController&>(*first);
+  EXPECT_EQ(stackClasses(), (std::vector<std::string>{"TabViewController", "RecordingListViewController",
+                                                      "RecordingListViewController"}));
+  auto* top = window->getTopViewController();
+  ASSERT_NE(top, first);
+  auto& page = dynamic_cast<RecordingListViewController&>(*top);
   EXPECT_EQ(page.currentTabIndex(), RecordingListViewController::kMyTab);
   EXPECT_TRUE(page.backBySwitchOrPop());
+  EXPECT_EQ(dynamic_cast<RecordingListViewController&>(*first).currentTabIndex(), firstTab);
+  window->popAndShowViewFromStack();
+  settle();
+  EXPECT_EQ(window->getTopViewController(), first);
 }
 
 TEST_F(MainWindowOpenersTest, ARegisteredScreenReplacesItsStandIn) {

@@ -148,13 +148,16 @@ TEST_F(OneKeyRegTest, TheCarrierPicksTheServiceNumberAndOthersGoToTheWebPage) {
   }
 }
 
-TEST_F(OneKeyRegTest, OnlyAnAnswerNamingServiceNumbersEndsTheWait) {
+TEST_F(OneKeyRegTest, OnlyAnAnswerWithoutRecordingAddressesEndsTheWait) {
   install(std::string("中国电信"));
   OneKeyRegController::popOneKeyRegView(host.get());
   serviceNumbers("", "", "", true);
   EXPECT_TRUE(overlay->waitingForNumbers()) << "recording servers alone are the recordings feature's";
+  serviceNumbers("", "", "106590000000555", true);
+  EXPECT_TRUE(overlay->waitingForNumbers()) << "recording servers with a number are the recordings feature's too";
   EXPECT_TRUE(driver.alerts().empty());
-  serviceNumbers("", "", "106590000000777", true);
+  EXPECT_EQ(overlay->telecomNumber(), OneKeyRegController::kDefaultTelecom);
+  serviceNumbers("", "", "106590000000777");
   EXPECT_FALSE(overlay->waitingForNumbers());
   EXPECT_EQ(overlay->telecomNumber(), "106590000000777");
   EXPECT_EQ(overlay->unicomNumber(), OneKeyRegController::kDefaultUnicom) << "an empty number keeps the built-in one";
@@ -174,6 +177,9 @@ TEST_F(OneKeyRegTest, NoServiceNumbersIn30SecondsShowsOneTimeoutAlert) {
   EXPECT_EQ(alertTitles(), std::vector<std::string>{"注册超时"});
   EXPECT_EQ(overlay->view().superview(), nullptr);
   EXPECT_FALSE(overlay->waitTip().shown());
+  // An answer after the time-out puts up no paid-message prompt beside the time-out alert.
+  serviceNumbers("", "10657500000009", "");
+  EXPECT_EQ(alertTitles(), std::vector<std::string>{"注册超时"});
   // Another time-out while the alert is up adds none.
   OneKeyRegController::popOneKeyRegView(host.get());
   seconds(30);

@@ -1,5 +1,6 @@
 // The home screen's tabs: the badges from the unread counts ("%d", or none at 0 and below), the Me
 // tab's "new", the channel tab selected at start, and should-select answering every tab.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/ui/Style.h"
@@ -88,7 +89,25 @@ TEST_F(TabViewControllerTest, ChannelTabStartsSelectedAndEveryTapIsAllowed) {
     EXPECT_EQ(tabs->selectedIndex(), tab);
     EXPECT_EQ(bar.backgroundImage, nullptr);
     EXPECT_EQ(bar.selectionIndicatorImage, indicator);
-    EXPECT_EQ(bar.selectedImageTintColor, ui::style::color::brand);
+    EXPECT_EQ(bar.selectedImageTintColor, ui::Color::white());
+  }
+}
+
+// The bar is dark: its tint and a 400×148 view of the same colour beneath the tab buttons.
+TEST_F(TabViewControllerTest, TheBarIsDarkWithAWhiteSelection) {
+  auto& bar = tabs->tabBar();
+  const ui::Color dark = ui::Color::rgb(0.086, 0.09, 0.149);
+  EXPECT_EQ(bar.tintColor, dark);
+  EXPECT_EQ(bar.selectedImageTintColor, ui::Color::white());
+  const auto& subviews = bar.subviews();
+  const auto backing = std::find_if(subviews.begin(), subviews.end(), [](const auto& view) {
+    return view->frame() == ui::Rect::make(0, 0, 400, 148);
+  });
+  ASSERT_NE(backing, subviews.end());
+  EXPECT_EQ((*backing)->backgroundColor(), dark);
+  for (const auto& button : bar.itemButtons()) {
+    const auto at = std::find(subviews.begin(), subviews.end(), button);
+    EXPECT_GT(at, backing) << "beneath every tab button";
   }
 }
 

@@ -88,13 +88,15 @@ TEST_F(RefreshTest, ReleaseTriggersFromSixtyFivePointsUp) {
     bool bottom;
     int triggers;
     EdgeInsets inset;
+    int state;  // after letting go
   } cases[] = {
-      {-65, false, 1, {60, 0, 0, 0}},
-      {-64.9, false, 0, {}},
-      {-120, false, 1, {60, 0, 0, 0}},
-      {1000 - 400 + 65, false, 0, {}},          // past the bottom, bottom refresh off
-      {1000 - 400 + 65, true, 1, {0, 0, 60, 0}},
-      {1000 - 400 + 64.9, true, 0, {}},
+      {-65, false, 1, {60, 0, 0, 0}, EGORefreshTableHeaderView::Loading},
+      {-64.9, false, 0, {}, EGORefreshTableHeaderView::Normal},
+      {-120, false, 1, {60, 0, 0, 0}, EGORefreshTableHeaderView::Loading},
+      // Past the bottom with bottom refresh off: the release text shows, letting go does nothing.
+      {1000 - 400 + 65, false, 0, {}, EGORefreshTableHeaderView::Pulling},
+      {1000 - 400 + 65, true, 1, {0, 0, 60, 0}, EGORefreshTableHeaderView::Loading},
+      {1000 - 400 + 64.9, true, 0, {}, EGORefreshTableHeaderView::Normal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
@@ -106,7 +108,7 @@ TEST_F(RefreshTest, ReleaseTriggersFromSixtyFivePointsUp) {
     release();
     EXPECT_EQ(owner->triggers, c.triggers);
     EXPECT_EQ(scroll->contentInset(), c.inset);
-    EXPECT_EQ(header->state(), c.triggers ? EGORefreshTableHeaderView::Loading : EGORefreshTableHeaderView::Normal);
+    EXPECT_EQ(header->state(), c.state);
     if (c.triggers) {
       EXPECT_EQ(header->statusLabel().text(), "正在获取更新...");
       EXPECT_TRUE(header->activity().isAnimating());
@@ -136,16 +138,27 @@ TEST_F(RefreshTest, PullingShowsReleaseAndPullingBackShowsPullAgain) {
   EXPECT_EQ(header->arrow().transform().d, 1);  // turned to 2π: pointing up
 }
 
-TEST_F(RefreshTest, PastTheBottomShowsReleaseOnlyWithBottomRefreshOn) {
+// Past the bottom the status turns to release whether the list loads more from there or not;
+// only letting go there needs the bottom refresh.
+TEST_F(RefreshTest, PastTheBottomShowsReleaseOnEveryListButTriggersOnlyWithBottomRefreshOn) {
   const double past = 1000 - 400 + 70;
-  dragTo(past);
-  EXPECT_EQ(header->state(), EGORefreshTableHeaderView::Normal);
-  scroll->endDrag(Point{});
-  header->mRefeshWhenBottomBuncing = true;
-  dragTo(past);
-  EXPECT_EQ(header->state(), EGORefreshTableHeaderView::Pulling);
-  dragTo(1000 - 400 + 30);
-  EXPECT_EQ(header->state(), EGORefreshTableHeaderView::Normal);
+  for (const bool bottom : {false, true}) {
+    SCOPED_TRACE(bottom);
+    owner->triggers = 0;
+    header->mRefeshWhenBottomBuncing = bottom;
+    header->setState(EGORefreshTableHeaderView::Normal);
+    scroll->setContentInset(EdgeInsets{});
+    dragTo(past);
+    EXPECT_EQ(header->state(), EGORefreshTableHeaderView::Pulling);
+    dragTo(1000 - 400 + 30);
+    EXPECT_EQ(header->state(), EGORefreshTableHeaderView::Normal);
+    dragTo(past);
+    release();
+    EXPECT_EQ(owner->triggers, bottom ? 1 : 0);
+    EXPECT_EQ(scroll->contentInset(), bottom ? (EdgeInsets{0, 0, 60, 0}) : EdgeInsets{});
+    header->egoRefreshScrollViewDataSourceDidFinishedLoading(*scroll);
+    seconds(0.5);
+  }
 }
 
 TEST_F(RefreshTest, InsetsFollowTheOffsetWhileLoading) {

@@ -123,6 +123,11 @@ TEST_F(ToastTest, AnExplicitParentHoldsOneToastAndALongTextGrowsTheBoxWithItsBac
   const Rect label = toast->label().frame();
   EXPECT_EQ(label.origin, (Point{5, 104}));
   EXPECT_EQ(label.size.width, 150);
+  // As tall as the text wrapped at 100 points, more than the label's own width needs.
+  EXPECT_EQ(label.size.height,
+            TextMetrics::shared().size(longText, Font::system(14), Size{100, 1000}, LineBreak::CharacterWrap).height);
+  EXPECT_GT(label.size.height,
+            TextMetrics::shared().size(longText, Font::system(14), Size{150, 1000}, LineBreak::CharacterWrap).height);
   EXPECT_GT(label.maxY(), 160);
   // The box and its backing reach below the text, and the box stays centred in its parent.
   const Rect box = toast->frame();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Image.h"
@@ -54,6 +55,20 @@ TEST(UserLevel, LevelsAreSpelledInBaseFour) {
                // Above the lantern's own range it still counts every 256: nothing is dropped.
                {1024, "LLLL"},    {2000, "LLLLLLLCCCS"}, {0, ""}};
   for (const Case& c : cases) EXPECT_EQ(spelled(c.level), c.icons) << c.level;
+}
+
+// Each kind met is told with its own count and the part of the level it was read from (the debug
+// line of each turn), not once for the whole list.
+TEST(UserLevel, EachKindMetIsToldWithItsCountAndItsPartOfTheLevel) {
+  struct Case {
+    int level;
+    std::vector<std::pair<int, int>> turns;
+  } cases[] = {{100, {{1, 100}, {2, 36}, {1, 4}}}, {5, {{1, 5}, {1, 1}}}, {16, {{1, 16}}}, {0, {}}};
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> turns;
+    iconNodesForLevel(c.level, [&](int count, int value) { turns.emplace_back(count, value); });
+    EXPECT_EQ(turns, c.turns) << c.level;
+  }
 }
 
 TEST(UserLevel, IconIdsOutsideTheKindsShowTheLeaf) {

@@ -154,7 +154,7 @@ TEST_F(LoginOverPeer, PasswordResetByCodeThenLoginWithTheNumber) {
   tap(screen->mBtnMobileNextInPhoneView);
   ASSERT_TRUE(runUntil([&] { return screen->mViewCur == screen->mViewVerifyPhone; })) << lastToast();
   EXPECT_EQ(receivedOf(pb::ZProto_TypeImPhoneVerifyReq).at(0).imphoneverifyreq().op(), pb::ImPhoneVerifyReqOpReset);
-  EXPECT_EQ(screen->mPhoneTimeCnt, 120);
+  EXPECT_EQ(screen->mPhoneCountDown.left(), 120);
   screen->mVerifyCodeTextFieldInVerifyView->setText(servicepeer::AccountWorld::kVerifyCode);
   screen->mNewPasswordTextField->setText("n3wPass9");
   tap(screen->mBtnMobileNextInVerifyView);

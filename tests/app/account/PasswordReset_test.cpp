@@ -253,7 +253,7 @@ TEST_F(ResetPages, CountDownFrom119ToZero) {
   EXPECT_EQ(button.currentTitle(), "重发验证码");
   EXPECT_EQ(screen->mReInputPhoneNoticeLabel->text(), "");
   EXPECT_TRUE(screen->mPhoneTextFieldInPhoneView->enabled());
-  EXPECT_EQ(screen->mPhoneTimeCnt, 0);
+  EXPECT_EQ(screen->mPhoneCountDown.left(), 0);
   tap(screen->mVerifyReSendSMSButton);
   ASSERT_EQ(net->codeRequests.size(), 2u);
   EXPECT_EQ(net->codeRequests[1].second, 2) << "resend keeps the reset's op";
@@ -269,7 +269,7 @@ TEST_F(ResetPages, AlreadyHavingACodeStartsTheCountDownWithoutARequest) {
   EXPECT_EQ(screen->mViewCur, screen->mViewVerifyPhone);
   EXPECT_EQ(codeBlockY(), 142);
   EXPECT_EQ(screen->mSMSAlreadySendNoticeLabel->text(), "已经有验证码了：13800000000");
-  EXPECT_EQ(screen->mPhoneTimeCnt, 120);
+  EXPECT_EQ(screen->mPhoneCountDown.left(), 120);
 }
 
 // The code page of a reset and of a registration: the name is asked (and its field drawn) only when
@@ -281,7 +281,7 @@ TEST_F(ResetPages, TheCodePageShowsOnlyItsFieldsAlignedWithoutAStrayLine) {
     tap(screen->forgetPassButton);
     screen->mPhoneTextFieldInPhoneView->setText("13800000000");
     screen->mIsRegisterNewUser = registering;
-    screen->mPhoneTimeCnt = 0;
+    screen->mPhoneCountDown.stop();
     tap(screen->mAlreadyHasCodeButton);
     ASSERT_EQ(screen->mViewCur, screen->mViewVerifyPhone);
     driver.settle();
