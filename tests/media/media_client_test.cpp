@@ -27,14 +27,14 @@ testing::Recorder* recorder(mc_handle h) {
   return it == recorders.end() ? nullptr : it->second;
 }
 
-int on_event(mc_handle h, int code, const char* text, int value) {
+int client_event(mc_handle h, int code, const char* text, int value) {
   testing::Recorder* r = recorder(h);
   if (r == nullptr) return 0;
   // Call events carry a value; keep it in the code's record as code * 100 + value.
   return code >= MC_EVENT_PEER_PRESENT ? r->on_event(code * 100 + value, text) : r->on_event(code, text);
 }
 
-void on_data(mc_handle h, int kind, audio_buffer* b) {
+void client_data(mc_handle h, int kind, audio_buffer* b) {
   testing::Recorder* r = recorder(h);
   if (r) {
     r->on_data(kind, b);
@@ -60,7 +60,7 @@ class MediaClient : public testing::ChannelFixture {
     const std::uint16_t ports[] = {peer.udp_port(0)};
     const mc_server_addr proxy{ip_loopback(), 1, ports, 1, tcp};
     const mc_server_addr* list[] = {&proxy};
-    const mc_handle h = mc_enter_chan(on_event, on_data, list, 1, uid, 500, 501, "cookie", 6, mode);
+    const mc_handle h = mc_enter_chan(client_event, client_data, list, 1, uid, 500, 501, "cookie", 6, mode);
     if (h == kNoChannel) return h;
     handles_.push_back(h);
     {
@@ -150,8 +150,8 @@ TEST_F(MediaClient, AddressesDropZeroPortsAndTrailingRecordsWithoutPorts) {
   EXPECT_TRUE(out[1].tcp_ports.empty() && out[1].udp_ports.empty());
   EXPECT_EQ(out[2].tcp_ports, (std::vector<std::uint16_t>{4000}));
   const mc_server_addr* only_none[] = {&none};
-  EXPECT_EQ(mc_enter_chan(on_event, on_data, only_none, 1, 1, 2, 3, "c", 1, 0), kNoChannel);
-  EXPECT_EQ(mc_enter_chan(on_event, on_data, nullptr, 0, 1, 2, 3, "c", 1, 0), kNoChannel);
+  EXPECT_EQ(mc_enter_chan(client_event, client_data, only_none, 1, 1, 2, 3, "c", 1, 0), kNoChannel);
+  EXPECT_EQ(mc_enter_chan(client_event, client_data, nullptr, 0, 1, 2, 3, "c", 1, 0), kNoChannel);
 }
 
 TEST_F(MediaClient, RejectMaskSetsTheFlagsItNamesAndAlwaysResendsTheSwitch) {
