@@ -58,14 +58,15 @@ void SocBiz::sendRequst(const std::string& socBytes) {
 
 void SocBiz::sendRequst(const std::string& socBytes, const std::string& /*context*/) { sendRequst(socBytes); }
 
-void SocBiz::send(std::int32_t uri, const google::protobuf::MessageLite& message,
+bool SocBiz::send(std::int32_t uri, const google::protobuf::MessageLite& message,
                   const std::optional<std::string>& context) {
-  if (!host_->loginedSuccess()) return;
+  if (!host_->loginedSuccess()) return false;
   pb::ZSoc envelope;
   envelope.set_uri(static_cast<pb::SocUri>(uri));
   ZSocFields::setMessage(envelope, uri, message);
   if (context) envelope.set_context(*context);
   sendRequst(ZSocCodec::serialize(envelope));
+  return true;
 }
 
 // ---- request history
@@ -420,10 +421,10 @@ void SocBiz::reportBadRecording(std::uint64_t recordingId, const std::string& re
   send(45, request);
 }
 
-void SocBiz::querySingerPhoto(const std::vector<std::int32_t>& uids, const std::string& fileName) {
+bool SocBiz::querySingerPhoto(const std::vector<std::int32_t>& uids, const std::string& fileName) {
   pb::SingerPhotoReq request;
   addAll(request.mutable_uidlist(), uids);
-  send(47, request, fileName);
+  return send(47, request, fileName);
 }
 
 void SocBiz::queryFansListForUser(std::int32_t uid, std::int32_t from, std::int32_t count) {

@@ -141,7 +141,8 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   void removeFollow(std::int32_t uid);
   void queryFansCount(std::int32_t uid);
   void reportBadRecording(std::uint64_t recordingId, const std::string& reason);
-  void querySingerPhoto(const std::vector<std::int32_t>& uids, const std::string& fileName);
+  // True when the query went out: nothing is sent while the service login does not hold.
+  bool querySingerPhoto(const std::vector<std::int32_t>& uids, const std::string& fileName);
   void queryFansListForUser(std::int32_t uid, std::int32_t from, std::int32_t count);
   void queryRecordingListByOwner(std::int32_t uid, std::int32_t from, std::int32_t count);
   void queryRecordCountForUser(std::int32_t uid);
@@ -161,7 +162,8 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
 
  private:
   SocBiz(std::shared_ptr<SocBizHost> host, RunLoop& mainLoop, std::shared_ptr<FileService> files);
-  void send(std::int32_t uri, const google::protobuf::MessageLite& message,
+  // True when the request went out (the service login holds).
+  bool send(std::int32_t uri, const google::protobuf::MessageLite& message,
             const std::optional<std::string>& context = std::nullopt);
   std::int32_t historyNow() const;
   void afterCommentCreated();

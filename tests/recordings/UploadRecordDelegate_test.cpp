@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -827,28 +828,79 @@ TEST_F(UploadTest, AnAnswerWithoutItsWordIsLoggedAndChangesNothing) {
   }
 }
 
-// The photo query repeats every 5 s, a bounded number of times; signed out, nothing goes on the
-// service link, and the upload goes on without the photo either way.
+// The photo query repeats every 5 s, a bounded number of times; without an answer the upload goes
+// on without the photo.
 TEST_F(UploadTest, ThePhotoStepIsBounded) {
-  for (const bool signedIn : {true, false}) {
-    SCOPED_TRACE(signedIn);
-    host->loggedIn = signedIn;
+  host->sent.clear();
+  const std::string name = "4_in.rec";
+  const auto chunksBefore = peer.callCount(Kind::kChunk);
+  ASSERT_TRUE(delegate->uploadChannelRecord(take(name, recordingBytes(1000)).string()));
+  for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) {
+    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
+    advance(std::chrono::seconds(5));
+  }
+  const auto uris = sentUris();
+  EXPECT_EQ(std::count(uris.begin(), uris.end(), 47), UploadRecordDelegate::kMaxSingerPhotoQueries);
+  settle();
+  EXPECT_TRUE(finished(name));
+  EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore + 1);
+  soc->stopPublishTimer();
+}
+
+// Signed out, the photo query is not sent and not counted: the take waits for the login however
+// long it takes, then asks for its photo and is published with the performer card when answered;
+// the bound only counts the queries sent after the login.
+TEST_F(UploadTest, ATakeUploadedWhileSignedOutAsksForItsPhotoAfterTheLogin) {
+  struct Case {
+    const char* what;
+    bool answered;
+    std::optional<std::string> card;
+  };
+  const Case cases[] = {
+      {"answered after the login", true, "http://cards/10001.png"},
+      {"never answered", false, std::nullopt},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host->loggedIn = false;
     host->sent.clear();
-    const std::string name = std::string("4_") + (signedIn ? "in" : "out") + ".rec";
+    const std::string name = "5_" + std::to_string(++round) + ".rec";
+    const std::string bytes = recordingBytes(1000 + static_cast<std::size_t>(round));
     const auto chunksBefore = peer.callCount(Kind::kChunk);
-    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, recordingBytes(1000)).string()));
-    for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) {
-      EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+    // Signed out for much longer than the bound: nothing goes out and the take waits.
+    for (int i = 0; i < 3 * UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+    EXPECT_TRUE(sentUris().empty());
+    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
+    EXPECT_FALSE(finished(name));
+
+    host->loggedIn = true;
+    advance(std::chrono::seconds(5));
+    EXPECT_EQ(sentUris(), std::vector<std::int32_t>{47});
+    ASSERT_EQ(host->sent.size(), 1u);
+    EXPECT_EQ(host->sent[0].context(), name);
+    if (c.answered) {
+      answerPhoto(name);
+      loop.runUntilIdle();
+      settle();
+    } else {
+      for (int i = 1; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) {
+        EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
+        advance(std::chrono::seconds(5));
+      }
       advance(std::chrono::seconds(5));
-    }
-    const auto uris = sentUris();
-    EXPECT_EQ(std::count(uris.begin(), uris.end(), 47), signedIn ? UploadRecordDelegate::kMaxSingerPhotoQueries : 0);
-    if (!signedIn) {
-      EXPECT_TRUE(uris.empty());
+      const auto uris = sentUris();
+      EXPECT_EQ(std::count(uris.begin(), uris.end(), 47), UploadRecordDelegate::kMaxSingerPhotoQueries);
     }
     settle();
-    EXPECT_TRUE(finished(name));
-    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore + 1);
+    ASSERT_TRUE(finished(name));
+    std::optional<RecordingInfoCoder> published;
+    for (const auto& uploaded : FileService::listNames(files->getUploadedDir(kMe)).value_or(std::vector<std::string>{}))
+      if (test::readWholeFile(files->getUploadedDir(kMe) / uploaded) == bytes)
+        published = files->getRecordingMetaInfo(uploaded);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ(published->performerCardUrl, c.card);
     soc->stopPublishTimer();
   }
 }
