@@ -214,8 +214,6 @@ void FriendsViewController::refreshData() {
 
 void FriendsViewController::refreshFriendListFromDB() {
   model_.refreshFriendListFromDB();
-  // The cache was made anew: the search index follows it.
-  ++cacheGeneration_;
 }
 
 void FriendsViewController::doRefreshData() {
@@ -310,14 +308,12 @@ void FriendsViewController::doSearch(const std::string& text) {
     return;
   }
   searchResults_.emplace();
-  // The index is built from the cache once per change of the cache, not once per keystroke.
-  if (indexedGeneration_ != cacheGeneration_) {
-    Utils::removeAllSentences();
-    for (const auto& user : host_.cachedUsers()) {
-      Utils::addSentence(std::string_view(user->userInfo.nickname), kSentenceFlag, user->userInfo.uid);
-      Utils::addSentence(std::string_view(user->userInfo.remark), kSentenceFlag, user->userInfo.uid);
-    }
-    indexedGeneration_ = cacheGeneration_;
+  // The index is made anew from the cache on every search: any writer of a cached buddy's name
+  // (a remark edited on his card, an answer, a refresh) is seen by the next keystroke.
+  Utils::removeAllSentences();
+  for (const auto& user : host_.cachedUsers()) {
+    Utils::addSentence(std::string_view(user->userInfo.nickname), kSentenceFlag, user->userInfo.uid);
+    Utils::addSentence(std::string_view(user->userInfo.remark), kSentenceFlag, user->userInfo.uid);
   }
   const auto hits = Utils::search(std::string_view(text), kQueryFlags);
   Utils::consoleLog(fmt::format("SearchResult Count:{}", hits.size()));
@@ -548,7 +544,6 @@ void FriendsViewController::deleteRow(ui::IndexPath path) {
     }
     biz_.removeBuddy(uid);
     host_.removeUser(uid);
-    ++cacheGeneration_;
     const auto paths = model_.removeUserFromGroup(uid);
     if (search) {
       auto& results = *searchResults_;

@@ -190,9 +190,6 @@ class FriendsViewController : public ui::ViewController,
   std::shared_ptr<Timer> refreshTimer_;
   std::optional<std::vector<std::shared_ptr<DBTUser_UI>>> searchResults_;
   std::shared_ptr<OnTopSearchUserCell> onTopSearchUserCell_;
-  // The search index holds the cache as of this rebuild; rebuilt only when the cache changed.
-  std::uint64_t cacheGeneration_ = 1;
-  std::uint64_t indexedGeneration_ = 0;
   bool attached_ = false;
   int rebuilds_ = 0;
 };

@@ -92,7 +92,6 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         } else if (auto user = host_.getUserByUID(record->uid)) {
           if (user->userInfo.nickname != record->nickname || user->userInfo.remark != record->remark) user->pinyin.reset();
           user->userInfo = *record;
-          ++cacheGeneration_;
         } else if (record->uid > 9 && store_->IsFriend(record->uid)) {
           // A buddy whose stored record came only now (after the buddy list): the list takes it in.
           refreshData();
@@ -110,7 +109,6 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
           if (auto user = host_.getUserByUID(record->uid); user && user->userInfo.remark != record->remark) {
             user->userInfo.remark = record->remark;
             user->pinyin.reset();
-            ++cacheGeneration_;
           }
         }
       }
@@ -133,7 +131,6 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
       for (const auto& element : data) {
         if (const auto* added = std::any_cast<ImUserNotification>(&element)) {
           model_.addBuddy(added->uid, added->pid);
-          ++cacheGeneration_;
         }
       }
       return;
@@ -147,7 +144,6 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         if (!user || !stored) continue;
         user->userInfo = *stored;
         user->pinyin.reset();
-        ++cacheGeneration_;
       }
       return;
     case 92: {
@@ -156,7 +152,6 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         const auto* notice = std::any_cast<ImUserNotification>(&element);
         if (!notice) continue;
         host_.removeUser(notice->uid);
-        ++cacheGeneration_;
         auto& groups = model_.groupInfo();
         for (std::size_t i = 2; i < groups.size(); ++i) {
           if (groups[i]->removeFirst(notice->uid)) groups[i]->resetTitle(host_);
@@ -180,11 +175,9 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
           refreshSelfNickName();
         } else if (auto user = host_.getUserByUID(record->uid)) {
           // The details may rename a listed buddy (his own record may have taken them already):
-          // the search index is made anew, or typing his new name would find nothing until the
-          // next rebuild while his old name still found him.
+          // the cached buddy takes them, so his row and the next search use his new name.
           user->userInfo = *record;
           user->pinyin.reset();
-          ++cacheGeneration_;
         }
       }
       return;

@@ -236,6 +236,31 @@ TEST_F(BuddyListTest, SearchFindsNewBuddiesAfterARebuild) {
   EXPECT_EQ(list.friendArrayForSearch()->front()->userInfo.uid, 102);
 }
 
+// A remark written into the cached buddy with no word to the list (the remark screen writes it
+// before the service answers, and keeps it when the service refuses): the next search finds him
+// by the remark his row shows, and no longer by the old one.
+TEST_F(BuddyListTest, SearchFollowsARemarkWrittenIntoTheCache) {
+  buddy(101, "alice", kCommonGroup, "carol");
+  buddy(102, "bob");
+  writeGroups();
+  auto& list = show();
+  list.doSearch("ca");
+  ASSERT_EQ(list.friendArrayForSearch()->size(), 1u);
+  cached(101)->userInfo.remark = "dave";
+  struct Case {
+    const char* typed;
+    std::vector<std::int32_t> found;
+  };
+  const Case cases[] = {{"da", {101}}, {"ca", {}}, {"al", {101}}, {"bo", {102}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    list.doSearch(c.typed);
+    std::vector<std::int32_t> found;
+    for (const auto& user : *list.friendArrayForSearch()) found.push_back(user->userInfo.uid);
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 TEST_F(BuddyListTest, PlaceholderCountsBuddiesButNotTheBuiltInContacts) {
   initFixedContacts(db());
   for (std::int32_t uid = 101; uid <= 112; ++uid) buddy(uid, "u" + std::to_string(uid));
