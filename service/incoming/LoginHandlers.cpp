@@ -203,7 +203,8 @@ std::int32_t ImReceivedPakHandler::MyInfoAck(const pb::ZProto& envelope, BizData
 
 std::int32_t ImReceivedPakHandler::LoginEvent(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& event = envelope.loginevent();
-  const std::int32_t code = event.has_event() ? static_cast<std::int32_t>(event.event()) : incoming::kNoResult;
+  // Without a valid `event` the message reads its default, 1, and is handled as event 1.
+  const std::int32_t code = static_cast<std::int32_t>(event.event());
   if (code == 3 || code == 4 || code == 5) {
     bool guest = false;
     onMain([this, &guest] { guest = biz_.state.is_guest; });

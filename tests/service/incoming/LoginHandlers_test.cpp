@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <any>
+#include <string>
+
 #include "protocol/envelope/MessageCodec.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "service/incoming/IncomingResult.h"
@@ -376,6 +379,38 @@ TEST_F(LoginHandlersTest, KickOfAGuestReloginsAndOfAnAccountIsNotAcknowledgedAga
   EXPECT_EQ(net->sentOf(kLoginEventAck).size(), 1u);
   EXPECT_TRUE(biz->getAutoLogin());
   EXPECT_EQ(data.size(), 2u);
+}
+
+// A login event without a valid `event` (none, or a value outside 1 to 5, kept aside as an unknown
+// field) reads event 1: the envelope still decodes, and the event is acknowledged and handed on as
+// event 1, leaving the login alone.
+TEST_F(LoginHandlersTest, ALoginEventWithoutAValidEventIsHandledAsEventOne) {
+  struct Case {
+    const char* what;
+    const char* envelope;  // uri 15, the event in field 16
+  };
+  const Case cases[] = {
+      {"no event", "08 0F 82 01 00"},
+      {"event 6", "08 0F 82 01 02 08 06"},
+      {"event 0", "08 0F 82 01 02 08 00"},
+      {"a kick note alone", "08 0F 82 01 04 12 02 68 69"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto parsed = ZProtoCodec::parse(testing::fromHex(c.envelope));
+    ASSERT_TRUE(parsed.ok());
+    ASSERT_TRUE(parsed.value().has_loginevent());
+    ASSERT_FALSE(parsed.value().loginevent().has_event());
+    const auto acks = net->sentOf(kLoginEventAck).size();
+    biz->state.is_guest = false;
+    biz->setAutoRelogin(true);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(parsed.value(), data), 1);
+    EXPECT_EQ(net->sentOf(kLoginEventAck).size(), acks + 1);
+    EXPECT_TRUE(biz->getAutoLogin());
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_NE(std::any_cast<pb::LoginEvent>(&data[0]), nullptr);
+  }
 }
 
 TEST_F(LoginHandlersTest, AGuestKickedFrozenOrBannedAfterANormalLoginLogsInAgain) {
