@@ -33,6 +33,14 @@ TEST_F(ImBizRequestsTest, EachOperationSendsItsRequestPlainOrWatched) {
       {"QueryImUserByUid", [&](ImBiz& b) { b.QueryImUserByUid(uids); }, pb::ZProto_TypeImUserInfoReq, true},
       {"QueryImUserStatus", [&](ImBiz& b) { b.QueryImUserStatus(uids); }, pb::ZProto_TypeImUserStatusReq, false},
       {"QueryBuddyRemark", [](ImBiz& b) { b.QueryBuddyRemark(); }, pb::ZProto_TypeImBuddyRemarkReq, true},
+      {"QuerySomeBuddyRemark", [&](ImBiz& b) { b.QuerySomeBuddyRemark(uids); }, pb::ZProto_TypeImBuddyRemarkReq, true},
+      {"updateMyInfo", [](ImBiz& b) {
+         OwnProfile me;
+         me.uid = 5;
+         me.nickname = "me";
+         b.updateMyInfo(me);
+       },
+       pb::ZProto_TypeUpdateMyInfoReq, true},
       {"QueryUserDetail", [](ImBiz& b) { b.QueryUserDetail(7); }, pb::ZProto_TypeImUserDetailReq, false},
       {"queryImUserByImid", [](ImBiz& b) { b.queryImUserByImid(88); }, pb::ZProto_TypeImUserInfoFromImidReq, true},
       {"updateRemark", [](ImBiz& b) { b.updateRemark(5, "r"); }, pb::ZProto_TypeImUpdateRemarkReq, true},
