@@ -26,6 +26,8 @@ AudioStreamerEnvironment environmentFor(const RecordingPlayerOptions& o, Notific
 bool StreamedRecordingPlayer::start(const std::string& url, std::function<void(int)> changed) {
   stop();
   AudioStreamerEnvironment env = environmentFor(options_, center_);
+  // Kept under the digest of the whole address, not its last part: recordings whose addresses end
+  // alike would share one copy and play each other's sound (see local_audio_path_for_url).
   if (!options_.voiceFolder.empty()) env.localFile = media::local_audio_path_for_url(options_.voiceFolder, url);
   streamer_ = std::make_unique<AudioStreamer>(url, std::move(env));
   AudioStreamer* streamer = streamer_.get();

@@ -49,7 +49,12 @@ struct AudioMgrPorts {
 };
 
 // The local file of a downloaded recording: the voice folder, the MD5 of the whole address, and the
-// address's ".mp3" or ".m4a"; never a name taken from the address itself.
+// address's ".mp3" or ".m4a"; never a name taken from the address itself. Named by the address's
+// last part, two recordings whose addresses end alike (".../12/take.mp3", ".../34/take.mp3"), or a
+// recording and a received voice note of that name in the same folder, would share one file: the
+// second would play the first one's sound, and a copy that fails to play is deleted, taking the
+// other's file with it. A last part of ".." or none would name the folder's parent or the folder
+// itself, which the download would be moved onto and the failure path would try to remove.
 std::string local_audio_path_for_url(const std::string& voice_folder, const std::string& url);
 
 // The output player kept open while the application is active, so that the engine's output is

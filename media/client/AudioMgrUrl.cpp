@@ -251,7 +251,8 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
     }
     ports_.client->toast("无法播放");
     sound_id_ = 0;
-    // The name is a digest inside the voice folder: nothing else can be removed here.
+    // The name is a digest inside the voice folder (see local_audio_path_for_url): no voice note,
+    // other recording or folder can be removed here.
     std::filesystem::remove(local, error);
     return false;
   }

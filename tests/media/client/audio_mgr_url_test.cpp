@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "media/client/AudioAdapters.h"
 #include "media/client/AudioMgr.h"
@@ -103,6 +106,26 @@ TEST_F(UrlPlayback, OnlineWithDownloadAddressesStreams) {
   EXPECT_FALSE(streamer->changed) << "the streamer was stopped";
   EXPECT_EQ(client->journal.joined(), "voice on");
   EXPECT_FALSE(mgr.stopPlayUrl());
+}
+
+// Recordings whose addresses end alike keep copies of their own, and an address whose last part is
+// ".." or empty still names one file inside the voice folder.
+TEST(LocalAudioPath, EveryAddressHasAFileOfItsOwnInTheVoiceFolder) {
+  const std::filesystem::path folder = "/data/voice";
+  const std::vector<std::string> urls = {
+      "http://rec.example/12/take.mp3", "http://rec.example/34/take.mp3", "http://other.example/take.mp3",
+      "http://rec.example/12/..", "http://rec.example/12/", "http://rec.example/12/.",
+  };
+  std::set<std::string> seen;
+  for (const auto& url : urls) {
+    SCOPED_TRACE(url);
+    const std::filesystem::path local = local_audio_path_for_url(folder.string(), url);
+    EXPECT_EQ(local.parent_path(), folder);
+    EXPECT_NE(local.stem(), "");
+    EXPECT_NE(local.stem(), "..");
+    EXPECT_NE(local.stem(), ".");
+    EXPECT_TRUE(seen.insert(local.string()).second) << "shared with another address";
+  }
 }
 
 // Downloaded files are named by a digest of the whole address inside the voice folder, so neither
