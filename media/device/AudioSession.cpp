@@ -30,7 +30,7 @@ void AudioSession::setup(device_event_fn callback, void* user) {
   raise(kEventVolume, static_cast<int>(volume * 100), true);
 }
 
-void AudioSession::set_input_available(bool present) {
+void AudioSession::set_input_available(bool present, const std::function<void()>& pause_capture) {
   {
     std::lock_guard guard(lock_);
     input_available_ = present;
@@ -38,6 +38,10 @@ void AudioSession::set_input_available(bool present) {
       if (route_is_headset(route_)) current_output_dev_ = 0;
       else route_speaker(1);
     }
+  }
+  if (!present && pause_capture) pause_capture();
+  {
+    std::lock_guard guard(lock_);
     apply_category(present);
   }
   raise(kEventMicrophone, present ? 1 : 0, false);
@@ -62,8 +66,17 @@ void AudioSession::set_route(const std::string& name, int reason) {
 
 void AudioSession::apply_category(bool play_and_record) {
   play_and_record_ = play_and_record;
-  if (route_dominated_)
-    media_log("set category to %s...ok", play_and_record ? "PlayAndRecord" : "Playback");
+  if (!route_dominated_) return;
+  const char* name = play_and_record ? "PlayAndRecord" : "Playback";
+  if (category_error_ == 0) media_log("set category to %s...ok", name);
+  else media_log("set category to %s...failed %d", name, category_error_);
+  const int bluetooth = play_and_record ? 1 : 0;
+  if (bluetooth_error_ == 0) {
+    bluetooth_input_ = play_and_record;
+    media_log("bluetooth input to %d...ok", bluetooth);
+  } else {
+    media_log("bluetooth input to %d...failed %d", bluetooth, bluetooth_error_);
+  }
 }
 
 int AudioSession::route_speaker(int on) {
@@ -127,6 +140,17 @@ bool AudioSession::play_and_record() const {
 void AudioSession::set_override_fails(bool fails) {
   std::lock_guard guard(lock_);
   override_fails_ = fails;
+}
+
+bool AudioSession::bluetooth_input() const {
+  std::lock_guard guard(lock_);
+  return bluetooth_input_;
+}
+
+void AudioSession::set_category_errors(int category, int bluetooth_input) {
+  std::lock_guard guard(lock_);
+  category_error_ = category;
+  bluetooth_error_ = bluetooth_input;
 }
 
 void AudioSession::set_volume(double volume) {

@@ -26,7 +26,10 @@ class AudioSession {
 
   // Changes, as the session's listeners would see them. The microphone going away while the
   // receiver is the output moves the sound to the loudspeaker (or leaves it on the headset).
-  void set_input_available(bool present);
+  // `pause_capture` runs once the new value is recorded and before the category follows it and
+  // event 0 is raised (without the session's lock held: it may drive the state machine), so that
+  // a capture losing its microphone reports its pause first.
+  void set_input_available(bool present, const std::function<void()>& pause_capture = {});
   // A new output device (reason 1) or the old one gone (reason 2: when headphones are unplugged
   // and the loudspeaker was wanted, the loudspeaker override is put back).
   void set_route(const std::string& name, int reason = 1);
@@ -39,8 +42,13 @@ class AudioSession {
   bool speaker_override() const;  // whether the override is applied now
   int current_output_dev() const;  // 0 loudspeaker wanted or on, 1 receiver
   bool play_and_record() const;
+  // Whether Bluetooth input is allowed by the category (it follows play-and-record).
+  bool bluetooth_input() const;
   // Makes the platform refuse the override (a test's fault).
   void set_override_fails(bool fails);
+  // Makes the platform refuse the category and its Bluetooth-input setting with these statuses;
+  // 0 accepts (a test's fault).
+  void set_category_errors(int category, int bluetooth_input);
   void set_volume(double volume);  // 0..1
   // Listeners of the output volume, told each change (0..1) on the thread that makes it, besides
   // the device event. Once remove_volume_listener returns, its listener runs no more; a listener
@@ -76,6 +84,8 @@ class AudioSession {
   int current_output_dev_ = 0;
   bool speaker_override_ = false;
   bool override_fails_ = false;
+  bool bluetooth_input_ = false;
+  int category_error_ = 0, bluetooth_error_ = 0;
   void apply_category(bool play_and_record);
   int route_speaker(int on);
   int last_interrupt_ = 0;

@@ -15,8 +15,7 @@ void SessionDeviceWatcher::run(std::function<void(Target&)> change) {
 
 void SessionDeviceWatcher::microphone(bool present) {
   run([present](Target& t) {
-    t.session.set_input_available(present);
-    t.control.on_microphone(present);
+    t.session.set_input_available(present, [&t, present] { t.control.on_microphone(present); });
   });
 }
 

@@ -115,6 +115,11 @@ class channel {
   };
   static channel* new_obj(channel_event_fn event, channel_data_fn data, const Identity& who);
   static void delete_obj(channel* c);
+  // Asked on the network thread before each try to queue the key exchange; false makes that try
+  // fail as a refused queue would. Process-wide, so that tests can reach the retry; nullptr (the
+  // default) asks nothing.
+  using exchange_gate_fn = bool (*)();
+  static void set_exchange_gate(exchange_gate_fn gate);
 
   int addr_config(const std::vector<be_address_config>& list);
   int set_udp_links(int n);

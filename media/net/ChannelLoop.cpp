@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +27,8 @@ constexpr std::int32_t kUdpDatagram = 1600;
 constexpr int kUdpReadsPerPass = 64;
 
 bool due(std::uint32_t at, std::uint32_t s) { return at != kNever && static_cast<std::int32_t>(s - at) >= 0; }
+
+std::atomic<channel::exchange_gate_fn> g_exchange_gate{nullptr};
 
 }  // namespace
 
@@ -63,10 +66,15 @@ int channel::queue_udp_locked(int i, audio_buffer* packet) {
   return 0;
 }
 
+void channel::set_exchange_gate(exchange_gate_fn gate) { g_exchange_gate.store(gate); }
+
 bool channel::schedule_exchange_key() {
   const static_rsa* rsa = static_rsa::instance();
+  const exchange_gate_fn gate = g_exchange_gate.load();
+  const bool refused = gate != nullptr && !gate();
   std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-  if (rsa == nullptr || queue_tcp_locked(proto_exchange_key_req(rsa->modulus(), rsa->exponent()), false, true) != 0) {
+  if (rsa == nullptr || refused ||
+      queue_tcp_locked(proto_exchange_key_req(rsa->modulus(), rsa->exponent()), false, true) != 0) {
     media_log("schedule_exchange_key failed");
     return false;
   }

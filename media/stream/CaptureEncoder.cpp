@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "media/base/MediaLog.h"
+#include "media/base/TrackedAlloc.h"
 #include "media/codecs/Codec.h"
 #include "media/device/EntryPool.h"
 
@@ -19,11 +21,14 @@ struct CaptureEncoder {
   int level = 0;
   bool echo_cancel = false;
 };
+// Tracked blocks are 16-byte aligned.
+static_assert(alignof(CaptureEncoder) <= 16);
 
 void destroy_encoder(void* object) {
   auto* e = static_cast<CaptureEncoder*>(object);
   e->encoder.EnableAec(false, 0);
-  delete e;
+  e->~CaptureEncoder();
+  debug_free(e);
 }
 
 // The encoder whose push is running on this thread (the codec's sink reaches it through here).
@@ -44,10 +49,17 @@ void on_encoded(double, std::int32_t, audio_buffer* b) {
 
 int enc_create(const decoder_format& format, int quality, bool track_level, bool echo_cancel, capture_writer_fn writer,
                void* context) {
-  auto* e = new CaptureEncoder();
+  // A tracked block, so that a live encoder shows among the media library's blocks under its tag.
+  void* block = debug_malloc(static_cast<std::int64_t>(sizeof(CaptureEncoder)), "enc_create", __LINE__);
+  if (!block) {
+    media_log("malloc()");
+    return -1;
+  }
+  auto* e = new (block) CaptureEncoder();
   if (e->encoder.Prepare(format.codec, format.rate, format.channels, format.bits, quality) <= 0) {
     media_log("failed to start encoder");
-    delete e;
+    e->~CaptureEncoder();
+    debug_free(e);
     return -1;
   }
   e->writer = writer;

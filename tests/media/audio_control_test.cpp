@@ -125,13 +125,13 @@ TEST_F(AudioControlTest, AFailedResumeInTheForegroundResetsAtOnce) {
   EXPECT_EQ(control.audio_control(kControlStop, kControlPlayback), 0);
 }
 
-TEST_F(AudioControlTest, LosingTheMicrophonePausesCapture) {
+TEST_F(AudioControlTest, LosingTheMicrophonePausesCaptureBeforeItIsReported) {
   ASSERT_EQ(control.audio_control(kControlStart, both), 0);
-  session.set_input_available(false);
-  control.on_microphone(false);
+  session.set_input_available(false, [this] { control.on_microphone(false); });
   EXPECT_EQ(control.in_stat(), 0);
   EXPECT_EQ(control.output_stat(), 1);  // playback goes on
-  EXPECT_EQ(events(), (std::vector<std::pair<int, int>>{{kEventMicrophone, 0}, {kEventCaptureStop, 1}}));
+  // A device callback hears "capture stopped" before "no microphone".
+  EXPECT_EQ(events(), (std::vector<std::pair<int, int>>{{kEventCaptureStop, 1}, {kEventMicrophone, 0}}));
   // Without a microphone capture cannot start, and playback started in the same call is undone.
   control.audio_control(kControlStop, kControlPlayback);
   int stops = ports.output_stops;

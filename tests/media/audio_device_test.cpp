@@ -11,6 +11,7 @@
 #include "media/device/AudioSession.h"
 #include "media/device/Wav.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/media/support/Hex.h"
 
 namespace zorva::media {
 namespace {
@@ -243,6 +244,40 @@ TEST(AudioSessionRoute, TheOverrideWaitsWhileAnotherUserHoldsTheRoute) {
   EXPECT_TRUE(session.speaker_override());
   session.set_override_fails(true);
   EXPECT_EQ(session.switch_to_speaker(1), -1);
+}
+
+TEST(AudioSessionRoute, TheCategoryAndItsBluetoothInputAreLoggedWithWhatThePlatformSaid) {
+  struct Case {
+    const char* name;
+    bool microphone;
+    int category_error, bluetooth_error;
+    const char* log;
+    bool bluetooth;
+  };
+  for (const Case& c : {
+           Case{"both accepted", true, 0, 0, "set category to PlayAndRecord...ok\nbluetooth input to 1...ok\n", true},
+           Case{"no microphone", false, 0, 0, "set category to Playback...ok\nbluetooth input to 0...ok\n", false},
+           Case{"category refused", true, -50, 0,
+                "set category to PlayAndRecord...failed -50\nbluetooth input to 1...ok\n", true},
+           Case{"bluetooth refused", true, 0, 561017449,
+                "set category to PlayAndRecord...ok\nbluetooth input to 1...failed 561017449\n", false},
+       }) {
+    AudioSession session;
+    session.set_category_errors(c.category_error, c.bluetooth_error);
+    testing::LogCapture log;
+    session.setup(nullptr, nullptr);
+    if (!c.microphone) session.set_input_available(false);
+    EXPECT_TRUE(log.contains(c.log)) << c.name;
+    EXPECT_EQ(session.bluetooth_input(), c.bluetooth) << c.name;
+  }
+  // While another user holds the route nothing is set, so nothing is logged.
+  AudioSession session;
+  session.setup(nullptr, nullptr);
+  session.stop_dominate_route();
+  testing::LogCapture log;
+  session.set_input_available(false);
+  EXPECT_FALSE(log.contains("set category")) << "not dominated";
+  EXPECT_FALSE(log.contains("bluetooth input")) << "not dominated";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "media/net/Channel.h"
 #include "media/protocol/Messages.h"
@@ -176,6 +178,83 @@ TEST_F(ChannelLinks, LogoutCutsAReconnectionWaitShort) {
   const auto start = std::chrono::steady_clock::now();
   c->user_logout();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// Refuses the channels' key exchange until opened, telling the test of each refused try; the
+// channels ask nothing once it is gone.
+class ExchangeRefusal {
+ public:
+  ExchangeRefusal() {
+    {
+      std::lock_guard<std::mutex> lock(state().mutex);
+      state().refusing = true;
+      state().refused = 0;
+    }
+    channel::set_exchange_gate(&ask);
+  }
+  ~ExchangeRefusal() {
+    channel::set_exchange_gate(nullptr);
+    open();
+  }
+  // Waits until a try came after a refused one.
+  bool wait_tried_again() {
+    std::unique_lock<std::mutex> lock(state().mutex);
+    return state().changed.wait_for(lock, std::chrono::seconds(20), [] { return state().refused >= 2; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().refusing = false;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool refusing = false;
+    int refused = 0;
+  };
+  static State& state() {
+    static State s;
+    return s;
+  }
+  static bool ask() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (!state().refusing) return true;
+    ++state().refused;
+    state().changed.notify_all();
+    return false;
+  }
+};
+
+TEST_F(ChannelLinks, TheKeyExchangeIsQueuedAgainUntilItIs) {
+  PeerServer peer;
+  ExchangeRefusal refusal;
+  channel* c = open(rec_, addresses(peer, false));
+  ASSERT_EQ(c->user_login(0, nullptr, 0, 5000), 0);
+  ASSERT_TRUE(refusal.wait_tried_again()) << "a refused exchange was not tried again";
+  EXPECT_FALSE(c->keyed());
+  peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(seen_count(s, kMsgExchangeKey, false), 0); });
+  // Once it can be queued the link is keyed and logs in, on the same connection.
+  refusal.open();
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_TCP_LOGGED_IN, 1));
+  EXPECT_TRUE(c->keyed());
+  EXPECT_EQ(rec_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN}));
+  peer.inspect([](const PeerServer::State& s) {
+    EXPECT_EQ(seen_count(s, kMsgExchangeKey, false), 1);
+    EXPECT_EQ(s.tcp_accepted, 1);
+  });
+}
+
+TEST_F(ChannelLinks, LogoutEndsAKeyExchangeThatIsNeverQueued) {
+  PeerServer peer;
+  ExchangeRefusal refusal;
+  channel* c = open(rec_, addresses(peer, false));
+  ASSERT_EQ(c->user_login(0, nullptr, 0, 5000), 0);
+  ASSERT_TRUE(refusal.wait_tried_again());
+  c->user_logout();
+  EXPECT_FALSE(c->running());
+  EXPECT_FALSE(c->keyed());
+  peer.inspect([](const PeerServer::State& s) { EXPECT_EQ(seen_count(s, kMsgExchangeKey, false), 0); });
 }
 
 }  // namespace

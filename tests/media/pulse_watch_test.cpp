@@ -236,7 +236,8 @@ TEST(SessionDeviceWatcher, ChangesReachTheSessionAndTheStateMachineOnThePostedTh
   events.clear();
   watcher.microphone(false);
   run_posted();
-  EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{kEventMicrophone, 0}, {kEventCaptureStop, 1}}));
+  EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{kEventCaptureStop, 1}, {kEventMicrophone, 0}}))
+      << "the pause is reported before the microphone's absence";
   EXPECT_EQ(ports.input_stops, 1);
   EXPECT_FALSE(ports.kept) << "the microphone is gone: the input is not kept";
 
