@@ -1099,10 +1099,10 @@ namespace {
 // The room's port answers from the installed store whether the current sub-channel's member list
 // is there: any list the service gave counts, an empty one too, so the room does not ask for it
 // again on every redraw; only a store without a list has the room ask.
-class StoreMemberListTest : public test::StoreTest {
+class StoreMemberListTest : public ::zorva::test::StoreTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    ::zorva::test::StoreTest::SetUp();
     shared = std::move(store);
     DBCenter::setShared(shared);
   }
