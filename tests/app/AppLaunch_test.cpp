@@ -237,10 +237,10 @@ TEST_F(AppLaunchTest, TheOwnUserRowIsReloadedOnlyWhenTheDatabaseHasIt) {
 TEST_F(AppLaunchTest, AMissingOwnRowIsSaidOnTheConsoleAndNotInTheLog) {
   launch();
   world().accounts->setUid(601);
-  const test::TempDir logs;
+  const ::zorva::test::TempDir logs;
   std::string all;
   {
-    test::LogTrap trap(logs.path());
+    ::zorva::test::LogTrap trap(logs.path());
     delegate->loadLoginUserInfoFromDB();
     all = trap.everything();
   }
