@@ -14,6 +14,7 @@
 #include "channel/directory/ChannelNavController.h"
 #include "foundation/device/InterfaceHelpers.h"
 #include "foundation/device/ProvinceAndCityUtils.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Log.h"
 #include "platform/Files.h"
@@ -298,7 +299,7 @@ void AppDelegate::loadLoginUserInfoFromDB() {
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "UID In DBMyInfo:{} loadLoginUserInfoFromDB", uid);
   auto row = DBCenter::ShareDBCenter()->GetUserByUid(uid);
   if (!row) {
-    Utils::logf(LogModule::kUserList, LogLevel::kWarning, "loadLoginUserInfoFromDB UID:{} selfInfo Read From DB is nil", uid);
+    Utils::consoleLog(fmt::format("loadLoginUserInfoFromDB UID:{} selfInfo Read From DB is nil", uid));
     return;
   }
   if (loginUser_) {

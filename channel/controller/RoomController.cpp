@@ -236,7 +236,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
   port_->resetSubChannelToAudio(channel_->currentSid());
   sendJoinSuccessStatistics();
   port_->readBufferFromDisk();
-  // A new join: what was given up under the old link is asked afresh.
+  // A new join: what went unanswered under the old link is asked afresh at once.
   asks_.forgetAll();
   withView([](RoomView& v) { v.refreshListsStillLoading(); });
   // Back to the sub-channel the user was in before the link went away.
@@ -433,7 +433,12 @@ void RoomController::onBasketballPush(const BizDataArray& data) {
 
 // ---- life cycle and switches
 
-void RoomController::viewDidLoad() { port_->querySessionFace(); }
+// The recordings client is not made here: the app shell makes it at login with its ports, and a
+// client made from the room would come without them (no audio, no alerts) and stay the shared one.
+void RoomController::viewDidLoad() {
+  trace("SingleChannelController viewDidLoad");
+  port_->querySessionFace();
+}
 
 // Each appearance goes through the load's work again: it asks for the channel face, the first
 // appearance too (right after the load asked).

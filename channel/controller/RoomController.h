@@ -156,13 +156,13 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
 
   // ---- what the room lacks, asked of the service at a bounded pace (see AskPacer): a question
   // already out is not sent again, an unanswered one goes again after a growing pause, and after
-  // the last try the list is given up (its page says so) until the answer comes after all, the
-  // user pulls the list or the room joins again.
+  // the last paced try the list is overdue (its page says so) and still asked at the longest pause
+  // until the answer comes, the user pulls the list or the room joins again.
   void queryChannelDetail(std::int32_t sid);
   // Member records of people speaking whom the store does not know yet.
   void askMemberRecord(std::int32_t uid);
-  bool subChannelListGaveUp() const;
-  bool memberListGaveUp() const;
+  bool subChannelListOverdue() const;
+  bool memberListOverdue() const;
   // The user pulled a list: the sub-channel tree and the member list asked again at once.
   void askListsAgain();
   const AskPacer& asks() const { return asks_; }
@@ -252,8 +252,8 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void onBasketballPush(const BizDataArray& data);
   void onQueueNotice(std::int32_t uri, const BizDataArray& data);
   void onMemberRecords(const BizDataArray& data);
-  void subChannelListGivenUp();
-  void memberListGivenUp();
+  void subChannelListWentOverdue();
+  void memberListWentOverdue();
   void onMemberList(std::int32_t result, const BizDataArray& data);
   void stopOwnVoice(bool affected);
   void rebuildAndRefresh(bool refresh);

@@ -69,6 +69,8 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
     port_->showWarning("你还处于未登录状态，无法切换子频道");
     return;
   }
+  // Only whether a password goes with the change is logged, never the password itself: the log
+  // is kept on disk and sent with feedback, so the sub-channel's secret would leak with it.
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "current sid = {}   joinSubChannelSid  {}  password {}",
               channel_->currentSid(), sid, password ? "given" : "none");
   addSplashText(std::nullopt);
@@ -83,7 +85,8 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
 
 // The tree and the member list are asked for through the pacer, not on every call: the pages call
 // these on every redraw (once a second and more), and a request per call would flood the service
-// with the same question while its answer is on the way.
+// with the same question while its answer is on the way. An unanswered ask is never dropped: it
+// goes on at the pacer's longest pause, or a lost answer would leave the list empty for good.
 std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> RoomController::getCurrentSubChannelArray() {
   switch (port_->subChannelGetState()) {
     case 3:
@@ -94,7 +97,7 @@ std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> RoomController::getCu
       asks_.ask(
           "names", [port = port_] { port->querySubChannelNames(port->subChannelsWithoutNames()); },
           [self] {
-            if (auto room = self.lock()) room->subChannelListGivenUp();
+            if (auto room = self.lock()) room->subChannelListWentOverdue();
           });
       return std::nullopt;
     }
@@ -104,7 +107,7 @@ std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> RoomController::getCu
         asks_.ask(
             "allSubs", [port = port_] { port->queryAllSubChannels(); },
             [self] {
-              if (auto room = self.lock()) room->subChannelListGivenUp();
+              if (auto room = self.lock()) room->subChannelListWentOverdue();
             });
       }
       return std::nullopt;
@@ -124,11 +127,14 @@ bool RoomController::getCurrentMajiaList() {
   asks_.ask(
       fmt::format("members {}", cur), [port = port_, cur] { port->querySubChannelUserList(cur); },
       [self] {
-        if (auto room = self.lock()) room->memberListGivenUp();
+        if (auto room = self.lock()) room->memberListWentOverdue();
       });
   return false;
 }
 
+// Paced like the lists: the mode label and the queue panel ask on every redraw. An unanswered
+// detail goes on being asked at the longest pause; it is never dropped, or the label would stay
+// empty until the next join.
 void RoomController::queryChannelDetail(std::int32_t sid) {
   if (sid <= 0) return;
   asks_.ask(fmt::format("detail {}", sid), [port = port_, sid] { port->querySubChannelDetail(sid); });
@@ -142,15 +148,15 @@ void RoomController::askMemberRecord(std::int32_t uid) {
   asks_.ask(fmt::format("info {}", uid), [port = port_, uid] { port->queryChannelUserInfo({uid}); });
 }
 
-bool RoomController::subChannelListGaveUp() const { return asks_.gaveUp("allSubs") || asks_.gaveUp("names"); }
+bool RoomController::subChannelListOverdue() const { return asks_.overdue("allSubs") || asks_.overdue("names"); }
 
-bool RoomController::memberListGaveUp() const {
-  return asks_.gaveUp(fmt::format("members {}", channel_->currentSid()));
+bool RoomController::memberListOverdue() const {
+  return asks_.overdue(fmt::format("members {}", channel_->currentSid()));
 }
 
-void RoomController::subChannelListGivenUp() { withView([](RoomView& v) { v.refreshSubChannelView(); }); }
+void RoomController::subChannelListWentOverdue() { withView([](RoomView& v) { v.refreshSubChannelView(); }); }
 
-void RoomController::memberListGivenUp() { withView([](RoomView& v) { v.refreshMajiaView(); }); }
+void RoomController::memberListWentOverdue() { withView([](RoomView& v) { v.refreshMajiaView(); }); }
 
 void RoomController::askListsAgain() {
   asks_.answered("allSubs");

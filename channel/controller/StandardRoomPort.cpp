@@ -105,8 +105,10 @@ class StandardRoomPort final : public RoomPort {
   bool hasMemberList(std::int32_t sid) override {
     const auto s = store();
     if (!s) return false;
+    // Any list the service gave counts, an empty one too: it is the answer, and the room asks
+    // again only while the store holds nothing for the sub-channel.
     const auto lists = s->members().getMemberAndRoleWithSid(sid);
-    return lists && lists->memberList && !lists->memberList->empty();
+    return lists && (lists->memberList || lists->roleList);
   }
   void removeMemberAndRoleBuffer() override {
     if (const auto s = store()) {

@@ -63,8 +63,9 @@ void MajiaView::initSubViews() {
   const auto list = view->screens().memberList(sid);
   if (!list) {
     r->getCurrentMajiaList();  // asks the service, at its pace
-    if (r->memberListGaveUp()) {
-      // No answer after every try: the page says so, and a touch asks again.
+    if (r->memberListOverdue()) {
+      // No answer after every paced try: the page says so, and a touch asks again at once (the
+      // room goes on asking at its longest pause meanwhile, and the answer replaces the text).
       if (firstHeaderView) firstHeaderView->setHidden(true);
       if (!notLoadedButton) {
         std::weak_ptr<MajiaView> weak = std::static_pointer_cast<MajiaView>(shared_from_this());

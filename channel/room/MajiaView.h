@@ -3,6 +3,7 @@
 // (a stable sort: members of equal role keep the order of the list), each row with the role icon
 // and the name ("手机游客" for a guest id); touching a row opens the member's profile, pulling the
 // list down asks the service for it again.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -58,6 +59,11 @@ class MajiaView : public ui::View,
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
   void egoRefreshTableHeaderDidTriggerRefresh(ui::EGORefreshTableHeaderView& header) override;
   bool egoRefreshTableHeaderDataSourceIsLoading(ui::EGORefreshTableHeaderView&) override { return reloading; }
+  // The list is as new as the moment it is asked about.
+  std::optional<std::chrono::system_clock::time_point> egoRefreshTableHeaderDataSourceLastUpdated(
+      ui::EGORefreshTableHeaderView&) override {
+    return std::chrono::system_clock::now();
+  }
 
   // The member at a displayed row.
   const ChannelMember* memberAtRow(int row) const;

@@ -256,8 +256,9 @@ void SubChannelListView::initSubViews() {
   tumbleView.reset();
   notLoadedButton.reset();
   const auto subs = r->getCurrentSubChannelArray();
-  if (!subs && r->subChannelListGaveUp()) {
-    // No answer after every try: the page says so, and a touch asks again.
+  if (!subs && r->subChannelListOverdue()) {
+    // No answer after every paced try: the page says so, and a touch asks again at once (the room
+    // goes on asking at its longest pause meanwhile, and the answer replaces the text).
     std::weak_ptr<SubChannelListView> weak = std::static_pointer_cast<SubChannelListView>(shared_from_this());
     notLoadedButton = listNotLoadedButton(kSubChannelsNotLoaded, [weak] {
       if (auto self = weak.lock()) self->refreshData();

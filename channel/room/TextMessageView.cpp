@@ -62,6 +62,10 @@ void ZorvaImageView::setdefaultToPindao() {
 
 void ZorvaImageView::showDefault() { imageView->setImage(ui::Image::named(defaultImageName)); }
 
+// Shows the cached picture of the address. A picture of 2 x 2 points or less is refused here for
+// the cached file too, not only right after its download: the download's check leaves the file in
+// the cache, and showing it later would put the speck the check refused (a broken or placeholder
+// logo) where the default picture stood the first time; the download is tried again instead.
 bool ZorvaImageView::showFile(const std::string& url) {
   const auto file = port_ ? port_->logoFile(url) : std::nullopt;
   if (!file) return false;
@@ -127,8 +131,8 @@ void TextMessageCell::refreshView() {
   const auto& metrics = ui::TextMetrics::shared();
   const double line = lineHeight();
   const double timeWidth = metrics.width(myData.timeStr, font);
-  // A sender whose name is not known (or empty) shows his number.
-  const std::string name = myData.name && !myData.name->empty() ? *myData.name : std::to_string(myData.uid);
+  // The name as the line carries it: nothing while it is not known.
+  const std::string name = myData.name.value_or("");
   const double nameWidth = std::min(metrics.width(name, font), 309 - timeWidth - 8);
   nameLabel = std::make_shared<ui::Label>(ui::Rect::make(8, 10, nameWidth, line));
   nameLabel->setFont(font);

@@ -16,7 +16,9 @@ struct HttpResponse;
 
 // One feedback report: the multipart POST to "/post.action" on the feedback host with eight text
 // fields and, optionally, a zlib-compressed log. It keeps itself alive until its request ends,
-// then shows thanks or failure when asked to. Any status but 200 counts as a failure.
+// then shows thanks or failure when asked to. Any status but 200 counts as a failure: counting
+// every finished load as success would thank the user for a report the service refused (a 500 or
+// a 404), a failure reported as success, and the report would be lost without a word.
 class httpAction : public std::enable_shared_from_this<httpAction> {
  public:
   static constexpr std::string_view kBoundary = "--20041212";
@@ -39,8 +41,9 @@ class httpAction : public std::enable_shared_from_this<httpAction> {
   void sendDataByGetMethod(const std::string& url);
   void sendDataDone(bool success);
   // The request's end, on the delivery loop: an answer of 200 finished loading; any other answer,
-  // or none, failed. The client hands over the answer whole, so headers and pieces of the body
-  // have no steps of their own.
+  // or none, failed (a refused report is not shown as thanks, which would report a failure as
+  // success). The client hands over the answer whole, so headers and pieces of the body have no
+  // steps of their own.
   void connectionDidFinishLoading(const HttpResponse& response);
   void connectionDidFailWithError(const HttpResponse& response);
 

@@ -110,7 +110,9 @@ std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, Bi
   // game when it is joined and the service never sends that name, so an empty title here would
   // lose it for good and leave the channel a blank row in the recent list.
   if (top && top->title && !top->title->empty()) channel.title = *top->title;
-  // A face without a logo keeps the stored one the same way.
+  // A face without a logo keeps the stored one: the face of most channels names none, and taking
+  // its empty address would blank the logo the directory had given every such channel, in the
+  // recent list and the favourites alike, each time the channel is joined.
   if (!ack.url().empty()) channel.logoUrl = ack.url();
   addOrUpdateChannel(directory, channel, stored.has_value());
   for (const auto sid : ack.textdisabledsubsessionlist()) {

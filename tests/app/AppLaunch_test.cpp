@@ -12,6 +12,8 @@
 #include "platform/Files.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/app/DelegateTestSupport.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::app {
 namespace {
@@ -228,6 +230,23 @@ TEST_F(AppLaunchTest, TheOwnUserRowIsReloadedOnlyWhenTheDatabaseHasIt) {
   ASSERT_TRUE(delegate->loginUser());
   EXPECT_EQ(delegate->loginUser()->userInfo.nickname, "Me");
   EXPECT_EQ(delegate->loginUid(), 600);
+}
+
+// A missing own row is said on the console only: the log file, which travels with feedback
+// uploads, does not get the line.
+TEST_F(AppLaunchTest, AMissingOwnRowIsSaidOnTheConsoleAndNotInTheLog) {
+  launch();
+  world().accounts->setUid(601);
+  const ::zorva::test::TempDir logs;
+  std::string all;
+  {
+    ::zorva::test::LogTrap trap(logs.path());
+    delegate->loadLoginUserInfoFromDB();
+    all = trap.everything();
+  }
+  const std::string line = "loadLoginUserInfoFromDB UID:601 selfInfo Read From DB is nil";
+  EXPECT_NE(all.find(line + "\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("] " + line), std::string::npos) << "written as a log line:\n" << all;
 }
 
 TEST_F(AppLaunchTest, TheTooOldAlertOpensTheStorePageAndEndsTheClient) {

@@ -12,8 +12,11 @@
 #include "channel/controller/StandardRoomPort.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/MUser.h"
+#include "store/DBCenter.h"
+#include "store/channel/MemberRoleBuffer.h"
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
+#include "tests/store/StoreFixture.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
@@ -725,10 +728,12 @@ TEST_F(RoomTest, SubChannelEntryChecks) {
 
 // ---- what the room lacks, asked of a service that does not answer
 
-// Runs the pending retries of one question until none is left; the pauses each waited.
-std::vector<double> runRetries(test::FakeRoomPort& port, const std::string& name, const std::function<void()>& screensAsk) {
+// Runs the pacer's retry of the name the given number of times (fewer when it is gone), the
+// screens asking between; the pauses it waited.
+std::vector<double> runRetries(test::FakeRoomPort& port, const std::string& name, const std::function<void()>& screensAsk,
+                               int times) {
   std::vector<double> pauses;
-  for (int guard = 0; guard < 20 && port.delayed.count(name); ++guard) {
+  for (int run = 0; run < times && port.delayed.count(name); ++run) {
     pauses.push_back(port.delays[name]);
     port.runDelayed(name);
     screensAsk();  // the screens go on asking on every redraw
@@ -736,28 +741,29 @@ std::vector<double> runRetries(test::FakeRoomPort& port, const std::string& name
   return pauses;
 }
 
-TEST_F(RoomTest, DetailsAskedOnEveryRedrawGoOutOnceThenAfterGrowingPausesAndStop) {
+TEST_F(RoomTest, DetailsAskedOnEveryRedrawGoOutOnceThenAfterGrowingPausesAndNeverStop) {
   for (int redraw = 0; redraw < 10; ++redraw) room->queryChannelDetail(kRoomSub);
   EXPECT_EQ(count("detail"), 1);
-  const auto pauses = runRetries(*port, "ask detail 87002", [&] { room->queryChannelDetail(kRoomSub); });
-  EXPECT_EQ(pauses, (std::vector<double>{2, 4, 8, 16, 32}));
-  EXPECT_EQ(count("detail"), 5);
-  for (int redraw = 0; redraw < 10; ++redraw) room->queryChannelDetail(kRoomSub);
-  EXPECT_EQ(count("detail"), 5) << "given up";
+  const auto pauses = runRetries(*port, "ask detail 87002", [&] { room->queryChannelDetail(kRoomSub); }, 7);
+  EXPECT_EQ(pauses, (std::vector<double>{2, 4, 8, 16, 32, 32, 32})) << "then on at the longest pause";
+  EXPECT_EQ(count("detail"), 8) << "each retry sent once, the redraws nothing";
+  EXPECT_TRUE(port->delayed.count("ask detail 87002")) << "still asked";
 
-  // The answer after all: the next question about it goes at once.
+  // The answer after all: the retries end, and the next question about it goes at once.
   auto record = std::make_shared<DBTSubchannel>();
   record->sid = kRoomSub;
   notify(0, pb::ZProto_TypeSubsessionDetailAck, {record});
+  port->runDelayed("ask detail 87002");
+  EXPECT_EQ(count("detail"), 8) << "no retry after the answer";
   room->queryChannelDetail(kRoomSub);
-  EXPECT_EQ(count("detail"), 6);
+  EXPECT_EQ(count("detail"), 9);
   // An explicit change into the sub-channel asks afresh, whatever is pending.
   model->setCurrentSid(kRoomSub);
   notify(0, pb::ZProto_TypeSubsessionChanged);
-  EXPECT_EQ(count("detail"), 7);
+  EXPECT_EQ(count("detail"), 10);
 }
 
-TEST_F(RoomTest, ListsNeverAnsweredAreGivenUpTheirPagesToldAndAskedAgainOnAPullOrAJoin) {
+TEST_F(RoomTest, ListsNeverAnsweredAreOverdueTheirPagesToldAndStillAskedAtTheLongestPause) {
   struct Case {
     const char* name;
     int subState;            // the store's sub-channel state
@@ -785,28 +791,33 @@ TEST_F(RoomTest, ListsNeverAnsweredAreGivenUpTheirPagesToldAndAskedAgainOnAPullO
         EXPECT_FALSE(fresh->getCurrentSubChannelArray());
       }
     };
-    auto gaveUp = [&] { return c.members ? fresh->memberListGaveUp() : fresh->subChannelListGaveUp(); };
+    auto overdue = [&] { return c.members ? fresh->memberListOverdue() : fresh->subChannelListOverdue(); };
     for (int redraw = 0; redraw < 5; ++redraw) ask();
     EXPECT_EQ(count(c.request), 1);
-    EXPECT_EQ(runRetries(*port, c.retry, ask).size(), 5u);
-    EXPECT_EQ(count(c.request), 5);
-    EXPECT_TRUE(gaveUp());
+    EXPECT_EQ(runRetries(*port, c.retry, ask, 4), (std::vector<double>{2, 4, 8, 16}));
+    EXPECT_FALSE(overdue());
+    EXPECT_EQ(runRetries(*port, c.retry, ask, 1), (std::vector<double>{32}));
+    EXPECT_TRUE(overdue());
     EXPECT_EQ(c.members ? pageView->memberPages : pageView->treePages, 1) << "the page shows the list could not be had";
-    ask();
-    EXPECT_EQ(count(c.request), 5);
+    EXPECT_EQ(count(c.request), 6) << "the last paced try unanswered, and asked again";
+    // Left alone, it is still asked at the longest pause: a lost answer is made good without a touch.
+    EXPECT_EQ(runRetries(*port, c.retry, ask, 2), (std::vector<double>{32, 32}));
+    EXPECT_EQ(count(c.request), 8);
+    EXPECT_EQ(c.members ? pageView->memberPages : pageView->treePages, 1) << "told once";
     // The user pulls the list (or touches the text in its place): asked again at once.
     fresh->askListsAgain();
-    EXPECT_FALSE(gaveUp());
+    EXPECT_FALSE(overdue());
     ask();
-    EXPECT_EQ(count(c.request), 6);
+    EXPECT_EQ(count(c.request), 9);
     // A join (the link back) starts every question over.
-    runRetries(*port, c.retry, ask);
-    EXPECT_TRUE(gaveUp());
+    runRetries(*port, c.retry, ask, 5);
+    EXPECT_TRUE(overdue());
     fresh->BizNotificationToUI(0, pb::ZProto_TypeJoinSessionAck, {pb::JoinSessionAck()});
-    EXPECT_FALSE(gaveUp());
+    EXPECT_FALSE(overdue());
     port->subState = c.subState;
+    const auto beforeAsk = count(c.request);
     ask();
-    EXPECT_EQ(count(c.request), 11);
+    EXPECT_EQ(count(c.request), beforeAsk + 1);
   }
 }
 
@@ -821,8 +832,8 @@ TEST_F(RoomTest, AnAnsweredListStopsTheRetries) {
   port->runDelayed("ask members 87001");
   EXPECT_EQ(count("allSubs"), 1);
   EXPECT_EQ(count("userList"), 1);
-  EXPECT_FALSE(room->subChannelListGaveUp());
-  EXPECT_FALSE(room->memberListGaveUp());
+  EXPECT_FALSE(room->subChannelListOverdue());
+  EXPECT_FALSE(room->memberListOverdue());
 }
 
 TEST_F(RoomTest, SpeakersWithoutRecordsAreAskedForOnceEachUntilTheRecordsCome) {
@@ -1084,6 +1095,43 @@ TEST_F(RoomTest, PasswordDialogOnTheAlertViewAnswersTheRoom) {
 
 namespace zorva::channel {
 namespace {
+
+// The room's port answers from the installed store whether the current sub-channel's member list
+// is there: any list the service gave counts, an empty one too, so the room does not ask for it
+// again on every redraw; only a store without a list has the room ask.
+class StoreMemberListTest : public ::zorva::test::StoreTest {
+ protected:
+  void SetUp() override {
+    ::zorva::test::StoreTest::SetUp();
+    shared = std::move(store);
+    DBCenter::setShared(shared);
+  }
+  void TearDown() override { DBCenter::setShared(nullptr); }
+  std::shared_ptr<DBCenter> shared;
+};
+
+TEST_F(StoreMemberListTest, AnyListTheServiceGaveCountsEvenAnEmptyOne) {
+  const auto roomPort = makeStandardRoomPort(nullptr);
+  EXPECT_FALSE(roomPort->hasMemberList(87001)) << "nothing stored yet";
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> members;
+  };
+  const Case cases[] = {
+      {"an empty list", {}},
+      {"a list of two", {501, 502}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shared->members().removeMemberAndRoleBuffer();
+    EXPECT_FALSE(roomPort->hasMemberList(87001)) << "nothing stored after the buffer is emptied";
+    std::vector<std::shared_ptr<ChannelMember>> members;
+    for (const auto uid : c.members) members.push_back(std::make_shared<ChannelMember>(ChannelMember{uid, "m", 0}));
+    shared->members().putMemberAndRoleLists(std::move(members), {});
+    shared->members().setStateOfGetUserList();
+    EXPECT_TRUE(roomPort->hasMemberList(87001));
+  }
+}
 
 // ---- basketball channels
 

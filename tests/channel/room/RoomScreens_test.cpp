@@ -795,8 +795,8 @@ TEST_F(RoomScreensTest, AScreenOfItsOwnGoesWhenItsFirstJoinIsRefused) {
   EXPECT_EQ(model->currentSid(), 0);
 }
 
-// A list the service never answers, after every try: its page says so in place of the list, and a
-// touch on the text asks again at once.
+// A list the service never answers, after every paced try: its page says so in place of the list
+// (while the list is still asked for at the longest pause), and a touch on the text asks again at once.
 TEST_F(RoomScreensTest, AListNeverAnsweredSaysSoAndATouchOnTheTextAsksAgain) {
   struct Case {
     const char* name;
@@ -816,15 +816,20 @@ TEST_F(RoomScreensTest, AListNeverAnsweredSaysSoAndATouchOnTheTextAsksAgain) {
     driver.settle();
     ui::View* page = members ? static_cast<ui::View*>(view().myMajiaView.get()) : view().mySubChannelView.get();
     ASSERT_NE(page, nullptr);
-    for (int guard = 0; guard < 20 && port->delayed.count(c.retry); ++guard) {
+    const auto retryButton = [&]() -> ui::Button* {
+      for (const auto& child : page->subviews()) {
+        if (auto* button = dynamic_cast<ui::Button*>(child.get()); button && button->currentTitle() == c.text) return button;
+      }
+      return nullptr;
+    };
+    // The pacer's retries, until the page gives up waiting on its own (the question still goes on).
+    for (int guard = 0; guard < 20 && !retryButton() && port->delayed.count(c.retry); ++guard) {
       port->runDelayed(c.retry);
       driver.settle();
     }
-    ui::Button* retry = nullptr;
-    for (const auto& child : page->subviews()) {
-      if (auto* button = dynamic_cast<ui::Button*>(child.get()); button && button->currentTitle() == c.text) retry = button;
-    }
+    ui::Button* retry = retryButton();
     ASSERT_NE(retry, nullptr) << "the page says the list could not be had";
+    EXPECT_TRUE(port->delayed.count(c.retry)) << "and the list is still asked for";
     const auto asked = std::count(port->calls.begin(), port->calls.end(), c.request);
     EXPECT_TRUE(driver.tap(*retry)) << driver.lastError();
     driver.settle();
@@ -1665,6 +1670,22 @@ TEST_F(RoomScreensTest, MemberListIsSortedStablyByEffectiveRole) {
   EXPECT_FALSE(members.firstHeaderView);
 }
 
+// Its pull-to-refresh header asks the member page when the list was last updated: now.
+TEST_F(RoomScreensTest, TheMemberPageAnswersItsHeaderWithTheCurrentTime) {
+  addSub(kScreensTop, 0);
+  screens->lists[kScreensTop].push_back(port->memberOf(kScreensMe));
+  open();
+  driver.tap(*view().majiaButton);
+  auto& members = *view().myMajiaView;
+  ASSERT_TRUE(members.refreshHeaderView);
+  const auto before = std::chrono::system_clock::now();
+  const auto answer = members.egoRefreshTableHeaderDataSourceLastUpdated(*members.refreshHeaderView);
+  const auto after = std::chrono::system_clock::now();
+  ASSERT_TRUE(answer) << "the page keeps a time of its own";
+  EXPECT_GE(*answer, before);
+  EXPECT_LE(*answer, after);
+}
+
 TEST_F(RoomScreensTest, TextPageHoldsAtMostThirtyLines) {
   addSub(kScreensTop, 0);
   open();
@@ -2097,6 +2118,48 @@ TEST_F(RoomScreensTest, ALogoShowsOnlyASuccessfulDownloadForTheAddressShownLarge
   }
 }
 
+// A logo already in the cache shows at once, without a download; a cached picture of 2 x 2
+// points or less is refused like a downloaded one: the default shows and the download goes again.
+TEST_F(RoomScreensTest, ACachedLogoShowsAtOnceUnlessItIsTwoPointsOrLess) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a cached logo of 3 x 3", 3, 3, true},
+      {"a cached logo of 2 x 2", 2, 2, false},
+      {"a cached logo of 3 x 1", 3, 1, false},
+  };
+  zorva::test::TempDir dir;
+  const auto defaultPicture = ui::Image::named(ZorvaImageView::kDefaultPicture);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto logos = std::make_shared<LogoScreens>();
+    const std::string url = "http://logos.example/cached" + std::to_string(++n) + ".png";
+    ui::Bitmap picture(c.width, c.height);
+    picture.fill(0xFF00FF00u);
+    const auto file = dir.path() / ("cached" + std::to_string(n) + ".png");
+    ASSERT_TRUE(picture.savePng(file));
+    logos->files[url] = file;
+    auto logo = std::make_shared<ZorvaImageView>(ui::Rect::make(0, 0, 34, 34), logos);
+    logo->setNewImageUrl(url);
+    ASSERT_TRUE(logo->imageView);
+    const auto shown = logo->imageView->image();
+    ASSERT_TRUE(shown);
+    if (c.shown) {
+      EXPECT_NE(shown, defaultPicture);
+      EXPECT_EQ(shown->size().width, c.width);
+      EXPECT_TRUE(logos->fetches.empty()) << "no download for a cached logo";
+    } else {
+      EXPECT_EQ(shown, defaultPicture);
+      ASSERT_EQ(logos->fetches.size(), 1u);
+      EXPECT_EQ(logos->fetches[0].first, url);
+    }
+  }
+}
+
 // ---- basketball channels
 
 class BasketballScreensTest : public RoomScreensTest {
@@ -2353,6 +2416,29 @@ TEST(TextMessageRowsTest, ASpokenLineHoldsItsNameLineAndItsText) {
   TextMessageCell cell(ui::Rect::make(0, 0, 320, plain), data);
   EXPECT_EQ(cell.textView->frame().origin.y, line + 15);
   EXPECT_LE(cell.textView->frame().origin.y + cell.textView->frame().size.height, plain);
+}
+
+// The name label holds the name the line carries, nothing while it is unknown (never the uid in
+// its place); the time follows the label.
+TEST(TextMessageRowsTest, TheNameLabelHoldsTheLinesNameOrNothing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> carried;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a known name", std::string("小雨"), "小雨"},
+      {"no name yet", std::nullopt, ""},
+      {"an empty nickname", std::string(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInPubType data(87654, c.carried, "大家好", "(12:00:00)", ui::Color::black(), 1);
+    TextMessageCell cell(ui::Rect::make(0, 0, 320, 60), data);
+    ASSERT_TRUE(cell.nameLabel);
+    EXPECT_EQ(cell.nameLabel->text(), c.shown);
+    EXPECT_EQ(cell.timeLabel->frame().origin.x, 8 + cell.nameLabel->frame().size.width + 3);
+  }
 }
 
 // A room screen of its own without one of its hooks would show nothing or never go: refused.
