@@ -1,6 +1,7 @@
 #include "recordings/UploadRecordDelegate.h"
 
 #include <cctype>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -227,6 +228,13 @@ bool UploadRecordDelegate::uploadChannelRecord(const std::string& path) {
   const auto size = Utils::getFileSize(path);
   if (const auto refusal = uploadRefusalOf(size)) {
     logLine(LogLevel::kError, "cannot upload {}: {}", path, *refusal);
+    return false;
+  }
+  // A folder has a size of its own: moved into the uploading folder it would become an upload
+  // whose chunks can never be read, failing at every run.
+  std::error_code typeError;
+  if (!std::filesystem::is_regular_file(path, typeError)) {
+    logLine(LogLevel::kError, "cannot upload {}: it is not a file", path);
     return false;
   }
   UploadingInfoCoder info;

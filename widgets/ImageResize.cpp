@@ -114,7 +114,18 @@ std::shared_ptr<const ui::Image> grayImage(const std::shared_ptr<const ui::Image
   if (width < 1 || height < 1) return nullptr;
   const ui::Bitmap& pixels = image->bitmap();
   if (pixels.width() < 1 || pixels.height() < 1) return nullptr;
-  return ui::Image::fromBitmap(ui::greyCopy(pixels), ui::Size{static_cast<double>(width), static_cast<double>(height)});
+  // The picture drawn into a grey bitmap without alpha, which starts black: every pixel opaque,
+  // its luminance weighted by its alpha.
+  ui::Bitmap grey(pixels.width(), pixels.height());
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      const std::uint32_t p = pixels.pixel(x, y);
+      const double r = (p >> 24) & 0xFF, g = (p >> 16) & 0xFF, b = (p >> 8) & 0xFF, a = p & 0xFF;
+      const auto l = static_cast<std::uint32_t>(std::lround((0.299 * r + 0.587 * g + 0.114 * b) * a / 255.0));
+      grey.setPixel(x, y, (l << 24) | (l << 16) | (l << 8) | 0xFFu);
+    }
+  }
+  return ui::Image::fromBitmap(grey, ui::Size{static_cast<double>(width), static_cast<double>(height)});
 }
 
 }  // namespace zorva::Utils

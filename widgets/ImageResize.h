@@ -46,8 +46,8 @@ namespace zorva::Utils {
 std::shared_ptr<const ui::Image> resizeImage(const ui::Image& image, std::int32_t maxWidth, std::int32_t maxHeight);
 
 // A grey copy (luminance) of a picture, shown at its size in whole points; none for no picture or
-// one less than a point wide or high. Its alpha is kept, so a portrait's transparent corners stay
-// transparent rather than turning black as they would in a grey bitmap without alpha.
+// one less than a point wide or high. The copy has no alpha: it is the picture drawn over black,
+// so transparent areas turn black.
 std::shared_ptr<const ui::Image> grayImage(const std::shared_ptr<const ui::Image>& image);
 
 }  // namespace zorva::Utils

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,13 +19,9 @@ bool isFileExisted(const std::filesystem::path& path) {
 }
 
 std::optional<std::uint64_t> getFileSize(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error) return std::nullopt;
-  if (std::filesystem::is_directory(status)) return 0;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  return size;
+  struct stat attributes {};
+  if (::stat(path.c_str(), &attributes) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(attributes.st_size);
 }
 
 bool removeFile(const std::filesystem::path& path) {

@@ -9,7 +9,8 @@
 namespace zorva::Utils {
 
 bool isFileExisted(const std::filesystem::path& path);
-// Size in bytes; nothing when the attributes cannot be read.
+// The size entry of the item's attributes in bytes (for a folder, the folder's own entry, not the
+// size of its content); nothing when the attributes cannot be read.
 std::optional<std::uint64_t> getFileSize(const std::filesystem::path& path);
 // Removes the item, a folder with its content.
 bool removeFile(const std::filesystem::path& path);

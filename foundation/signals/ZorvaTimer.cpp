@@ -18,7 +18,7 @@ ZorvaTimer::ZorvaTimer(Duration interval, std::any userInfo, bool repeats)
                                               [signal = signalTimeout_](Timer&) { signal->emit(); });
 }
 
-ZorvaTimer::~ZorvaTimer() { nsTimer_->invalidate(); }
+ZorvaTimer::~ZorvaTimer() = default;
 
 void ZorvaTimer::fire() { nsTimer_->fire(); }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "foundation/device/MilliSecondClass.h"
 #include "foundation/logging/Log.h"
 #include "foundation/ports/TransferPorts.h"
 #include "foundation/text/ChatMarkup.h"
@@ -21,10 +22,7 @@ namespace {
 
 constexpr auto kDownloadTimeout = std::chrono::seconds(60);
 
-std::int64_t uptimeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t uptimeMs() { return static_cast<std::int64_t>(MilliSecondClass::getUptimeInMilliseconds()); }
 
 bool hasHostPart(const std::string& url) {
   const auto host = Utils::getSubString(url, "//", "/");

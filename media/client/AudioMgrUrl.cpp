@@ -144,14 +144,9 @@ bool AudioMgr::stopSocReplayWithOutRecoverChannel() {
   log(LogLevel::kDebug, "AudioMgr stopSocReplay");
   ++replay_run_;
   const bool ok = studio_.ReplayStop() == 1;
-  // The studio answers no when nothing was replaying: the usual case when a take is opened only
-  // to be exported. Only a replay still running after the stop is a failure.
-  if (ok) return true;
-  if (studio_.ReplayState())
-    log(LogLevel::kError, "stopSocReplay failed!!!");
-  else
-    log(LogLevel::kDebug, "AudioMgr stopSocReplay: no replay running");
-  return false;
+  // The studio answers no also when nothing was replaying; that is logged as a failure too.
+  if (!ok) log(LogLevel::kError, "stopSocReplay failed!!!");
+  return ok;
 }
 
 bool AudioMgr::exportSocReplay(const std::string& path) {
@@ -166,11 +161,8 @@ bool AudioMgr::closeSocReplay() {
   soc_replay_delegate_ = nullptr;
   const bool ok = studio_.ReplayClose() == 1;
   if (ok) replay_open_ = false;
-  // Closing with nothing prepared is the editor's usual first step, not a failure.
-  if (!ok && studio_.ReplayPrepared())
-    log(LogLevel::kError, "closeSocReplay failed!!!");
-  else if (!ok)
-    log(LogLevel::kDebug, "AudioMgr closeSocReplay: nothing prepared");
+  // The studio answers no also when nothing was prepared; that is logged as a failure too.
+  if (!ok) log(LogLevel::kError, "closeSocReplay failed!!!");
   return ok;
 }
 
@@ -220,7 +212,10 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
   }
   stopAllPreviousSound();
   sound_id_ = sound_id;
-  // The kept copy of a recording published from here plays whatever its address ends in (".rec").
+  // The kept copy of a recording is looked for before the address's ending is checked. Checking
+  // the ending first would refuse a recording whose file is on this device whenever its address
+  // does not end in ".mp3" or ".m4a" (the upload answers "/recordings/<id>.rec"): a user's own
+  // published recording could then never play and would only show "无效的音频URL".
   const std::string cached = ports_.client->cached_record_path(url);
   std::error_code error;
   const bool kept = !cached.empty() && std::filesystem::exists(cached, error);

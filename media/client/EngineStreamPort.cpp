@@ -180,17 +180,21 @@ void EngineNotePlayer::close() {
 
 bool EngineVoiceCapture::start(int quality, capture_writer_fn writer, void* context, decoder_format* format) {
   if (running_ || !writer) return false;
+  capture_params speex;
+  speex.quality = quality;
+  if (!stub_capture_start(writer, context, speex)) return false;
+  running_ = true;
+  if (format) *format = engine_.writers().capture_format();
+  return true;
+}
+
+bool EngineVoiceCapture::stub_capture_start(capture_writer_fn writer, void* context, const capture_params& params) {
   target_ = writer;
   target_context_ = context;
   writer_ = capture_writer{};
   writer_.context = this;
-  writer_.write = on_write;
-  capture_params speex;
-  speex.quality = quality;
-  if (!engine_.local_stream_capture_start(&writer_, speex)) return false;
-  running_ = true;
-  if (format) *format = engine_.writers().capture_format();
-  return true;
+  writer_.write = stub_capture_callback;
+  return engine_.local_stream_capture_start(&writer_, params) != nullptr;
 }
 
 void EngineVoiceCapture::stop() {
@@ -199,7 +203,7 @@ void EngineVoiceCapture::stop() {
   running_ = false;
 }
 
-int EngineVoiceCapture::on_write(void* self, audio_buffer* frame, int level, int kind) {
+int EngineVoiceCapture::stub_capture_callback(void* self, audio_buffer* frame, int level, int kind) {
   auto* capture = static_cast<EngineVoiceCapture*>(self);
   if (kind != kWriterFrame || !frame) return 0;
   capture->target_(capture->target_context_, frame, level);

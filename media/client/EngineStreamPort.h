@@ -109,7 +109,12 @@ class EngineVoiceCapture final : public VoiceCapturePort {
   void stop() override;
 
  private:
-  static int on_write(void* self, audio_buffer* frame, int level, int kind);
+  // Starts the engine's capture into writer_, whose write function is stub_capture_callback,
+  // after saving the manager's writer for it; false when the capture cannot start.
+  bool stub_capture_start(capture_writer_fn writer, void* context, const capture_params& params);
+  // The capture's write function: notices (started, stopped, failed) are swallowed with 0, frames
+  // go on to the saved writer.
+  static int stub_capture_callback(void* self, audio_buffer* frame, int level, int kind);
 
   MediaEngine& engine_;
   capture_writer writer_;

@@ -47,10 +47,7 @@ MediaStubs::~MediaStubs() {
   }
   std::lock_guard guard(engine_lock_);
   if (engine_ == 0) {
-    mc_finalize();
-    streams_->stub_engine_stop();
-    buf_pool_destroy();
-    timer_finalize();
+    stub_engine_stop();
     engine_ = -1;
   }
 }
@@ -60,6 +57,13 @@ int MediaStubs::stub_engine_ready() {
   if (engine_ == 0) return 0;
   // The whole library writes through the client's logger from now on.
   media_set_log_hook(mediaLogSink);
+  if (stub_engine_init() != 0) return -1;
+  mc_initialize();
+  engine_ = 0;
+  return 0;
+}
+
+int MediaStubs::stub_engine_init() {
   timer_init();
   buf_pool_init();
   if (!streams_->stub_engine_start()) {
@@ -68,9 +72,14 @@ int MediaStubs::stub_engine_ready() {
     timer_finalize();
     return -1;
   }
-  mc_initialize();
-  engine_ = 0;
   return 0;
+}
+
+void MediaStubs::stub_engine_stop() {
+  mc_finalize();
+  streams_->stub_engine_stop();
+  buf_pool_destroy();
+  timer_finalize();
 }
 
 MediaStubs::Stub* MediaStubs::stub_get_channel(int index) {

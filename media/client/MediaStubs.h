@@ -106,6 +106,11 @@ class MediaStubs {
   int stub_channel_play(Stub& stub);
   void stub_channel_stop(Stub& stub);
   Stub* stub_get_channel(int index);
+  // The engine's base (timers, buffer pool) and the media thread's side; what succeeded is undone
+  // on failure. 0 or -1. Called under engine_lock_.
+  int stub_engine_init();
+  // Undoes the whole start, the media client first. Called under engine_lock_.
+  void stub_engine_stop();
 
   static int stub_channel_event(mc_handle channel, int code, const char* text, int value);
   static void stub_channel_data(mc_handle channel, int kind, audio_buffer* data);

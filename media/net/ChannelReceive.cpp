@@ -144,7 +144,9 @@ int channel::voice_arrive(audio_buffer* message, int link, events_t& events) {
     f = f->next;
   } while (f != first && f != message);
   packets_stat st;
-  // A refusal (no speaker cache free) drops these frames only; the links stay.
+  // A refusal (no speaker cache free) drops these frames only; the links stay. Ending the pass
+  // with -1 would, on the TCP link, break every link and reconnect: an eighth speaker talking at
+  // once with the seven the caches hold would cut everyone's voice, again at each of his packets.
   const int pushed = caches().cache_push(&st, message, delay_ms_, this);
   if (pushed < 0) return 0;
   l.frames_ok += st.frames_ok;

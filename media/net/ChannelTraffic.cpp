@@ -264,7 +264,9 @@ int channel::reset_ssid(std::uint32_t ssid) {
 }
 
 // A call message: a voice packet of payload type 98 whose payload word holds the kind, this
-// channel's own link kind and 1.
+// channel's own link kind and 1. The word is made for each message from this channel's link kind
+// rather than kept per process from the first channel that sent it: a later call made over
+// another kind of link would otherwise tell the peer the first call's link kind.
 int channel::queue_phone_message(int kind, bool wake) {
   const std::uint32_t word = (static_cast<std::uint32_t>(kind) << 8) | ((link_kind_ & 0xF) << 4) | 1u;
   audio_buffer head;

@@ -431,6 +431,31 @@ TEST_F(UploadTest, ATakeWhoseRecordCannotBeKeptStaysWhereItWas) {
   EXPECT_TRUE(sentUris().empty()) << "no photo asked for an upload that did not start";
 }
 
+// Only a file with something in it is a take to upload: an empty file and a folder (whose size is
+// its own entry, not nothing) are refused and stay where they were, with no record and no request.
+TEST_F(UploadTest, AnEmptyTakeOrAFolderIsRefusedAndStaysWhereItWas) {
+  const std::pair<const char*, std::function<fs::path(const std::string&)>> cases[] = {
+      {"empty", [this](const std::string& name) { return take(name, ""); }},
+      {"folder",
+       [this](const std::string& name) {
+         const fs::path folder = files->getUnpublishedDir(kMe) / name;
+         fs::create_directories(folder);
+         writeWholeFile(folder / "inside", recordingBytes(2000));
+         return folder;
+       }},
+  };
+  for (const auto& [what, make] : cases) {
+    const std::string name = std::string("9_") + what + ".rec";
+    const fs::path path = make(name);
+    EXPECT_FALSE(delegate->uploadChannelRecord(path.string())) << what;
+    EXPECT_TRUE(fs::exists(path)) << what;
+    EXPECT_FALSE(fs::exists(files->getUploadingDir(kMe) / name)) << what;
+    EXPECT_FALSE(files->hasUploadingInfoFile(kMe, name)) << what;
+  }
+  EXPECT_EQ(delegate->queryUploadingCount(), 0u);
+  EXPECT_TRUE(sentUris().empty()) << "no photo asked for an upload that did not start";
+}
+
 // Going on with an upload that has no record: a take still unpublished (the program ended after
 // the record was written and before the move, and the next run dropped the record) starts its
 // upload from where it is; a name that is nowhere says the upload failed instead of doing nothing.

@@ -90,9 +90,9 @@ TEST(ImageResize, EveryOrientationsTransformCoversTheNewRectangle) {
   EXPECT_TRUE(transformForOrientation(ImageOrientation::Up, size).isIdentity());
 }
 
-// The grey copy: the luminance of each pixel with its alpha, at the picture's size in whole points;
-// nothing for no picture or one under a point.
-TEST(ImageResize, AGreyCopyKeepsTheAlphaAndTheSizeInWholePoints) {
+// The grey copy: the luminance of each pixel drawn over black, opaque everywhere, at the picture's
+// size in whole points; nothing for no picture or one under a point.
+TEST(ImageResize, AGreyCopyIsOpaqueOverBlackAtTheSizeInWholePoints) {
   Bitmap pixels(4, 2);
   pixels.setPixel(0, 0, 0xFF0000FF);  // red
   pixels.setPixel(1, 0, 0x00FF0080);  // green, half transparent
@@ -118,10 +118,10 @@ TEST(ImageResize, AGreyCopyKeepsTheAlphaAndTheSizeInWholePoints) {
     EXPECT_EQ(grey->size(), c.shown) << c.name;
     const Bitmap& out = grey->bitmap();
     EXPECT_EQ(out.pixel(0, 0), 0x4C4C4CFFu) << c.name;
-    EXPECT_EQ(out.pixel(1, 0), 0x96969680u) << c.name;
+    EXPECT_EQ(out.pixel(1, 0), 0x4B4B4BFFu) << c.name;  // half of the green's 150 over black
     EXPECT_EQ(out.pixel(2, 0), 0x1D1D1DFFu) << c.name;
     EXPECT_EQ(out.pixel(3, 0), 0xFFFFFFFFu) << c.name;
-    EXPECT_EQ(out.pixel(0, 1) & 0xFFu, 0u) << c.name;
+    EXPECT_EQ(out.pixel(0, 1), 0x000000FFu) << c.name;  // transparent turns black
   }
   EXPECT_EQ(Utils::grayImage(nullptr), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "foundation/files/MediaFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "foundation/digest/Digest.h"
 #include "foundation/files/FileOps.h"
@@ -227,6 +228,10 @@ TEST_F(MediaFilesTest, FileOperations) {
   test::writeWholeFile(file, "12345");
   EXPECT_EQ(Utils::getFileSize(file), 5u);
   EXPECT_EQ(Utils::getFileSize(dir / "missing"), std::nullopt);
+  // A folder answers its own size entry, which is not the size of what it holds.
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+  EXPECT_EQ(Utils::getFileSize(dir.path()), static_cast<std::uint64_t>(folder.st_size));
   EXPECT_TRUE(Utils::isFileExisted(file));
 
   test::writeWholeFile(dir / "g.bin", "x");

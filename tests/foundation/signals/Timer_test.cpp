@@ -91,12 +91,41 @@ TEST_F(TimerTest, EachTimerHasItsOwnConnections) {
   EXPECT_EQ(other->calls, (Calls{"a", "a", "b", "b"}));
 }
 
-TEST_F(TimerTest, DestroyedTimerStopsTicking) {
+// Letting go of a timer does not stop it: its schedule lives on the run loop until close(), so the
+// objects still connected keep hearing it, while an owner that went away is simply not called.
+TEST_F(TimerTest, ADroppedTimerKeepsTickingToWhoeverIsStillConnected) {
+  struct Case {
+    bool repeats;
+    Calls heardIn3s;
+  };
+  const Case cases[] = {{true, {"a", "a", "a"}}, {false, {"a"}}};
+  for (const auto& c : cases) {
+    auto stays = std::make_shared<Listener>();
+    auto owner = std::make_shared<Listener>();
+    std::weak_ptr<Listener> ownerGone = owner;
+    auto timer = ZorvaTimer::scheduledTimerWithTimeInterval(1s, {}, c.repeats);
+    timer->signalTimeout().connect(stays, &Listener::onA);
+    timer->signalTimeout().connect(owner, &Listener::onB);
+    timer.reset();
+    owner.reset();
+    ASSERT_TRUE(ownerGone.expired()) << c.repeats;
+    advance(3s);
+    EXPECT_EQ(stays->calls, c.heardIn3s) << c.repeats;
+  }
+}
+
+// The owners' order: disconnect, close, let go; nothing reaches the owner afterwards.
+TEST_F(TimerTest, AnOwnerThatDisconnectsAndClosesHearsNoMoreTicks) {
   auto timer = ZorvaTimer::scheduledTimerWithTimeInterval(1s, {}, true);
   timer->signalTimeout().connect(listener, &Listener::onA);
+  advance(1s);
+  clock->advance(1s);
+  timer->timeout();  // a tick whose delivery is still queued
+  timer->signalTimeout().disconnectAll(listener.get());
+  timer->close();
   timer.reset();
   advance(3s);
-  EXPECT_TRUE(listener->calls.empty());
+  EXPECT_EQ(listener->calls, (Calls{"a"}));
 }
 
 // Owns a weak timer that calls the owner itself.

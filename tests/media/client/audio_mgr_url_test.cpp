@@ -474,9 +474,9 @@ TEST_F(UrlPlayback, AStoppedTakeReportsNothingMoreToItsPanel) {
 }
 
 // A take opened only to be exported is stopped with nothing replaying, and an editor closes
-// before it prepares: the calls answer no, the channel voice is left alone, and nothing is
-// reported as an error.
-TEST_F(UrlPlayback, StoppingOrClosingAReplayThatIsNotThereIsNoError) {
+// before it prepares: the calls answer no, the channel voice is left alone, and each refusal is
+// logged as a failure at ERROR like any other failed studio call.
+TEST_F(UrlPlayback, StoppingOrClosingAReplayThatIsNotThereAnswersNoAndLogsTheFailure) {
   const auto path = (dir / "take.zrec").string();
   {
     AudioMgr recorder(ports);
@@ -502,7 +502,9 @@ TEST_F(UrlPlayback, StoppingOrClosingAReplayThatIsNotThereIsNoError) {
   EXPECT_TRUE(mgr.closeSocReplay());
   EXPECT_EQ(client->journal.joined().find("voice on"), std::string::npos);
   const std::string log = trap.everything();
-  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  for (const char* failure : {"[AUDIO:ERROR] closeSocReplay failed!!!", "[AUDIO:ERROR] stopSocReplay failed!!!"})
+    EXPECT_NE(log.find(failure), std::string::npos) << failure << "\n" << log;
+  EXPECT_EQ(log.find("exportSocReplay failed"), std::string::npos) << log;
 }
 
 // The user's own voice recorded into the studio: each captured frame becomes a media packet of
