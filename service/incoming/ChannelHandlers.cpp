@@ -492,7 +492,10 @@ std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDa
     const auto sid = static_cast<std::int32_t>(item.sid());
     const auto stored = directory.GetChannel(sid);
     DBTChannel channel = stored.value_or(DBTChannel{});
-    channel.title = item.description();
+    // A favourite listed without a description keeps the stored title, as the face answer does: a
+    // game's channel carries the name of its game, which the service never sends, and taking the
+    // empty text would leave it a blank row in the favourites and every other list that shows it.
+    if (!item.description().empty()) channel.title = item.description();
     // A favourite listed without a logo keeps the stored one: the directory's lists and the face
     // answer give the channel its logo, and the favourite list names none for most channels, so
     // taking its empty address would blank the logo of every favourite on every list that shows it.

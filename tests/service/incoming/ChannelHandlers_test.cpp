@@ -885,6 +885,37 @@ TEST_F(ChannelHandlersTest, AnswersWithoutALogoKeepTheStoredLogo) {
   EXPECT_EQ((*store->channelDirectory().getFavorite())[0].logoUrl, "http://logo/10b");
 }
 
+// A favourite listed without a description keeps the title the channel has (a game's channel is
+// named after its game, which the service never sends); a description given renames it.
+TEST_F(ChannelHandlersTest, AFavouriteWithoutADescriptionKeepsTheStoredTitle) {
+  auto& directory = store->channelDirectory();
+  DBTChannel game;
+  game.sid = 40;
+  game.title = "斗地主";
+  directory.AddChannel(game);
+  struct Row {
+    const char* what;
+    std::optional<std::string> description;
+    const char* title;
+  };
+  for (const Row& row : {Row{"none", std::nullopt, "斗地主"}, Row{"empty", std::string(), "斗地主"},
+                         Row{"given", std::string("新名字"), "新名字"}}) {
+    SCOPED_TRACE(row.what);
+    pb::FavoriteAck favorites;
+    favorites.set_result(pb::FavoriteAck_Result_ResultSuccess);
+    auto* item = favorites.add_favoritelist();
+    item->set_sid(40);
+    if (row.description) item->set_description(*row.description);
+    BizDataArray data;
+    ASSERT_EQ(dispatch(12, favorites, data), 0);
+    EXPECT_EQ(directory.GetChannel(40)->title, row.title);
+    ASSERT_EQ(directory.getFavorite()->size(), 1u);
+    EXPECT_EQ((*directory.getFavorite())[0].title, row.title);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(at<DBTChannel>(data, 0).title, row.title) << "what the lists hear";
+  }
+}
+
 // A refused favourite or guild answer (result 1 or 2) stores nothing: the lists, the channels and
 // the own roles stay as they were, and the listeners get the result with no channel.
 TEST_F(ChannelHandlersTest, RefusedFavouriteAndGuildAnswersKeepTheStoredLists) {
