@@ -467,6 +467,16 @@ void BuddyInfoViewController::onCall() {
 }
 
 void BuddyInfoViewController::onAddBuddy() {
+  // A user who has asked first is answered, as the request list and the chat answer him: a request
+  // of our own would leave his invitation (and its code) unanswered and still pending in the list.
+  auto store = DBCenter::installed();
+  if (store && store->GetInviteInfoForUser(uid())) {
+    agreeSheet_ = std::make_shared<ActionSheet>(kAgreeSheetTitle,
+                                                std::static_pointer_cast<BuddyInfoViewController>(shared_from_this()),
+                                                std::string("取消"), std::string("同意"));
+    agreeSheet_->showInView(view());
+    return;
+  }
   if (auto* facade = services_.facade ? services_.facade() : nullptr) facade->switchToAddBuddyView(uid());
 }
 
@@ -498,6 +508,13 @@ void BuddyInfoViewController::onBlackList() {
 }
 
 void BuddyInfoViewController::didDismissWithButtonIndex(ActionSheet& sheet, int index) {
+  if (sheet.title() == kAgreeSheetTitle) {
+    auto keep = std::move(agreeSheet_);  // the sheet lives until this call returns
+    if (sheet.buttonTitleAtIndex(index) != "同意" || !services_.biz || !services_.biz->IsOnline(true)) return;
+    Utils::logf(LogModule::kUserList, LogLevel::kInfo, "agree to the invitation of {} from the profile", uid());
+    services_.biz->acceptAddBuddyRequest(uid(), true);
+    return;
+  }
   if (sheet.title() != kLoginSheetTitle) return;
   auto keep = std::move(loginSheet_);  // the sheet lives until this call returns
   answerLoginSheet(sheet, index, services_.facade ? services_.facade() : nullptr);

@@ -2,7 +2,8 @@
 
 // A user's profile page, for a buddy and for anyone else alike: the portrait, the name, the IM
 // number in the title, the presence and the signature, and what a person does from a profile:
-// write to the user, call the user, ask the user to be a buddy; the first pictures of the user's
+// write to the user, call the user, ask the user to be a buddy (or agree to the user's own
+// invitation, when one is stored: the same answer the request list and the chat give); the first pictures of the user's
 // album with their review state (the stored album first, then the service's), each opening the
 // album, and a picture the service removed dropped from them; on the own profile a new portrait and the editor of the own nickname and signature; for a buddy, edit the remark and
 // delete the buddy (after a question); put the user on the black list (a guest is asked to log in
@@ -63,6 +64,8 @@ class BuddyInfoViewController : public ui::ViewController,
   static constexpr const char* kDeleteQuestion = "确认删除吗？";
   static constexpr const char* kBlackTitle = "加入黑名单";
   static constexpr const char* kLoginSheetTitle = app::kLoginSheetTitle;
+  // Asked when "加为好友" is tapped on the profile of a user whose invitation is stored.
+  static constexpr const char* kAgreeSheetTitle = "该用户已经向你提出添加好友的邀请，是否同意？";
   static constexpr const char* kPortraitTitle = "更换头像";
   static constexpr const char* kEditTitle = "编辑资料";
   static constexpr const char* kRecordingsTitle = "录音";
@@ -171,6 +174,7 @@ class BuddyInfoViewController : public ui::ViewController,
   std::shared_ptr<ui::ImageView> portrait_;
   std::shared_ptr<ui::Button> back_, chat_, call_, add_, remark_, delete_, black_;
   std::shared_ptr<ui::ActionSheet> loginSheet_;
+  std::shared_ptr<ui::ActionSheet> agreeSheet_;
   std::vector<PhotoAlbumOnePicture> album_;
   std::vector<std::shared_ptr<ui::ImageView>> thumbnails_;
   std::vector<std::shared_ptr<ui::Label>> reviews_;

@@ -324,8 +324,16 @@ void PhoneCallService::onCallAck(const pb::Session1On1CallAck& ack) {
 
 void PhoneCallService::onCallResponse(const pb::Session1On1CallResponse& response) {
   if (allowedPeerId_ == 0 || static_cast<std::int32_t>(response.calleeuid()) != allowedPeerId_) return;
+  if (!response.has_response()) {
+    // No answer, or one outside accept and refuse (kept aside when read): the callee has said
+    // nothing, so the dial goes on as if the message had not come. Ending the call as refused here
+    // would count result 13 for a callee who never refused.
+    Utils::logf(LogModule::kPhoneCall, LogLevel::kWarning, "call response without a known answer from user id={}: ignored",
+                allowedPeerId_);
+    return;
+  }
   stamp(makeAction_);
-  if (!response.has_response() || response.response() != 0) {
+  if (response.response() != 0) {
     callResult_ = kResultRefused;
     cleanUp();
     postEvent(kRefused);

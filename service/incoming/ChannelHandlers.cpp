@@ -398,8 +398,9 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   const auto uid = static_cast<std::int32_t>(notice.uid());
   if (uid != ownUid() && !buffer.GetMemberByUid(uid)) return 0;
   // Only uid 0 names nobody: an id of 2^31 and above (held here as a negative number) is a user like
-  // any other. A notice without a role changes nothing.
-  if (notice.uid() == 0 || !notice.has_role()) return 0;
+  // any other. A notice without a role changes nothing, and neither does one without a channel: its
+  // sid would read 0 and file the role under a channel 0 that no channel has.
+  if (notice.uid() == 0 || !notice.has_role() || !notice.has_sid()) return 0;
   const auto old = buffer.GetRoleByUid(uid);
   auto record = old ? std::make_shared<ChannelRole>(*old) : std::make_shared<ChannelRole>();
   record->uid = uid;
@@ -436,11 +437,22 @@ bool ImReceivedPakHandler::namesASubChannel(bool hasSid, std::int32_t sid, std::
   return false;
 }
 
+// A capability or text-limit notice without its value (none, or one outside its set, kept aside when
+// read) says nothing about the sub-channel: taking it would make or touch the record and hand it on,
+// so the room redraws for a change that never came. It changes no record; the listeners hear
+// kNoResult with nothing to redraw.
+bool ImReceivedPakHandler::carriesItsValue(bool hasValue, std::string_view notice) const {
+  if (hasValue) return true;
+  Utils::logf(LogModule::kChannel, LogLevel::kWarning, "{} notice without its value: no record changed", notice);
+  return false;
+}
+
 std::int32_t ImReceivedPakHandler::SessionUserCapabilityChanged(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.sessionusercapabilitychanged();
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto code = notice.has_capability() ? static_cast<std::int32_t>(notice.capability()) : kNoResult;
   if (!namesASubChannel(notice.has_sid(), sid, "capability")) return code;
+  if (!carriesItsValue(notice.has_capability(), "capability")) return code;
   auto record = editSubchannel(sid, [sid, code](DBTSubchannel& row) {
     row.sid = sid;
     if (code == 0 || code == 1) row.deny_text = code;
@@ -455,9 +467,10 @@ std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto&
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto mode = notice.has_textlimitmode() ? static_cast<std::int32_t>(notice.textlimitmode()) : kNoResult;
   if (!namesASubChannel(notice.has_sid(), sid, "text limit")) return mode;
-  auto record = editSubchannel(sid, [&](DBTSubchannel& row) {
+  if (!carriesItsValue(notice.has_textlimitmode(), "text limit")) return mode;
+  auto record = editSubchannel(sid, [sid, mode](DBTSubchannel& row) {
     row.sid = sid;
-    if (notice.has_textlimitmode()) row.text_limit_mode = mode;
+    row.text_limit_mode = mode;
   });
   data.emplace_back(record);
   return mode;
@@ -481,7 +494,10 @@ std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDa
     const auto sid = static_cast<std::int32_t>(item.sid());
     const auto stored = directory.GetChannel(sid);
     DBTChannel channel = stored.value_or(DBTChannel{});
-    channel.title = item.description();
+    // A favourite listed without a description keeps the stored title, as the face answer does: a
+    // game's channel carries the name of its game, which the service never sends, and taking the
+    // empty text would leave it a blank row in the favourites and every other list that shows it.
+    if (!item.description().empty()) channel.title = item.description();
     // A favourite listed without a logo keeps the stored one: the directory's lists and the face
     // answer give the channel its logo, and the favourite list names none for most channels, so
     // taking its empty address would blank the logo of every favourite on every list that shows it.

@@ -229,6 +229,8 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   std::shared_ptr<DBTSubchannel> editSubchannel(std::int32_t sid, const std::function<void(DBTSubchannel&)>& change);
   // Whether a capability or text-limit notice names a sub-channel whose record it may change.
   bool namesASubChannel(bool hasSid, std::int32_t sid, std::string_view notice) const;
+  // Whether a capability or text-limit notice carries the value it sets.
+  bool carriesItsValue(bool hasValue, std::string_view notice) const;
 
   ImBiz& biz_;
   IncomingServices services_;

@@ -918,6 +918,35 @@ TEST_F(MeScreensTest, AProfileFollowsTheUserBecomingABuddy) {
   EXPECT_FALSE(profile.deleteButton().hidden());
 }
 
+// The profile of a user who asked first answers his invitation, as the request list and the chat
+// do: 取消 sends nothing, 同意 accepts it with its code. No request of our own goes out, and no
+// add-buddy screen opens.
+TEST_F(MeScreensTest, AProfileAgreesToTheUsersOwnInvitationInsteadOfAskingHimAgain) {
+  addUser(30001, "阿杰");
+  store.store->AddStrangerIfNeeded(30001);
+  store.store->AddInvite(30001, "code7:你好", 1000);
+  window->showFriendOrStrangerInfoViewByUid(30001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  ASSERT_FALSE(profile.addButton().hidden()) << "not a buddy yet";
+  ui::UiDriver driver(ui::Application::shared(), *clock, loop);
+  for (const char* answer : {"取消", "同意"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_NO_FATAL_FAILURE(tapButton(profile.addButton()));
+    ASSERT_NE(driver.actionSheet(), nullptr);
+    EXPECT_EQ(driver.actionSheet()->title(), BuddyInfoViewController::kAgreeSheetTitle);
+    ASSERT_TRUE(driver.pressSheetButton(answer));
+    settle();
+    EXPECT_EQ(stackClasses().back(), "BuddyInfoViewController") << "no add-buddy screen";
+  }
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImAddBuddyReq).empty());
+  const auto answers = net->sentOf(pb::ZProto_TypeImAddBuddyResponseAck);
+  ASSERT_EQ(answers.size(), 1u) << "取消 answered nothing";
+  EXPECT_EQ(answers[0].imaddbuddyresponseack().requesteruid(), 30001u);
+  EXPECT_TRUE(answers[0].imaddbuddyresponseack().isaccepted());
+  EXPECT_EQ(answers[0].imaddbuddyresponseack().invitecode(), "code7");
+}
+
 TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersOnTheAcceptedAnswerAndAGuestIsAskedToLogIn) {
   addUser(30001, "阿杰");
   store.store->AddStrangerIfNeeded(30001);

@@ -277,6 +277,28 @@ TEST_F(PhoneCallServiceTest, RefusedCallEndsWithItsResultAndAnswersAboutOthersAr
   EXPECT_EQ(service->mAllowedPeerId(), 0);
 }
 
+// An answer that carries no known response (none, or 2 on the wire) says nothing about the call:
+// the dial goes on unstamped and unended, and the callee's real answer is still taken.
+TEST_F(PhoneCallServiceTest, AnAnswerWithoutAKnownResponseLeavesTheDialGoingOn) {
+  outgoingTo(kPeer);
+  pb::Session1On1CallResponse none;
+  none.set_calleeuid(kPeer);
+  pb::Session1On1CallResponse outOfSet;
+  ASSERT_TRUE(outOfSet.ParsePartialFromString(testing::fromHex("08 02 10 E9 07")));
+  ASSERT_FALSE(outOfSet.has_response()) << "2 is kept aside";
+  ASSERT_EQ(outOfSet.calleeuid(), static_cast<std::uint32_t>(kPeer));
+  for (const auto* answer : {&none, &outOfSet}) {
+    SCOPED_TRACE(answer == &none ? "no response" : "response 2");
+    push(pb::ZProto_TypeSession1On1CallResponse, *answer);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(service->mAllowedPeerId(), kPeer) << "the call goes on";
+    EXPECT_EQ(service->mCallResult(), 0);
+    EXPECT_EQ(service->getP5(), -1) << "no answer was stamped";
+  }
+  response(kPeer, 0);
+  EXPECT_EQ(events, std::vector<int>{PhoneCallService::kAccepted});
+}
+
 TEST_F(PhoneCallServiceTest, IncomingCallFromAnOldClientRingsRightAfterTheLocalJoin) {
   incoming(kPeer);  // no version
   EXPECT_EQ(service->mAllowedPeerId(), kPeer);

@@ -8,6 +8,7 @@
 #include "store/channel/ChannelDirectory.h"
 #include "store/channel/MemberRoleBuffer.h"
 #include "store/channel/SubChannelBuffer.h"
+#include "tests/protocol/envelope/HexBytes.h"
 #include "tests/service/incoming/IncomingFixture.h"
 #include "tests/support/ConsoleAndFile.h"
 
@@ -617,6 +618,83 @@ TEST_F(ChannelHandlersTest, NoticesWithoutASubChannelChangeNoRecord) {
   EXPECT_EQ(buffer.GetSubchannel(0)->deny_text, 0);
 }
 
+// A notice without a field its rule needs (absent, or a value outside its set, kept aside when read)
+// changes nothing: no role filed under a channel 0, no sub-channel record made or touched, nothing
+// handed to the room. Member 50 (0x32), channel 20 (0x14), sub-channels 30 (0x1E) and 31 (0x1F).
+TEST_F(ChannelHandlersTest, ANoticeMissingAFieldItsRuleNeedsChangesNothing) {
+  model->setTopSid(10);
+  auto& members = store->members();
+  members.generateOneChannelMember(50);
+  const std::map<std::int32_t, std::int32_t> roles{{10, 25}, {20, 100}};
+  auto role = members.generateOneChannelRole(50);
+  role->roles = roles;
+  members.putRole(role);
+  auto& subChannels = store->subChannels();
+  auto kept = subChannels.newSubchannel();
+  kept->sid = 30;
+  kept->deny_text = 1;
+  kept->deny_voice = 1;
+  kept->text_limit_mode = 3;
+  subChannels.setSubChannelToDic(kept);
+
+  struct Case {
+    const char* what;
+    int uri;
+    const char* bytes;
+    std::int32_t result;
+  };
+  const Case cases[] = {
+      {"role without sid", 47, "08 32 18 C8 01", 0},
+      {"role without uid", 47, "10 14 18 C8 01", 0},
+      {"role without role", 47, "08 32 10 14", 0},
+      {"role 1", 47, "08 32 10 14 18 01", 0},
+      {"capability without capability", 48, "08 01 10 1E", incoming::kNoResult},
+      {"capability 4", 48, "08 01 10 1E 18 04", incoming::kNoResult},
+      {"capability without capability, unknown sub-channel", 48, "08 01 10 1F", incoming::kNoResult},
+      {"text limit without mode", 49, "08 1E", incoming::kNoResult},
+      {"text limit mode 0", 49, "08 1E 10 00", incoming::kNoResult},
+      {"text limit without mode, unknown sub-channel", 49, "08 1F", incoming::kNoResult},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto bytes = testing::fromHex(c.bytes);
+    BizDataArray data;
+    std::int32_t result = 0;
+    if (c.uri == 47) {
+      pb::SessionUserRoleChanged notice;
+      ASSERT_TRUE(notice.ParsePartialFromString(bytes));
+      result = dispatch(c.uri, notice, data);
+    } else if (c.uri == 48) {
+      pb::SessionUserCapabilityChanged notice;
+      ASSERT_TRUE(notice.ParsePartialFromString(bytes));
+      result = dispatch(c.uri, notice, data);
+    } else {
+      pb::SessionTextLimitModeChanged notice;
+      ASSERT_TRUE(notice.ParsePartialFromString(bytes));
+      result = dispatch(c.uri, notice, data);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_TRUE(data.empty()) << "nothing for the room";
+    EXPECT_EQ(members.GetRoleByUid(50)->roles, roles);
+    const auto record = subChannels.GetSubchannel(30);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->deny_text, 1);
+    EXPECT_EQ(record->deny_voice, 1);
+    EXPECT_EQ(record->text_limit_mode, 3);
+    EXPECT_EQ(subChannels.GetSubchannel(31), nullptr) << "no record made";
+  }
+  // The same notices whole are taken: the fixture's record does move.
+  BizDataArray data;
+  pb::SessionTextLimitModeChanged whole;
+  ASSERT_TRUE(whole.ParsePartialFromString(testing::fromHex("08 1E 10 02")));
+  EXPECT_EQ(dispatch(49, whole, data), 2);
+  EXPECT_EQ(subChannels.GetSubchannel(30)->text_limit_mode, 2);
+  pb::SessionUserRoleChanged wholeRole;
+  ASSERT_TRUE(wholeRole.ParsePartialFromString(testing::fromHex("08 32 10 14 18 C8 01")));
+  EXPECT_EQ(dispatch(47, wholeRole, data), 0);
+  EXPECT_EQ(members.GetRoleByUid(50)->roles, (std::map<std::int32_t, std::int32_t>{{10, 25}, {20, 200}}));
+}
+
 TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirType) {
   model->setCurrentSid(6);
   pb::SubSessionChanged moved;
@@ -805,6 +883,37 @@ TEST_F(ChannelHandlersTest, AnswersWithoutALogoKeepTheStoredLogo) {
   EXPECT_EQ(dispatch(12, favorites, data), 0);
   EXPECT_EQ(store->channelDirectory().GetChannel(10)->logoUrl, "http://logo/10b") << "favourites";
   EXPECT_EQ((*store->channelDirectory().getFavorite())[0].logoUrl, "http://logo/10b");
+}
+
+// A favourite listed without a description keeps the title the channel has (a game's channel is
+// named after its game, which the service never sends); a description given renames it.
+TEST_F(ChannelHandlersTest, AFavouriteWithoutADescriptionKeepsTheStoredTitle) {
+  auto& directory = store->channelDirectory();
+  DBTChannel game;
+  game.sid = 40;
+  game.title = "斗地主";
+  directory.AddChannel(game);
+  struct Row {
+    const char* what;
+    std::optional<std::string> description;
+    const char* title;
+  };
+  for (const Row& row : {Row{"none", std::nullopt, "斗地主"}, Row{"empty", std::string(), "斗地主"},
+                         Row{"given", std::string("新名字"), "新名字"}}) {
+    SCOPED_TRACE(row.what);
+    pb::FavoriteAck favorites;
+    favorites.set_result(pb::FavoriteAck_Result_ResultSuccess);
+    auto* item = favorites.add_favoritelist();
+    item->set_sid(40);
+    if (row.description) item->set_description(*row.description);
+    BizDataArray data;
+    ASSERT_EQ(dispatch(12, favorites, data), 0);
+    EXPECT_EQ(directory.GetChannel(40)->title, row.title);
+    ASSERT_EQ(directory.getFavorite()->size(), 1u);
+    EXPECT_EQ((*directory.getFavorite())[0].title, row.title);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(at<DBTChannel>(data, 0).title, row.title) << "what the lists hear";
+  }
 }
 
 // A refused favourite or guild answer (result 1 or 2) stores nothing: the lists, the channels and
