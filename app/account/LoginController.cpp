@@ -88,7 +88,8 @@ void NewLoginController::touchesEnded(const TouchSet&, const Event&) {
 }
 
 void NewLoginController::viewDidAppear(bool) {
-  if (auto last = accounts_->GetLastLoginInfo(); last && !last->name.empty() && !last->password.value_or("").empty()) {
+  // An empty password is a password, as at start-up: the account it belongs to is shown all the same.
+  if (auto last = accounts_->GetLastLoginInfo(); last && !last->name.empty() && last->password) {
     userNameTextField->setText(last->name);
     realPassword = *last->password;
     passTextField->setText(kMask);
@@ -294,17 +295,12 @@ void NewLoginController::onBtnRegisterNewUser() {
 }
 
 void NewLoginController::backButtonPressed() {
-  // Whoever is neither signed in with an account nor on the way there (an account's login under
-  // way, with its password and the relogin on) when the screen closes is the guest again: after a
-  // switch of account, a refused attempt, or a guest who only looked. A state between the two
-  // would look signed in to some tabs and signed out to others.
-  const bool account = !biz_->state.is_guest &&
-                       (biz_->state.loginedSuccess || (biz_->password.has_value() && biz_->getAutoLogin()));
-  if (account) {
-    host_->resumeSignedInAccount();
-  } else {
-    host_->resumeGuestLogin(*biz_);
-  }
+  // A guest resumes the guest login. So does a client that holds no account any more (logged out by
+  // a switch of account, or its attempt refused): left as it is, nothing would log it in again and
+  // the buddy tab would show "正在登录...." for ever over an empty list. An account signed in, or
+  // its login under way, is left alone.
+  const bool accountHeld = biz_->state.loginedSuccess || (biz_->password.has_value() && biz_->getAutoLogin());
+  if (biz_->state.is_guest || !accountHeld) host_->resumeGuestLogin(*biz_);
   host_->popAndShowViewFromStack(*this);
 }
 
@@ -329,7 +325,7 @@ void NewLoginController::TransView(const std::shared_ptr<View>& page, int leftTo
     mAlreadyRegistedView->setHidden(true);
   }
   const auto last = host_->lastLoginUser();
-  if (last && !last->name.empty() && !last->password.value_or("").empty() && host_->didAutoLoginStatus()) {
+  if (last && !last->name.empty() && last->password && host_->didAutoLoginStatus()) {
     std::weak_ptr<NewLoginController> weak = self();
     loop().performAfter(
         Duration::zero(),

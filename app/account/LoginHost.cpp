@@ -1,7 +1,6 @@
 #include "app/account/LoginHost.h"
 
 #include "app/account/LoginController.h"
-#include "app/delegate/UserInfoRegistry.h"
 #include "platform/ui/NavigationController.h"
 #include "service/biz/ImBiz.h"
 
@@ -26,10 +25,6 @@ void LoginScreenHost::reloginAsGuest(ImBiz& biz) {
   biz.setAutoRelogin(true);
   biz.state.loginedSuccess = false;
   biz.relogin();
-}
-
-void LoginScreenHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) {
-  UserInfoRegistry(biz).uploadInfoToServer(user);
 }
 
 }  // namespace zorva::app

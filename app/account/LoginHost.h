@@ -43,18 +43,14 @@ class LoginScreenHost {
   virtual void loadLoginUserInfoFromDB() = 0;
   // Closes the screen and shows what lies under it.
   virtual void popAndShowViewFromStack(ui::ViewController& screen);
-  // Leaving the screen without a login of its own. Not signed in with an account: the guest logs
-  // in again (here only the core's side: the guest's name, no password, a relogin). Still signed
-  // in with an account: what the opening of the screen dropped comes back (nothing here).
+  // Leaving the screen as the guest, or holding no account: the guest logs in again (here only the
+  // core's side: the guest's name, no password, a relogin).
   virtual void resumeGuestLogin(ImBiz& biz);
   // The core's side of that: the guest's name and no password, relogin turned on, not logged in,
   // and a relogin, which the core's statistics count as a relogin, not as a login of the user's.
   static void reloginAsGuest(ImBiz& biz);
-  virtual void resumeSignedInAccount() {}
   // Shows the one-key registration overlay over the screen.
   virtual void popOneKeyRegView(NewLoginController& screen) = 0;
-  // Stores the own profile and sends it to the service (the delegate's user-info registry).
-  virtual void uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user);
   // The buddy tab's own-name label after a phone registration.
   virtual void showFriendsTabUserName(const std::string& name) = 0;
   // The statistic of entering the login page, with the device identity.

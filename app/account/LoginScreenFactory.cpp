@@ -80,18 +80,6 @@ void AppDelegateLoginHost::resumeGuestLogin(ImBiz& biz) {
   LoginScreenHost::resumeGuestLogin(biz);
 }
 
-void AppDelegateLoginHost::resumeSignedInAccount() {
-  if (auto* d = delegate()) d->resumeSignedInAccount();
-}
-
-void AppDelegateLoginHost::uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) {
-  if (auto* d = delegate()) {
-    d->userInfo().uploadInfoToServer(user);
-    return;
-  }
-  LoginScreenHost::uploadOwnProfile(biz, user);
-}
-
 void AppDelegateLoginHost::reportLoginViewEntered(const std::string& imei) {
   if (auto* d = delegate(); d && d->statistics()) d->statistics()->regIntoLoginView(imei);
 }

@@ -27,14 +27,11 @@ class AppDelegateLoginHost : public LoginScreenHost {
 
   void loadLoginUserInfoFromDB() override;
   void popAndShowViewFromStack(ui::ViewController& screen) override;
-  // The delegate brings the guest back on every tab (its store, its login), or the signed-in
-  // account's own state.
+  // The delegate brings the guest back on every tab (its store, its login).
   void resumeGuestLogin(ImBiz& biz) override;
-  void resumeSignedInAccount() override;
   // The one-key registration overlay over the login screen (on the desktop it opens the web
   // registration page, as there is no SMS composer).
   void popOneKeyRegView(NewLoginController& screen) override;
-  void uploadOwnProfile(ImBiz& biz, const DBTUser_UI& user) override;
   void reportLoginViewEntered(const std::string& imei) override;
   // The buddy tab's own-name label, when the window has the tab.
   void showFriendsTabUserName(const std::string& name) override;

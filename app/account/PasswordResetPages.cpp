@@ -280,7 +280,7 @@ void NewLoginController::afterRegisteredLogin() {
   auto& record = user->userInfo;
   record.nickname = name;
   record.birthday = "";
-  host_->uploadOwnProfile(*biz_, *user);
+  biz_->updateMyInfo(ownProfileOf(record));
   biz_->FriendUpdateMyInfoReq(record);
   host_->showFriendsTabUserName(host_->loginUserName());
 }

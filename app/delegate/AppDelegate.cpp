@@ -252,7 +252,9 @@ void AppDelegate::resumeGuestLogin() {
   Utils::log(LogModule::kLogin, LogLevel::kInfo, "back to the guest login");
   biz_->state.is_guest = true;
   biz_->state.loginedSuccess = false;
-  // What the account left (its store, its user, its name) is not the guest's.
+  // An attempt at a saved account opened that account's store and row before the answer, and a
+  // switch of account leaves the old one's: were they kept, the guest would read and write that
+  // account's messages and buddies. So the guest's store, uid and user come back with its login.
   if (!DBCenter::ShareDBCenter()->InitAndCopyDBFile(DBCenter::kTemplateName, DBCenter::kGuestName, true))
     Utils::log(LogModule::kUserList, LogLevel::kError, "cannot open the guest's database");
   DBMyInfo::ShareDBCenter()->setUid(0);
@@ -263,19 +265,6 @@ void AppDelegate::resumeGuestLogin() {
   // A relogin, as the screen's host does it: not the start-up's login, which would report this one
   // to the statistics as the launch's.
   LoginScreenHost::reloginAsGuest(*biz_);
-  refreshUnreadMsg();
-  window_->firstLoadFriendView();
-}
-
-void AppDelegate::resumeSignedInAccount() {
-  if (coreGone()) return;
-  Utils::log(LogModule::kLogin, LogLevel::kInfo, "back to the signed-in account");
-  loadLoginUserInfoFromDB();
-  // Signed in, or its login still under way (the answer sets the text then).
-  const char* status = biz_->state.loginedSuccess ? kOnlineText : kLoggingInText;
-  userInfo_.setLoginProgressStatusText(status);
-  DBCenter::ShareDBCenter()->setNewLoginStatusText(status);
-  window_->refreshFriendIndicator();
   refreshUnreadMsg();
   window_->firstLoadFriendView();
 }

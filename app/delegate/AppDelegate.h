@@ -120,12 +120,9 @@ class AppDelegate : public ui::ApplicationDelegate,
   void startLogin();
   // The buddy tab's login (its startLogin comes here): the same without the launch's mark.
   void loginHeldAccount();
-  // Leaving the login screen without a new login: the client is one thing again for every tab.
-  // Not signed in with an account (logged out by a switch of account, a failed attempt, a guest
-  // who only looked): the guest is back, on the guest's store, and logs in. Still signed in with
-  // the account, or its login under way: its own user, buddy list and status text come back.
+  // Leaving the login screen as the guest or holding no account (a switch of account, a refused
+  // attempt): the guest is back, on the guest's store, and logs in again.
   void resumeGuestLogin();
-  void resumeSignedInAccount();
   void sendUpdateStatIfNeeded();
   void coredataCheck();
   void readProvinceCityFromXml();

@@ -73,20 +73,7 @@ bool UserInfoRegistry::uploadInfoToServer(const DBTUser_UI& user) {
     ownBeforeUpload_ = store->GetUserByUid(record.uid);
     store->UpdateUser(record);
   }
-  OwnProfile profile;
-  profile.uid = record.uid;
-  profile.nickname = record.nickname;
-  profile.gender = record.gender;
-  profile.signature = record.signature;
-  profile.imid = record.imid;
-  profile.exp = record.exp;
-  profile.birthday = record.birthday;
-  profile.area = record.area;
-  profile.province = record.province;
-  profile.city = record.city;
-  profile.version = record.version;
-  profile.intro = record.intro;
-  biz_.updateMyInfo(profile);
+  biz_.updateMyInfo(ownProfileOf(record));
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Call Update My Info,nickname:{} signature:{} gender:{} birthday:{}",
               record.nickname, record.signature, record.gender, record.birthday);
   return true;

@@ -35,7 +35,9 @@ int mediaLogSink(const char* format, ...) {
     text.resize(static_cast<std::size_t>(length));
   }
   va_end(args);
-  // The engine ends its lines with a line feed; the logger ends every line itself.
+  // The engine ends its lines with a line feed and the logger ends every line with CR LF: passed on
+  // as it is, each engine line would be followed by an empty line in the log file, which breaks the
+  // file's rule of one entry per line (each line starting with the thread and the time).
   if (!text.empty() && text.back() == '\n') text.pop_back();
   Utils::log(LogModule::kAudio, LogLevel::kInfo, text);
   return 0;

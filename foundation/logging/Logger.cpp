@@ -22,6 +22,28 @@ namespace {
 std::mutex& gSharedMutex = *new std::mutex;
 std::shared_ptr<Logger>& gShared = *new std::shared_ptr<Logger>;
 
+// The file appendText wrote last, kept open: the log appends to the same file line after line, and
+// an open and a close around every line would cost more than the write itself.
+struct KeptAppendFile {
+  std::mutex mutex;
+  std::filesystem::path path;
+  int fd = -1;
+
+  void closeLocked() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    path.clear();
+  }
+};
+// Never destroyed, as the shared logger.
+KeptAppendFile& gKept = *new KeptAppendFile;
+
+// Lets go of the kept descriptor when it is the one of this path (before the path is moved away).
+void releaseKept(const std::filesystem::path& path) {
+  std::lock_guard lock(gKept.mutex);
+  if (gKept.fd >= 0 && gKept.path == path) gKept.closeLocked();
+}
+
 std::int32_t dayNumber(WallTime now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   return static_cast<std::int32_t>(seconds / 86400);
@@ -47,7 +69,9 @@ std::int32_t getLittleEndian(const char* in) {
 Logger::Logger(std::filesystem::path folder, std::shared_ptr<Clock> clock, ConsoleSink console)
     : folder_(std::move(folder)), clock_(std::move(clock)), console_(std::move(console)) {}
 
-Logger::~Logger() { closeCurrentLocked(); }
+Logger::~Logger() {
+  if (!folder_.empty()) releaseKept(folder_ / kCurrentFileName);
+}
 
 std::shared_ptr<Logger> Logger::shared() {
   std::lock_guard lock(gSharedMutex);
@@ -76,30 +100,7 @@ void Logger::write(std::uint32_t module, std::uint32_t level, std::string_view m
   std::lock_guard lock(mutex_);
   const WallTime now = clock_->wallNow();
   const std::string line = fmt::format("0x{:08x}:{}{}", threadIdentity(), timeFormatter_.format(now), tagged);
-  if (auto path = logFileNameLocked(now)) appendLineLocked(line, *path);
-}
-
-void Logger::appendLineLocked(std::string_view line, const std::filesystem::path& path) {
-  // A file removed under the open descriptor would take the lines nowhere: start a new one.
-  struct stat status {};
-  if (currentFd_ >= 0 && (::fstat(currentFd_, &status) != 0 || status.st_nlink == 0)) closeCurrentLocked();
-  if (currentFd_ < 0) currentFd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (currentFd_ < 0) return;
-  while (!line.empty()) {
-    const ssize_t written = ::write(currentFd_, line.data(), line.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      // A failed append loses this line; the next one opens the file again.
-      closeCurrentLocked();
-      return;
-    }
-    line.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-void Logger::closeCurrentLocked() {
-  if (currentFd_ >= 0) ::close(currentFd_);
-  currentFd_ = -1;
+  if (auto path = logFileNameLocked(now)) appendText(line, *path);
 }
 
 std::optional<std::filesystem::path> Logger::getLogFileName() {
@@ -127,8 +128,8 @@ std::optional<std::filesystem::path> Logger::logFileNameLocked(WallTime now) {
   const auto current = folder_ / kCurrentFileName;
   const auto previous = folder_ / kPreviousFileName;
   if (today != currentDay_) {
-    // The open descriptor follows the file it names into its new place.
-    closeCurrentLocked();
+    // A kept descriptor would follow the file into its new place and write today's lines there.
+    releaseKept(current);
     if (files::exists(previous)) files::remove(previous);
     // On a new installation there is no current file yet: that failed move is reported too.
     std::error_code error;
@@ -166,7 +167,26 @@ void Logger::getLogFileToTimeLocked() {
 }
 
 void Logger::appendText(std::string_view text, const std::filesystem::path& path) {
-  files::append(path, text);
+  std::lock_guard lock(gKept.mutex);
+  // A file removed under the kept descriptor would take the text nowhere: open the path again.
+  struct stat status {};
+  if (gKept.fd >= 0 && (gKept.path != path || ::fstat(gKept.fd, &status) != 0 || status.st_nlink == 0))
+    gKept.closeLocked();
+  if (gKept.fd < 0) {
+    gKept.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (gKept.fd < 0) return;
+    gKept.path = path;
+  }
+  while (!text.empty()) {
+    const ssize_t written = ::write(gKept.fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      // A failed append loses this text; the next one opens the file again.
+      gKept.closeLocked();
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 void Logger::console(std::string_view text) const {

@@ -57,7 +57,8 @@ class Logger {
   std::optional<std::filesystem::path> getLogFileName();
   // Reloads the day numbers from the day file, creating it (zeros) when missing.
   void getLogFileToTime();
-  // Appends UTF-8 text to a file, creating it when missing. Failures are ignored.
+  // Appends UTF-8 text to a file, creating it when missing. Failures are ignored. The file written
+  // last stays open for the next append to it (the log file's lines come one after the other).
   static void appendText(std::string_view text, const std::filesystem::path& path);
 
   const std::filesystem::path& folder() const { return folder_; }
@@ -67,9 +68,6 @@ class Logger {
  private:
   std::optional<std::filesystem::path> logFileNameLocked(WallTime now);
   void getLogFileToTimeLocked();
-  // Appends a line to the current day's file through the descriptor kept open for it.
-  void appendLineLocked(std::string_view line, const std::filesystem::path& path);
-  void closeCurrentLocked();
   void echo(std::string_view text) const;
 
   const std::filesystem::path folder_;
@@ -80,7 +78,6 @@ class Logger {
   mutable std::mutex mutex_;
   std::int32_t currentDay_ = 0;
   std::int32_t previousDay_ = 0;
-  int currentFd_ = -1;
 };
 
 }  // namespace zorva

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ class ZSocCodec {
   // among the unknown fields. A text field whose bytes are not UTF-8 reads as the empty text (still
   // present). Malformed input gives an error and no envelope.
   static ProtocolResult<pb::ZSoc> parse(std::string_view data);
+
+  // The envelope's `uri` as parse would read it (the last valid occurrence; 0 when none), found by
+  // walking the field tags only: the envelope is not decoded, so it costs little on any thread.
+  static std::int32_t uriOf(std::string_view data);
 
   // The bare bytes of `envelope`: known fields by number (`context` between 49 and 51), then
   // unknown fields.

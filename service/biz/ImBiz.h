@@ -31,6 +31,8 @@ namespace zorva {
 // The friend-site profile a user row carries: every field of the profile, from the row's column of
 // the same meaning.
 FriendProfileRow friendProfileOf(const DBTUser& user);
+// The own profile update's fields, from the own user row.
+OwnProfile ownProfileOf(const DBTUser& user);
 
 namespace pb {
 class ImMsgIdentifier;

@@ -11,6 +11,7 @@
 #include "protocol/envelope/ZProto.pb.h"
 #include "protocol/envelope/requests/ImRequests.h"
 #include "protocol/envelope/requests/ProfileRequests.h"
+#include "protocol/recordings/ZSocCodec.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
@@ -41,6 +42,8 @@ void ImBiz::ProtocolPakArrived(pb::ZProto&& envelope) {
 void ImBiz::SocProtocolPakArrived(const std::string& socBytes) {
   auto task = std::make_shared<NotificationTaskData>();
   task->soc_pro = socBytes;
+  // Only the kind is read here; the envelope is decoded on the task queue.
+  task->soc_uri = ZSocCodec::uriOf(socBytes);
   enqueue(task);
 }
 

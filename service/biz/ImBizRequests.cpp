@@ -278,6 +278,22 @@ void ImBiz::queryClientConfig() { send(toProtobuf::toClientConfigReq(false, true
 void ImBiz::sendStatMsg(const Value& statistics) { send(toProtobuf::toUploadStatistics(statistics)); }
 
 void ImBiz::updateMyInfo(const OwnProfile& profile) { send(toProtobuf::toImUpdateMyInfoReq(profile), true); }
+OwnProfile ownProfileOf(const DBTUser& user) {
+  OwnProfile profile;
+  profile.uid = user.uid;
+  profile.nickname = user.nickname;
+  profile.gender = user.gender;
+  profile.signature = user.signature;
+  profile.imid = user.imid;
+  profile.exp = user.exp;
+  profile.birthday = user.birthday;
+  profile.area = user.area;
+  profile.province = user.province;
+  profile.city = user.city;
+  profile.version = user.version;
+  profile.intro = user.intro;
+  return profile;
+}
 FriendProfileRow friendProfileOf(const DBTUser& user) {
   FriendProfileRow row;
   row.uid = user.uid;

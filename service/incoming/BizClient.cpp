@@ -262,22 +262,7 @@ void BizClient::updateMyInfo(const std::optional<DBTUser>& user) {
     }
   }
   myInfo_ = user;
-  if (myInfo_) {
-    OwnProfile profile;
-    profile.uid = myInfo_->uid;
-    profile.nickname = myInfo_->nickname;
-    profile.gender = myInfo_->gender;
-    profile.signature = myInfo_->signature;
-    profile.imid = myInfo_->imid;
-    profile.exp = myInfo_->exp;
-    profile.birthday = myInfo_->birthday;
-    profile.area = myInfo_->area;
-    profile.province = myInfo_->province;
-    profile.city = myInfo_->city;
-    profile.version = myInfo_->version;
-    profile.intro = myInfo_->intro;
-    biz_.updateMyInfo(profile);
-  }
+  if (myInfo_) biz_.updateMyInfo(ownProfileOf(*myInfo_));
   Utils::log(LogModule::kBizClient, LogLevel::kDebug, "BizClient updateMyInfo Exit:");
 }
 

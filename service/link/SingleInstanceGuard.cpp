@@ -64,6 +64,8 @@ void SingleInstanceGuard::check() {
   }
   std::string ports;
   for (const std::uint16_t port : ports_) ports += (ports.empty() ? "" : ", ") + std::to_string(port);
+  // Going on, not ending with status 0: see the class's comment (a silent end of a user's second
+  // client, or of a test process that would then count as passed).
   Utils::logf(LogModule::kService, LogLevel::kWarning,
               "ports {} of the host are all taken: other clients (or other programs) run here; going on", ports);
 }

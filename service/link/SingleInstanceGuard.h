@@ -7,7 +7,10 @@ namespace zorva {
 
 // Notes how many client processes share the host: the first heartbeat answer claims one of a few
 // fixed TCP ports for the life of the process. A process that finds them all taken says so in the
-// log and goes on; ports taken by whatever else runs on the host are no reason to end the client.
+// log and goes on instead of ending with status 0. Ending would be a fault here: ports 6 and 528 are
+// privileged, so for an ordinary user a second client would vanish at its first heartbeat; and the
+// test run starts many clients at once (ctest -j, each answering the local peer's challenges), so a
+// fourth would stop mid-run with a status that reports its tests as passed.
 class SingleInstanceGuard {
  public:
   explicit SingleInstanceGuard(std::vector<std::uint16_t> ports = {6, 25637, 528});

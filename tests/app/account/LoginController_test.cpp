@@ -306,19 +306,37 @@ TEST_F(LoginScreenAccounts, LoadingReportsTheVisitAndRegistersForTheAccountAnswe
 }
 
 // After a slide the page's first field takes the focus on the next turn, but only once a saved
-// account with a password was shown.
+// account was shown. A saved empty password is a password, as at start-up: its account is shown
+// and counts for the focus.
 TEST_F(LoginScreenAccounts, TheSlideFocusesThePageOnlyForASavedAccount) {
-  for (const bool saved : {false, true}) {
-    SCOPED_TRACE(saved);
-    if (saved) saveAccount(1001, "alice", "a1");
+  struct Case {
+    const char* name;
+    std::optional<std::string> password;
+  };
+  const Case cases[] = {
+      {"no saved account", std::nullopt},
+      {"a saved password", std::string("a1")},
+      {"a saved empty password", std::string("")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.password) saveAccount(1001, "alice", *c.password);
     open();
+    EXPECT_EQ(screen->userNameTextField->text(), c.password ? "alice" : "");
+    // The refresh masks only a password that is not empty.
+    EXPECT_EQ(screen->passTextField->text(), c.password && !c.password->empty() ? NewLoginController::kMask : "");
+    if (c.password) {
+      ASSERT_TRUE(host->lastLoginUser());
+      EXPECT_EQ(host->lastLoginUser()->password, c.password);
+    }
     tap(screen->forgetPassButton);
     tap(screen->mBackButton);
     EXPECT_EQ(screen->mViewCur, screen->mViewInputUserPass);
-    EXPECT_EQ(screen->userNameTextField->isFirstResponder(), saved);
+    EXPECT_EQ(screen->userNameTextField->isFirstResponder(), c.password.has_value());
     nav->popToRootViewControllerAnimated(false);
     driver.settle();
     screen.reset();
+    host->setLastLoginUser(std::nullopt);
   }
 }
 
@@ -451,10 +469,10 @@ TEST_F(LoginScreenAccounts, LeavingAsAGuestResumesTheGuestLoginFirst) {
   EXPECT_FALSE(net->logins[0].second) << "a guest login";
 }
 
-// Leaving without a login of the screen's own: signed in with an account, or its login under way
-// (its password kept, the relogin on), the account stays and what the opening dropped comes back;
-// logged out (a switch of account, a refused attempt) the guest logs in again, so that no tab is
-// left waiting for a login that never comes.
+// Leaving without a login of the screen's own: an account signed in, or its login under way (its
+// password kept, the relogin on), is left exactly as it was, with no login sent; a client logged
+// out (a switch of account, a refused attempt) logs in as the guest, so that no tab is left waiting
+// for a login that never comes.
 TEST_F(LoginScreenAccounts, LeavingKeepsTheAccountOrResumesTheGuest) {
   struct Case {
     const char* name;
@@ -472,7 +490,6 @@ TEST_F(LoginScreenAccounts, LeavingKeepsTheAccountOrResumesTheGuest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     net->logins.clear();
-    host->accountResumes = 0;
     biz->isBooting = false;
     biz->state.is_guest = false;
     biz->userName = "alice";
@@ -483,10 +500,12 @@ TEST_F(LoginScreenAccounts, LeavingKeepsTheAccountOrResumesTheGuest) {
     EXPECT_TRUE(screen->mExitLoginViewButton->hidden());
     tap(screen->mBackButton);
     EXPECT_FALSE(onTop());
-    EXPECT_EQ(host->accountResumes, c.guestAgain ? 0 : 1);
     EXPECT_EQ(biz->state.is_guest, c.guestAgain);
     if (!c.guestAgain) {
       EXPECT_TRUE(net->logins.empty());
+      EXPECT_EQ(biz->userName, std::optional<std::string>("alice"));
+      EXPECT_EQ(biz->password, c.password);
+      EXPECT_EQ(biz->state.loginedSuccess, c.loggedIn);
       continue;
     }
     EXPECT_EQ(host->loginUserName(), "在线好友");

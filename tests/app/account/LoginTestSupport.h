@@ -79,9 +79,8 @@ class RecordingHost : public LoginScreenHost {
   void popOneKeyRegView(NewLoginController&) override { ++oneKeyOverlays; }
   void showFriendsTabUserName(const std::string& name) override { friendsTabName = name; }
   void loadLoginUserInfoFromDB() override { ++reloads; }
-  void resumeSignedInAccount() override { ++accountResumes; }
   void reportLoginViewEntered(const std::string& imei) override { entered.push_back(imei); }
-  int pops = 0, oneKeyOverlays = 0, reloads = 0, accountResumes = 0;
+  int pops = 0, oneKeyOverlays = 0, reloads = 0;
   std::vector<std::string> entered;
   std::string friendsTabName;
 };

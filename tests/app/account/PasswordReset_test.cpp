@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/PasswordResetRules.h"
+#include "app/delegate/UserInfoRegistry.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/qt/Renderer.h"
 #include "protocol/envelope/requests/PasswordDigest.h"
@@ -456,6 +457,31 @@ TEST_F(ResetPages, RegistrationSubmitsLogsInAndSendsTheName) {
   EXPECT_EQ(mine.hometown().nation(), 86u);
   EXPECT_EQ(mine.hometown().prefecture(), 3u);
   EXPECT_EQ(host->friendsTabName, "13900000000");
+}
+
+// The registered name goes out as the own profile and as the friend-site profile alike, whatever
+// its length: the profile editor's limit is not this road's, and one request without the other
+// would leave the two profiles with different names.
+TEST_F(ResetPages, TheRegisteredNameReachesBothProfiles) {
+  const std::string longName = "一二三四五六七八九十一二三四五六七八九十一";
+  requestCodeFor("13900000000");
+  codeAnswer(5);
+  codeAnswer(0);
+  fillVerifyPage("1234", "s3cret9", longName);
+  tap(screen->mBtnMobileNextInVerifyView);
+  registerAnswer(0);
+  DBTUser own;
+  own.uid = 6006;
+  own.nickname = "旧名";
+  host->setLoginUser(DBTUser_UI::getDBTUser_UI(own, std::nullopt, *biz));
+  answerLogin(0, 6006);
+  const auto profiles = net->sentOf(pb::ZProto_TypeUpdateMyInfoReq);
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].updatemyinforeq().mydetail().imuserinfo().userinfo().nickname(), longName);
+  const auto friendProfiles = net->sentOf(pb::ZProto_TypeFriendUpdateMyInfoReq);
+  ASSERT_EQ(friendProfiles.size(), 1u);
+  EXPECT_EQ(friendProfiles[0].friendupdatemyinforeq().myinfo().nickname(), longName);
+  EXPECT_NE(lastToast(), UserInfoRegistry::kNicknameTooLong);
 }
 
 TEST_F(ResetPages, NameMarkClearsOnceTheNameIsCorrected) {

@@ -237,6 +237,30 @@ TEST_F(LoggerTest, ALogFileRemovedUnderTheLoggerIsStartedAfresh) {
   EXPECT_EQ(test::readWholeFile(dir / "loglog.log"), dayFileBytes(kStartDay, 0));
 }
 
+// The log's lines and the text appended to any file take one road: text appended to the log file
+// between two lines lands between them, an append to another file in between loses no line, and the
+// day's rotation leaves yesterday's lines in the previous file and today's in a new one.
+TEST_F(LoggerTest, LinesAndAppendedTextShareOneRoad) {
+  auto logger = makeLogger();
+  logger->log(LogModule::kService, LogLevel::kInfo, "first");
+  Utils::appendText("appended\r\n", dir / "logfile1.log");
+  Utils::appendText("elsewhere", dir / "notes.txt");
+  logger->log(LogModule::kService, LogLevel::kInfo, "second");
+  setDay(1);
+  logger->log(LogModule::kService, LogLevel::kInfo, "next day");
+  Utils::appendText(" again", dir / "notes.txt");
+
+  const auto old = previous();
+  ASSERT_EQ(old.size(), 4u);
+  EXPECT_NE(old[1].find("] first"), std::string::npos) << old[1];
+  EXPECT_EQ(old[2], "appended");
+  EXPECT_NE(old[3].find("] second"), std::string::npos) << old[3];
+  const auto today = current();
+  ASSERT_EQ(today.size(), 1u);
+  EXPECT_NE(today[0].find("] next day"), std::string::npos) << today[0];
+  EXPECT_EQ(test::readWholeFile(dir / "notes.txt"), "elsewhere again");
+}
+
 TEST_F(LoggerTest, ConcurrentWritersProduceWholeLinesAndOneRotation) {
   constexpr int kThreads = 8;
   constexpr int kLinesPerHalf = 200;

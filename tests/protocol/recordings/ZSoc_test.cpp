@@ -118,6 +118,34 @@ TEST(ZSoc, DecodingKeepsWhatItCannotUse) {
   EXPECT_FALSE(ZSocCodec::parse(bytes("9A 01 05 0A")).ok());
 }
 
+// The kind read from the bytes alone agrees with the decoded envelope's, for the bytes above and for
+// malformed ones (no envelope, so no kind).
+TEST(ZSoc, TheKindIsReadWithoutDecoding) {
+  struct Case {
+    const char* hex;
+    std::int32_t uri;
+  };
+  const Case cases[] = {
+      {"08 1F 82 02 00", 31},
+      {"82 02 00 08 1F", 31},
+      {"08 12 9A 01 04 0A 02 10 01", 18},
+      {"08 05 08 39", 5},
+      {"08 39 08 05", 5},
+      {"08 39", 0},
+      {"10 01", 0},
+      {"", 0},
+      {"08", 0},
+      {"9A 01 05 0A", 0},
+      {"08 05 9A 01 05 0A", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    EXPECT_EQ(ZSocCodec::uriOf(bytes(c.hex)), c.uri);
+    const auto parsed = ZSocCodec::parse(bytes(c.hex));
+    EXPECT_EQ(parsed.ok() ? parsed.value().uri() : 0, c.uri);
+  }
+}
+
 // Bytes that are not UTF-8 in a text field read as the empty text, the field still present; good
 // text in the same envelope stays as it is.
 TEST(ZSoc, TextsThatAreNotUtf8ReadAsEmpty) {

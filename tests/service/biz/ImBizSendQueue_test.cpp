@@ -6,7 +6,11 @@
 #include "foundation/text/ChatMarkup.h"
 #include "foundation/transfer/UploadTaskInfos.h"
 #include "platform/NotificationCenter.h"
+#include "foundation/files/FileOps.h"
+#include "foundation/files/MediaFiles.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "service/biz/ImBiz.h"
+#include "tests/foundation/transfer/TransferFakes.h"
 #include "tests/service/support/BizTestSupport.h"
 
 namespace zorva {
@@ -346,6 +350,115 @@ TEST_F(ImBizSendQueueTest, AGroupLineInTheBackgroundSetsTheBadgeToUnreadBuddyLin
   }
   EXPECT_TRUE(shell->sounds.empty());
   EXPECT_TRUE(shell->notifications.empty());
+}
+
+// A message waiting for its media goes to the upload instead of the service, with the transfer
+// manager and its ports installed over a loopback server that keeps the parts of every upload.
+class SendQueueUploadTest : public ImBizSendQueueTest {
+ protected:
+  SendQueueUploadTest() {
+    server.server().Post(R"(/up.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      // The form's parts, as the server parsed them.
+      std::string parts = request.body;
+      for (const auto& [name, part] : request.files) parts += name + "=" + part.content + "\n";
+      {
+        std::lock_guard lock(mutex);
+        bodies.push_back(std::move(parts));
+      }
+      response.set_content("ok", "text/plain");
+    });
+    server.start();
+    info->imageUpload = {server.url("/up")};
+    info->voiceUpload = {server.url("/up")};
+    TransferSettings::setShared(std::make_shared<const TransferSettings>(TransferSettings::defaults()));
+    MyInfoPort::setShared(info);
+    TransferStatisticPort::setShared(stats);
+    OutgoingMessagePort::setShared(messages);
+    NetworkTaskMgr2::setShared(manager);
+  }
+  ~SendQueueUploadTest() override {
+    loop.runUntil([this] { return manager->pendingTaskCount() == 0; }, std::chrono::seconds(20));
+    NetworkTaskMgr2::setShared(nullptr);
+    manager.reset();
+    server.stop();
+    OutgoingMessagePort::setShared(nullptr);
+    TransferStatisticPort::setShared(nullptr);
+    MyInfoPort::setShared(nullptr);
+    TransferSettings::setShared(nullptr);
+  }
+  static void writeMedia(const std::filesystem::path& path, const std::string& bytes) {
+    files::createDirectories(path.parent_path());
+    ASSERT_TRUE(files::writeAtomically(path, bytes));
+  }
+  bool waitFor(zorva::test::DeliveryRecorder& recorder, std::size_t n) {
+    return loop.runUntil([&] { return recorder.count() >= n; }, std::chrono::seconds(20));
+  }
+  std::vector<std::string> received() {
+    std::lock_guard lock(mutex);
+    return bodies;
+  }
+
+  zorva::test::LoopbackHttpServer server;
+  std::mutex mutex;
+  std::vector<std::string> bodies;
+  std::shared_ptr<zorva::test::FakeMyInfo> info = std::make_shared<zorva::test::FakeMyInfo>();
+  std::shared_ptr<zorva::test::FakeStats> stats = std::make_shared<zorva::test::FakeStats>();
+  std::shared_ptr<zorva::test::FakeMessages> messages = std::make_shared<zorva::test::FakeMessages>();
+  std::shared_ptr<NetworkTaskMgr2> manager = std::make_shared<NetworkTaskMgr2>();
+};
+
+// The duration written before a voice note's marks goes with its upload, blanks trimmed; a note
+// without one uploads with none (which the statistic counts as 0 seconds).
+TEST_F(SendQueueUploadTest, AVoiceNoteUploadsWithTheDurationWrittenBeforeIt) {
+  struct Case {
+    const char* name;
+    std::string prefix;
+    const char* counted;
+  };
+  const Case cases[] = {
+      {"minutes and seconds", "  1:05  ", "uploadVoiceMsg failed=0 duration=65"},
+      {"no duration", "", "uploadVoiceMsg failed=0 duration=0"},
+  };
+  zorva::test::DeliveryRecorder results({"kUploadImAudioNotification"});
+  std::size_t uploads = 0;
+  int note = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string address = "http://media.example/note" + std::to_string(++note) + ".aud";
+    const auto path = Utils::getLocalAudioFilePath(address);
+    ASSERT_TRUE(path);
+    writeMedia(*path, "VOICE" + std::to_string(note));
+    const auto message = storeBuddyMessage(c.prefix + Utils::formatAudioTag(address), 0, MessageState::kWaitingUpload);
+    biz->SendMsg(1001);
+    loop.runUntilIdle();
+    ASSERT_TRUE(waitFor(results, ++uploads));
+    EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImMsgSendReq).empty()) << "the upload comes first";
+    EXPECT_EQ(stats->snapshot().back(), c.counted);
+    const auto bodies = received();
+    ASSERT_EQ(bodies.size(), uploads);
+    EXPECT_NE(bodies.back().find("VOICE" + std::to_string(note)), std::string::npos);
+    store.store->UpdateOutgoingMsgState(message.msgId, 3, TestStore::kOwnUid, 1001);
+  }
+}
+
+// Of several pictures in one message only the first is uploaded.
+TEST_F(SendQueueUploadTest, OnlyTheFirstPictureOfAMessageIsUploaded) {
+  const std::string first = "http://media.example/first.jpg";
+  const std::string second = "http://media.example/second.jpg";
+  writeMedia(*Utils::getLocalImageFilePath(first), "FIRSTPICTURE");
+  writeMedia(*Utils::getLocalImageFilePath(second), "SECONDPICTURE");
+  zorva::test::DeliveryRecorder results({"kUploadImImageNotification"});
+  storeBuddyMessage(Utils::formatImageTag(first) + Utils::formatImageTag(second), 0, MessageState::kWaitingUpload);
+  biz->SendMsg(1001);
+  loop.runUntilIdle();
+  ASSERT_TRUE(waitFor(results, 1));
+  EXPECT_EQ(results.all().at(0).values["key_result"], "result_ok");
+  ASSERT_TRUE(loop.runUntil([this] { return manager->pendingTaskCount() == 0; }, std::chrono::seconds(20)));
+  const auto bodies = received();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_NE(bodies[0].find("FIRSTPICTURE"), std::string::npos);
+  EXPECT_EQ(bodies[0].find("SECONDPICTURE"), std::string::npos);
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImMsgSendReq).empty()) << "the upload comes first";
 }
 
 }  // namespace
