@@ -39,10 +39,14 @@ KeyView* KBCustomTextField::addCustomButton(const std::string& name, const std::
                                             std::function<void()> action) {
   KeyView* key = findKeyView(name);
   if (!key || !key->superview()) return key;
+  // A button left with this title goes: the new one carries this caller's action, and repeated
+  // calls leave one button.
+  std::vector<View*> same;
   for (const auto& sub : key->superview()->subviews()) {
     auto* button = dynamic_cast<Button*>(sub.get());
-    if (button && button->tag() == CustomButtonTag && button->titleLabel().text() == title) return key;
+    if (button && button->titleLabel().text() == title) same.push_back(button);
   }
+  for (View* button : same) button->removeFromSuperview();
   auto button = std::make_shared<Button>(key->frame());
   button->titleLabel().setFont(Font::boldSystem(17));
   button->setTitle(title, ControlState::Normal);

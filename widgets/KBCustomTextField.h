@@ -40,7 +40,8 @@ class KBCustomTextField : public TextField {
   // Changes what the key shows, types and does; the key, or null when it does not show.
   static KeyView* modifyKeyView(const std::string& name, const std::string& display, const std::string& represent,
                                 const std::string& interaction);
-  // Lays a button with the title over the key, once per title; the key, or null.
+  // Lays a button with the title over the key, in place of one that already has the title (the new
+  // action is the one the key runs); the key, or null.
   static KeyView* addCustomButton(const std::string& name, const std::string& title, std::function<void()> action);
   // Takes the key's button away; the key, or null.
   static KeyView* delCustomButton(const std::string& name);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 
+#include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/CurrentChannelInfo.h"
@@ -351,13 +352,24 @@ void SingleNineGridView::setDic(const Value& dic) {
     const auto count = dic.find("countNum");
     const bool shown = count != dic.end() && count->is_number() && count->get<std::int64_t>() >= 0;
     countLabel_->setText(shown ? gridCountText(count->get<std::int64_t>()) : std::string());
+    refreshAll();
   }
+  refreshUnreadMessageCount();
 }
 
 void SingleNineGridView::refreshAll() {
   if (index_ >= 5) return;
   auto nav = nav_.lock();
   countLabel_->setText(gridCountText(nav ? nav->lists().onlineCountOfIndex(index_) : 0));
+}
+
+void SingleNineGridView::refreshUnreadMessageCount() {
+  if (index_ != 6) return;
+  std::int64_t unread = 0;
+  if (auto store = DBCenter::installed()) {
+    unread = std::int64_t{store->getUnReadColonyInviteCount()} + store->getUnReadCommunityMessageCount();
+  }
+  refreshUnreadMessageCount(unread);
 }
 
 void SingleNineGridView::refreshUnreadMessageCount(std::int64_t count) {
@@ -661,8 +673,18 @@ void Channel9GridController::clickBlack() { endSearch(true); }
 
 void Channel9GridController::searchBarSearchButtonClicked() {
   const bool enter = searchBarView_->buttonToEnter->currentTitle() == CustomSearchBarView::kEnterTitle;
+  const auto text = searchBarView_->textField->text();
   endSearch(true);
-  if (enter) searchBarView_->clickEnterButton();
+  if (!enter) return;
+  // The search key joins the number and nothing more: the re-join record ("NewJoinChannel_") is the
+  // right button's to clear, so a typed join that fails still lets a relogin return to the channel.
+  const auto sid = CustomSearchBarView::channelNumber(text);
+  if (!sid) {
+    refuseTypedNumber(nav_);
+    return;
+  }
+  // No channel has the number 0: joining it would only leave the channel the user is in.
+  if (*sid > 0) joinFromList(nav_, *sid);
 }
 
 void Channel9GridController::searchBarCancelButtonClicked() {
@@ -802,13 +824,16 @@ std::shared_ptr<ui::View> directoryTitleBar(const std::string& title, std::funct
 }
 
 std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const std::shared_ptr<ui::ViewController>& controller,
-                                                 std::shared_ptr<ui::TableView>& table) {
+                                                 std::shared_ptr<ui::TableView>& table, std::function<void()> back) {
   auto view = std::make_shared<DirectoryPage>(ui::Rect::make(0, 0, 320, 367), 44);
   std::weak_ptr<ui::ViewController> weak = controller;
-  view->addSubview(directoryTitleBar(title, [weak] {
-    auto self = weak.lock();
-    if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(Utils::isAnimated(true));
-  }));
+  if (!back) {
+    back = [weak] {
+      auto self = weak.lock();
+      if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(Utils::isAnimated(true));
+    };
+  }
+  view->addSubview(directoryTitleBar(title, std::move(back)));
   table = std::make_shared<ui::TableView>(ui::Rect::make(0, 44, 320, 323));
   table->setDataSource(std::dynamic_pointer_cast<ui::TableViewDataSource>(controller));
   table->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(controller));
@@ -819,7 +844,11 @@ std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const
 
 void ChannelCategoryController::loadView() {
   const auto owner = nav_.lock();
-  auto view = directoryListPage(gridTitle(owner ? owner->port().directory() : nullptr, index_), std::static_pointer_cast<ui::ViewController>(shared_from_this()), table_);
+  const std::weak_ptr<ChannelCategoryController> weak = std::static_pointer_cast<ChannelCategoryController>(shared_from_this());
+  auto view = directoryListPage(gridTitle(owner ? owner->port().directory() : nullptr, index_),
+                                std::static_pointer_cast<ui::ViewController>(shared_from_this()), table_, [weak] {
+                                  if (auto self = weak.lock()) self->clickBack();
+                                });
   emptyLabel_ = makeLabel(ui::Rect::make(20, 120, 280, 60), style::fontSize::body, style::color::textSecondary);
   emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
   emptyLabel_->setNumberOfLines(0);
@@ -831,6 +860,15 @@ void ChannelCategoryController::loadView() {
 void ChannelCategoryController::viewWillAppear(bool) {
   if (table_) table_->reloadData();
   refreshEmptyLabel();
+}
+
+void ChannelCategoryController::clickBack() {
+  auto* stack = navigationController();
+  if (!stack) return;
+  if (auto nav = nav_.lock(); nav && !nav->viewControllers().empty()) {
+    if (auto* root = nav->listPage().myRealContentView()) root->grid().viewWillAppear(false);
+  }
+  stack->popViewControllerAnimated(Utils::isAnimated(true));
 }
 
 void ChannelCategoryController::reloadOfIndex(int index) {

@@ -117,6 +117,9 @@ class SingleNineGridView : public ui::View {
   const ui::Label& titleLabel() const { return *titleLabel_; }
   const ui::Button& imageButton() const { return *imageButton_; }
   void refreshAll();
+  // The badge of the community-message entry (6 only): unread group invitations and community
+  // messages of the store, "99+" above 99, hidden at 0.
+  void refreshUnreadMessageCount();
   void refreshUnreadMessageCount(std::int64_t count);
   // Opens the entry: remembers a category's code ("macro_channelCategoryString") and has the
   // navigation open the entry's screen.
@@ -279,6 +282,8 @@ class ChannelCategoryController : public ui::ViewController,
   // The list read again and drawn.
   void reloadDo();
   void reloadTableData();
+  // The back button: the grid is told it appears, then this page is popped.
+  void clickBack();
   int index() const { return index_; }
   const std::vector<std::int32_t>& channels() const { return myAry_; }
   // What an empty page says in place of rows (empty while there are rows).
@@ -420,9 +425,10 @@ class DirectoryPage : public ui::View {
   std::weak_ptr<ui::View> filler_;
 };
 
-// A list page of the channel tab: the title bar, whose back button pops the controller, over a table
-// that fills the rest; the controller is the table's data source and delegate. `table` is set.
+// A list page of the channel tab: the title bar, whose back button runs `back` (without one it pops
+// the controller), over a table that fills the rest; the controller is the table's data source and
+// delegate. `table` is set.
 std::shared_ptr<DirectoryPage> directoryListPage(const std::string& title, const std::shared_ptr<ui::ViewController>& controller,
-                                                 std::shared_ptr<ui::TableView>& table);
+                                                 std::shared_ptr<ui::TableView>& table, std::function<void()> back = {});
 
 }  // namespace zorva::channel

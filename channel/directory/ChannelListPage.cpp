@@ -181,6 +181,10 @@ void ChannelRootView::showCurrentChannelView() {
                                                                          : room->getMikeBabyNameOfSpeaking().value_or(""))
                                    : std::string();
   const bool voice = room ? room->flagOfShowVoice() : true;
+  // The row is made again when the speaker it shows changes: the room's name for the microphone,
+  // else who is heard speaking (so a speaker heard since the last drawing shows up). Made again on
+  // every redraw while the room names nobody, the row asked for the channel's logo each time and the
+  // logo at the room's head never arrived: the room redraws the bar all the time.
   const bool rebuild = !currentRow_ || currentRow_->data().sid != top || currentRow_->guajiFlag != idle ||
                        currentRow_->mikeBabyName != speaker || currentRow_->data().title != channel.title ||
                        currentRow_->showVoiceFlag != voice;
@@ -198,9 +202,14 @@ void ChannelRootView::showCurrentChannelView() {
     currentRow_->showVoiceFlag = voice;
     currentRow_->guajiFlag = idle;
     currentRow_->mikeBabyName = speaker;
-    currentRow_->setBackgroundColor(ui::Color::clear());
     currentRow_->setNewData(channel);
     bar_->addSubview(currentRow_);
+    // The bar's own picture shows through the row, its subviews and theirs.
+    currentRow_->setBackgroundColor(ui::Color::clear());
+    for (const auto& sub : currentRow_->subviews()) {
+      sub->setBackgroundColor(ui::Color::clear());
+      for (const auto& inner : sub->subviews()) inner->setBackgroundColor(ui::Color::clear());
+    }
     close_ = std::make_shared<ui::Button>(ui::Rect::make(bounds().size.width - 50, 0, 50, 50));
     close_->setImage(ui::Image::named("icon_channel_close.png"), ui::ControlState::Normal);
     close_->setImage(ui::Image::named("icon_channel_close_down.png"), ui::ControlState::Highlighted);
@@ -265,6 +274,12 @@ ChannelViewController::ChannelViewController(std::weak_ptr<ChannelNavController>
 void ChannelViewController::loadView() {
   auto frame = ui::Application::shared().applicationFrame();
   const double height = frame.size.height - kTabBarHeight;
+  categoryAry_ = {};
+  offsetAry_ = {};
+  auto nav = nav_.lock();
+  auto* directory = nav ? nav->port().directory() : nullptr;
+  const auto recent = directory ? directory->getRecent() : std::nullopt;
+  currentCategory_ = recent && !recent->empty() ? 0 : 3;
   root_ = std::make_shared<ChannelRootView>(ui::Rect::make(0, 0, 320, height), nav_);
   setView(root_);
   root_->initMySubViews();
@@ -323,13 +338,23 @@ void ChannelViewController::recommendListOver(std::optional<std::vector<DBTChann
 void ChannelViewController::getArrayFromDBOfIndex(int index) {
   auto nav = nav_.lock();
   auto* directory = nav ? nav->port().directory() : nullptr;
-  if (index != 3 || !directory || !root_) return;
-  if (auto stored = directory->getRecommend()) root_->grid().setRecommended(std::move(*stored));
+  if (!directory || index < 0 || index > 3) return;
+  std::optional<std::vector<DBTChannel>> stored;
+  switch (index) {
+    case 0: stored = directory->getRecent(); break;
+    case 1: stored = directory->getFavorite(); break;
+    case 2: stored = directory->getGuild(); break;
+    default: stored = directory->getRecommend(); break;
+  }
+  if (!stored) return;
+  categoryAry_[static_cast<std::size_t>(index)] = *stored;
+  if (index == 3 && root_) root_->grid().setRecommended(std::move(*stored));
 }
 
 void ChannelViewController::getArrayFromNetworkOfIndex(int index) {
   auto nav = nav_.lock();
   if (!nav) return;
+  nav->listenFor({14, 12});
   auto& port = nav->port();
   Utils::logf(LogModule::kChannel, LogLevel::kDebug, "ask channel list {} (logged in: {})", index, port.loginedSuccess() ? 1 : 0);
   if (index == 3) {
@@ -485,6 +510,7 @@ void ChannelViewController::joinChannel(std::int32_t sid) {
   }
   (void)view();
   showOverlay();
+  nav->listenFor({18, 40});
   // Channel 1 is left as well (see InChannel.h).
   if (isInChannel(top)) {
     if (port.currentSid() > 0) port.sendUsedTimeInChannel();
@@ -532,6 +558,7 @@ void ChannelViewController::joinWithSubChannel(std::int32_t sid, std::int32_t su
   auto& port = nav->port();
   (void)view();
   showOverlay();
+  nav->listenFor({18, 40});
   if (isInChannel(port.topSid()) && port.currentSid() > 0) port.sendUsedTimeInChannel();
   nav->leaveChannel();
   nav->popToRootViewControllerAnimated(true);
@@ -575,6 +602,7 @@ void ChannelViewController::joinAnswer(std::int32_t result) {
       }
       port.directory()->addChannelToRecent(top);
     }
+    getArrayFromDBOfIndex(0);
     if (root_) root_->reloadTableView(0);
     if (root_) root_->showCurrentChannelView();
   }

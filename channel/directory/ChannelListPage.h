@@ -144,11 +144,19 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   // channels and shown; the recommended list also marks recommendations as fetched.
   void FetchRecommendSongListOver(std::optional<std::vector<DBTChannel>> channels);
   void FetchRecommendAmusementListOver(std::optional<std::vector<DBTChannel>> channels);
-  // One list reloaded from the store onto the screen: 3 the recommended channels (a missing list
-  // leaves the shown one as it is).
+  // One list reloaded from the store into categoryAry: 0 recent, 1 favourite, 2 guild, 3
+  // recommended (the recommended channels are also shown under the grid). A missing list, or any
+  // other index, leaves what is held as it is.
   void getArrayFromDBOfIndex(int index);
-  // One list asked for: 1 the favourites and 2 the guild channels of the service, only while logged
-  // in; 3 the recommended channels of the directory host (a new fetch each call); others nothing.
+  // The four channel lists by index (0 recent, 1 favourite, 2 guild, 3 recommended), one scroll
+  // offset per list, and the list shown first (0 when there are recent channels, else 3), all set
+  // when the view is made.
+  const std::array<std::vector<DBTChannel>, 4>& categoryAry() const { return categoryAry_; }
+  const std::array<double, 4>& offsetAry() const { return offsetAry_; }
+  std::int32_t currentCategory() const { return currentCategory_; }
+  // One list asked for (the page listens for the favourite and guild answers from then on): 1 the
+  // favourites and 2 the guild channels of the service, only while logged in; 3 the recommended
+  // channels of the directory host (a new fetch each call); others nothing.
   void getArrayFromNetworkOfIndex(int index);
   // The service's favourite (uri 12) and guild (uri 14) list answers, already stored: the list is
   // marked as the user's and the "my channels" page on the inner stack shows it.
@@ -172,6 +180,9 @@ class ChannelViewController : public ui::ViewController, public SwitchableScreen
   std::shared_ptr<ChannelSearchController> searchC_;
   std::shared_ptr<CurrentChannelInfo> myCurrentChannelInfo_;
   std::optional<std::string> errMessage_;
+  std::array<std::vector<DBTChannel>, 4> categoryAry_;
+  std::array<double, 4> offsetAry_{};
+  std::int32_t currentCategory_ = 3;
   bool recommendationsAsked_ = false;
   // The account each own list was last asked for (index 1 and 2): an answer is that account's list,
   // even when it is handed over after another account has started to sign in.

@@ -250,7 +250,11 @@ void ChannelNavController::attach(const std::shared_ptr<ImBiz>& biz) {
   installedNav() = self;
   MUser::sharedUser()->setAttr(std::shared_ptr<ChannelTabTitle>(std::make_shared<TabTitle>(self)), kNavAttr);
   biz_ = biz;
-  if (biz) biz->addProtocolListener(self, {51, 15, 8, 18, 40, 12, 14, 42});
+  if (biz) biz->addProtocolListener(self, {51, 15, 8, 42});
+}
+
+void ChannelNavController::listenFor(std::initializer_list<std::int32_t> uris) {
+  if (auto biz = biz_.lock()) biz->addProtocolListener(std::static_pointer_cast<ChannelNavController>(shared_from_this()), uris);
 }
 
 void ChannelNavController::viewWillAppear(bool animated) {
@@ -475,19 +479,29 @@ void ChannelNavController::releaseRetainedSingleController() {
 
 // ---- timers
 
+// The timers may be started and stopped from any thread: the table of timers is the main thread's,
+// and the caller waits until its change is made there.
 void ChannelNavController::startTimer(const std::string& name, double seconds, std::function<void()> tick) {
   stopTimer(name);
-  auto* loop = RunLoop::main();
-  if (!loop) return;
-  timers_[name] = loop->scheduleTimer(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)), true,
-                                      [tick = std::move(tick)](Timer&) { tick(); });
+  RunLoop::performOnMain(
+      [&] {
+        auto* loop = RunLoop::main();
+        if (!loop) return;
+        timers_[name] = loop->scheduleTimer(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
+                                            true, [tick = std::move(tick)](Timer&) { tick(); });
+      },
+      true);
 }
 
 void ChannelNavController::stopTimer(const std::string& name) {
-  const auto found = timers_.find(name);
-  if (found == timers_.end()) return;
-  found->second->invalidate();
-  timers_.erase(found);
+  RunLoop::performOnMain(
+      [&] {
+        const auto found = timers_.find(name);
+        if (found == timers_.end()) return;
+        found->second->invalidate();
+        timers_.erase(found);
+      },
+      true);
 }
 
 bool ChannelNavController::timerRunning(const std::string& name) const { return timers_.count(name) != 0; }
@@ -740,11 +754,7 @@ void ChannelNavController::refreshUnreadMessageCount() {
   if (viewControllers().empty()) return;
   auto* root = listPage().myRealContentView();
   if (!root) return;
-  std::int64_t unread = 0;
-  if (auto store = DBCenter::installed()) {
-    unread = std::int64_t{store->getUnReadColonyInviteCount()} + store->getUnReadCommunityMessageCount();
-  }
-  if (auto* cell = root->grid().cell(6)) cell->refreshUnreadMessageCount(unread);
+  if (auto* cell = root->grid().cell(6)) cell->refreshUnreadMessageCount();
 }
 
 void ChannelNavController::refreshOnlineCounts() {

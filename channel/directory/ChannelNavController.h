@@ -8,6 +8,7 @@
 // factory the application sets.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +81,10 @@ class ChannelNavController : public ui::NavigationController,
 
   // ---- the messaging core
   void BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) override;
+  // The list page's answers are heard from the page's first ask on: the join answer and channel
+  // events (18, 40) from its first join, the favourite and guild lists (12, 14) from its first
+  // list request. Before that the service has nothing to answer the page.
+  void listenFor(std::initializer_list<std::int32_t> uris);
   void serviceEventNotificationHandler(std::int32_t code) override;
 
   // ---- the tab as the application's navigation reaches it

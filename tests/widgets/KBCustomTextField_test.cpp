@@ -59,12 +59,14 @@ TEST_F(NumberPadTest, ADelegateHearsTheKeyboardAndTheKeyStaysInert) {
   EXPECT_EQ(listener->hides, 1);
 }
 
-TEST_F(NumberPadTest, OneButtonPerTitleOverTheKey) {
+// A second button with the same title replaces the first: the key runs the last caller's action
+// (another screen's cancel key left on the pad must not answer for this one).
+TEST_F(NumberPadTest, OneButtonPerTitleOverTheKeyAndTheLastActionWins) {
   auto listener = std::make_shared<Listener>();
   field->setKbDelegate(listener);
   ASSERT_TRUE(input.focus(*field));
-  int taps = 0;
-  KeyView* key = KBCustomTextField::addCustomButton(KBCustomTextField::EmptyKey, "完成", [&] { ++taps; });
+  int earlier = 0, taps = 0;
+  KeyView* key = KBCustomTextField::addCustomButton(KBCustomTextField::EmptyKey, "完成", [&] { ++earlier; });
   ASSERT_NE(key, nullptr);
   KBCustomTextField::addCustomButton(KBCustomTextField::EmptyKey, "完成", [&] { ++taps; });
   const auto countButtons = [&] {
@@ -78,6 +80,7 @@ TEST_F(NumberPadTest, OneButtonPerTitleOverTheKey) {
   EXPECT_EQ(button->frame(), key->frame());
   ASSERT_TRUE(driver.tap(*button));
   EXPECT_EQ(taps, 1);
+  EXPECT_EQ(earlier, 0) << "the replaced button's action still runs";
   EXPECT_EQ(KBCustomTextField::delCustomButton(KBCustomTextField::EmptyKey), key);
   EXPECT_EQ(countButtons(), 0);
   EXPECT_EQ(KBCustomTextField::delCustomButton(KBCustomTextField::EmptyKey), key);  // nothing left to remove

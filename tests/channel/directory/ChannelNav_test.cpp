@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "channel/basketball/BasketballListController.h"
 #include "channel/controller/RoomController.h"
@@ -1813,6 +1814,208 @@ TEST_F(BasketballNavTest, AReJoinAfterTheLinkComesBackJoinsTheGameOrTheClubWithI
 namespace zorva::channel {
 namespace {
 
+// A cell set up with its definition recounts at once (the definition's count is only a start), and
+// the community-message entry reads its badge from the store then and there.
+TEST_F(ChannelNavTest, ACellSetUpRecountsAndTheCommunityEntryReadsItsBadgeFromTheStore) {
+  auto store = std::make_shared<DBCenter>(dir.path() / "Documents", zorva::test::storeDataDir(),
+                                          std::make_shared<zorva::test::FakeStorePort>());
+  ASSERT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
+  for (const std::int32_t uid : {7, 8}) {
+    DBColonyInvite invite;
+    invite.uid = uid;
+    invite.colony_id = 3;
+    invite.inviteMsg = "let me in";
+    invite.time = 10;
+    ASSERT_TRUE(store->addColonyInvite(invite));
+  }
+  DBCenter::setShared(store);
+  const auto unread = fmt::format("{}", store->getUnReadColonyInviteCount() + store->getUnReadCommunityMessageCount());
+  ASSERT_NE(unread, "0");
+  struct Reset {
+    ~Reset() { DBCenter::setShared(nullptr); }
+  } reset;
+  // The first category's channels hold 184 listeners.
+  ChCustomAnswer answer;
+  answer.real = Value::parse(R"([{"sid":87001,"nick":"语音大厅","asid":8701,"users":128},)"
+                             R"({"sid":87004,"nick":"午夜K歌房","asid":8704,"users":56}])");
+  nav->lists().customCallBack(answer, std::nullopt, nav->lists().categoryUrl(ChannelCategoryLists::actualIndex(0)));
+
+  struct Case {
+    int index;
+    std::int64_t countNum;
+    const char* count;  // the count label after the set-up
+    const char* badge;  // null: hidden
+  };
+  for (const auto& c : {Case{0, 42, "184人", nullptr}, Case{0, -1, "184人", nullptr}, Case{6, 42, "", unread.c_str()}}) {
+    SCOPED_TRACE(::testing::Message() << c.index << " " << c.countNum);
+    SingleNineGridView cell(c.index, nav);
+    cell.setDic(Value{{"title", "t"}, {"bgName", "icon_channel_kgwt.png"}, {"bgHighName", ""}, {"countNum", c.countNum}});
+    EXPECT_EQ(cell.countLabel().text(), c.count);
+    EXPECT_EQ(cell.badge().label->hidden(), c.badge == nullptr);
+    if (c.badge) EXPECT_EQ(cell.badge().label->text(), c.badge);
+  }
+}
+
+// The page's four lists: empty when the view is made, the first shown is the recent list when there
+// is one; each index reloads its own list from the store, and a list the store does not have
+// leaves the held one.
+TEST_F(ChannelNavTest, ThePagesFourListsComeFromTheStoreByIndex) {
+  auto& page = nav->listPage();
+  auto* directory = port->directory();
+  struct Channel {
+    std::int32_t sid;
+    const char* title;
+  };
+  for (const auto& c : {Channel{87002, "二"}, Channel{87003, "三"}, Channel{87004, "四"}, Channel{87005, "五"}}) {
+    DBTChannel channel;
+    channel.sid = c.sid;
+    channel.asid = c.sid % 10000;  // the recent list keeps only channels with a short id
+    channel.title = c.title;
+    directory->AddChannel(channel);
+  }
+  const auto channelOf = [&](std::int32_t sid) { return directory->GetChannel(sid).value_or(DBTChannel{}); };
+  (void)page.view();
+  EXPECT_EQ(page.currentCategory(), 3) << "no recent channels";
+  for (const auto& list : page.categoryAry()) EXPECT_TRUE(list.empty());
+  for (const double offset : page.offsetAry()) EXPECT_EQ(offset, 0.0);
+
+  directory->addChannelToRecent(87002);
+  ASSERT_TRUE(directory->UpdateMyFavorite({channelOf(87003)}));
+  ASSERT_TRUE(directory->UpdateGuild({channelOf(87004)}));
+  ASSERT_TRUE(directory->UpdateRecommend({channelOf(87005), channelOf(kNavTop)}));
+  const auto sids = [&](int index) {
+    std::vector<std::int32_t> found;
+    for (const auto& channel : page.categoryAry()[static_cast<std::size_t>(index)]) found.push_back(channel.sid);
+    return found;
+  };
+  struct Case {
+    int index;
+    std::vector<std::int32_t> held;
+  };
+  for (const auto& c : {Case{0, {87002}}, Case{1, {87003}}, Case{2, {87004}}, Case{3, {87005, kNavTop}}}) {
+    SCOPED_TRACE(c.index);
+    page.getArrayFromDBOfIndex(c.index);
+    EXPECT_EQ(sids(c.index), c.held);
+  }
+  page.getArrayFromDBOfIndex(4);  // no such list: nothing changes
+  EXPECT_EQ(sids(0), std::vector<std::int32_t>{87002});
+
+  // A page made with recent channels shows them first.
+  auto again = std::make_shared<ChannelViewController>(nav);
+  (void)again->view();
+  EXPECT_EQ(again->currentCategory(), 0);
+}
+
+// A successful join answer puts the channel at the head of the page's recent list.
+TEST_F(ChannelNavTest, AJoinAnswerReloadsTheRecentList) {
+  imLogin(500, false);
+  nav->listPage().joinChannel(kNavTop);
+  model->setTopSid(kNavTop);
+  EXPECT_TRUE(nav->listPage().categoryAry()[0].empty());
+  nav->BizNotificationToUI(0, 18, {});
+  ASSERT_EQ(nav->listPage().categoryAry()[0].size(), 1u);
+  EXPECT_EQ(nav->listPage().categoryAry()[0][0].sid, kNavTop);
+}
+
+// The clocks may be started and stopped from any thread: the change is made on the main thread,
+// and the caller goes on only once it is made.
+TEST_F(ChannelNavTest, TimersStartedAndStoppedOnAnotherThreadChangeOnTheMainThread) {
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    bool running;
+  };
+  const std::vector<Case> cases = {
+      {"start", [&] { nav->startGuajiTimer(5); }, true},
+      {"stop", [&] { nav->stopGuajiTimer(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    loop.runUntilIdle();  // nothing of the set-up is left for the main thread to run
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+      c.call();
+      done = true;
+    });
+    std::size_t ranOnMain = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a hang fails; it never passes
+    while (!done && std::chrono::steady_clock::now() < giveUp) {
+      ranOnMain += loop.runUntilIdle();
+      std::this_thread::yield();
+    }
+    caller.join();
+    ASSERT_TRUE(done);
+    EXPECT_GE(ranOnMain, 1u) << "the change was made on the caller's thread";
+    EXPECT_EQ(nav->timerRunning("guaji"), c.running);
+  }
+}
+
+// The page hears the join answer and channel events from its first join on, and the favourite and
+// guild lists from its first list request on.
+TEST_F(ChannelNavTest, ThePageListensForItsAnswersFromItsFirstAsk) {
+  auto biz = std::make_shared<ImBiz>(loop);
+  nav->attach(biz);
+  imLogin(500, false);
+  auto& page = nav->listPage();
+  (void)page.view();
+  const auto deliver = [&](std::int32_t uri, std::int32_t result) {
+    NotificationTaskData task;
+    task.uri = uri;
+    task.result = result;
+    task.pro = std::make_shared<pb::ZProto>();
+    biz->DispatchNotification(task);
+  };
+  auto user = MUser::sharedUser();
+  deliver(12, 0);
+  deliver(40, 2);
+  EXPECT_FALSE(user->attr("macro_FavoriteListGetFlag").has_value()) << "heard before the page asked";
+  EXPECT_TRUE(port->warnings.empty()) << "heard before the page joined";
+
+  page.getArrayFromNetworkOfIndex(1);
+  deliver(12, 0);
+  EXPECT_TRUE(user->attr("macro_FavoriteListGetFlag").has_value());
+  page.getArrayFromNetworkOfIndex(2);
+  deliver(14, 0);
+  EXPECT_TRUE(user->attr("macro_guildListGetFlag").has_value());
+
+  page.joinChannel(87004);
+  ASSERT_TRUE(page.joining());
+  deliver(18, 7);
+  EXPECT_FALSE(page.joining()) << "the join answer took the overlay away";
+  deliver(40, 2);
+  EXPECT_EQ(port->warnings, std::vector<std::string>{"被踢出频道"});
+}
+
+// The channel bar's row is made again when the speaker it shows changes and kept on a redraw that
+// changes nothing, with or without a name (made anew each time, it would ask for the channel's logo
+// over and over); the bar's picture shows through the row, its subviews and theirs.
+TEST_F(ChannelNavTest, TheChannelBarsRowIsMadeAgainOnlyForAnotherSpeaker) {
+  auto* root = inChannelOnTheHomeView();
+  ASSERT_NE(root, nullptr);
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  root->showCurrentChannelView();
+  for (const char* speaker : {"小明", "小雨", ""}) {
+    SCOPED_TRACE(speaker);
+    ASSERT_NE(root->currentChannelContentView(), nullptr);
+    // Held, so that a new row cannot take the old one's place in memory.
+    const auto before = root->currentChannelContentView()->shared_from_this();
+    room->setNewMikeBaby(speaker);
+    const auto* row = root->currentChannelContentView();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->mikeBabyName, speaker);
+    EXPECT_NE(row, before.get()) << "another speaker, a new row";
+    root->showCurrentChannelView();
+    EXPECT_EQ(root->currentChannelContentView(), row) << "nothing changed, the row stays";
+  }
+  const auto* row = root->currentChannelContentView();
+  EXPECT_TRUE(row->backgroundColor().isClear());
+  for (const auto& sub : row->subviews()) {
+    EXPECT_TRUE(sub->backgroundColor().isClear());
+    for (const auto& inner : sub->subviews()) EXPECT_TRUE(inner->backgroundColor().isClear());
+  }
+}
+
 // The channel tab in a window, as a person meets its screens: the search screen over the home view
 // and the grid's search bar, on the manual clock.
 class ChannelTabScreensTest : public ChannelNavTest {
@@ -2013,6 +2216,70 @@ TEST_F(ChannelTabScreensTest, TheGridsSearchBarItsRightButtonSearchKeyAndEnd) {
   driver.advanceSeconds(0.02);
   EXPECT_FALSE(grid.searchActive());
   EXPECT_TRUE(bar.buttonToEnter->hidden());
+}
+
+// The keyboard's search key joins the typed number and nothing more: the re-join record stays (a
+// typed join that fails still lets a relogin return to the channel); the right button reading 进入
+// clears the record before it joins.
+TEST_F(ChannelTabScreensTest, TheSearchKeyJoinsAndKeepsTheReJoinRecordTheRightButtonClearsIt) {
+  auto& grid = root().grid();
+  auto& bar = grid.searchBarView();
+  auto& field = *bar.textField;
+  auto user = MUser::sharedUser();
+  struct Case {
+    const char* how;
+    bool searchKey;
+    bool recordKept;
+  };
+  for (const auto& c : {Case{"search key", true, true}, Case{"right button", false, false}}) {
+    SCOPED_TRACE(c.how);
+    user->setAttr(std::int64_t{kNavTop}, "NewJoinChannel_topSid");
+    user->setAttr(std::int64_t{kNavSub}, "NewJoinChannel_currentSid");
+    port->journal.clear();
+    ASSERT_TRUE(field.focus());
+    typeInto(field, "87004");
+    if (c.searchKey) {
+      EXPECT_TRUE(grid.textFieldShouldReturn(field));
+    } else {
+      EXPECT_TRUE(driver.tap(*bar.buttonToEnter)) << driver.lastError();
+    }
+    EXPECT_FALSE(grid.searchActive());
+    EXPECT_EQ(joins(), Journal{"join 87004"});
+    EXPECT_EQ(user->attr("NewJoinChannel_topSid").has_value(), c.recordKept);
+    EXPECT_EQ(user->attr("NewJoinChannel_currentSid").has_value(), c.recordKept);
+    nav->listPage().cancelJoinChannel();
+    typeInto(field, "");
+    driver.settle();
+  }
+}
+
+// A category page's back button takes the person back to the grid, which redraws its counts.
+TEST_F(ChannelTabScreensTest, ACategoryPagesBackButtonReturnsToTheRedrawnGrid) {
+  auto& grid = root().grid();
+  auto* cell = grid.cell(0);
+  ASSERT_NE(cell, nullptr);
+  cell->clickButton();
+  driver.settle();
+  auto& stack = root().contentNavController();
+  auto* page = dynamic_cast<ChannelCategoryController*>(stack.topViewController());
+  ASSERT_NE(page, nullptr);
+  // Counts changed while the page was open.
+  ChCustomAnswer answer;
+  answer.real = Value::parse(R"([{"sid":87001,"nick":"语音大厅","asid":8701,"users":128}])");
+  nav->lists().customCallBack(answer, std::nullopt, nav->lists().categoryUrl(ChannelCategoryLists::actualIndex(0)));
+  MUser::sharedUser()->setAttr(true, ChannelCategoryLists::kRefreshMarker);
+  ui::Button* back = nullptr;
+  std::function<void(ui::View&)> walk = [&](ui::View& v) {
+    if (auto* b = dynamic_cast<ui::Button*>(&v); b && b->currentTitle() == "返回") back = b;
+    for (const auto& child : v.subviews()) walk(*child);
+  };
+  walk(page->view());
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(driver.tap(*back)) << driver.lastError();
+  driver.settle();
+  EXPECT_EQ(stack.topViewController(), &grid);
+  EXPECT_EQ(cell->countLabel().text(), "128人");
+  EXPECT_FALSE(MUser::sharedUser()->attr(ChannelCategoryLists::kRefreshMarker).has_value());
 }
 
 TEST_F(ChannelTabScreensTest, TheGridTableKeepsItsContentWidthAndTheGridsHeight) {
