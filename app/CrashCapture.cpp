@@ -93,13 +93,15 @@ class Report {
     return *this;
   }
   // "%4d - <symbol>\n" per captured frame, the symbols written by the platform without allocating.
-  void frames(int count) {
+  // A signal's report also prints each symbol text alone to standard output ("<symbol>\n").
+  void frames(int count, bool symbolsToStandardOutput) {
     for (int i = 0; i < count; ++i) {
       number(i, 4).text(" - ");
       flush();
       for (int fd : fds_) {
         if (fd >= 0) ::backtrace_symbols_fd(&gPrepared.frames[i], 1, fd);
       }
+      if (symbolsToStandardOutput) ::backtrace_symbols_fd(&gPrepared.frames[i], 1, STDOUT_FILENO);
     }
   }
   void flush() {
@@ -177,7 +179,7 @@ ZORVA_CRASH_HANDLER void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*
       report.text("si_status   ").number(info->si_status).text("\n");
     }
     report.text("Stack trace (##):\n");
-    report.frames(count);
+    report.frames(count, true);
   }
   finish();
 }
@@ -201,7 +203,7 @@ ZORVA_CRASH_HANDLER void onFatalSignal(int /*signal*/, siginfo_t* info, void* /*
     report.text("exception: name=").text(name).text("; reason: ").text(reason).text(";\ncallstack (##): \n");
     report.text(gPrepared.versionLine).text("\n");
     report.text("Stack trace:\n\n");
-    report.frames(count);
+    report.frames(count, false);
   }
   finish();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -58,6 +59,10 @@ class CrashCaptureTest : public ::testing::Test {
       ::signal(SIGPIPE, SIG_DFL);
       ::signal(SIGTRAP, SIG_DFL);
       if (std::freopen((dir_ / "stderr.txt").c_str(), "w", stderr) == nullptr) ::_exit(99);
+      // Standard output by its descriptor: the stdio buffer still holds the parent's pending lines,
+      // which _exit drops.
+      const int out = ::open((dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(97);
       if (!installCrashHandlers(settings)) ::_exit(98);
       crash();
       ::_exit(0);
@@ -84,6 +89,7 @@ class CrashCaptureTest : public ::testing::Test {
   }
 
   std::string log() const { return zorva::test::readWholeFile(dir_ / "logfile1.log"); }
+  std::string standardOutput() const { return zorva::test::readWholeFile(dir_ / "stdout.txt"); }
   bool indicatorExists() const { return std::filesystem::exists(dir_ / "caches" / "crash_happened"); }
 
   zorva::test::TempDir dir_;
@@ -96,6 +102,22 @@ int frameLines(const std::string& report) {
     if (at >= 4 && (at == 4 || report[at - 5] == '\n') && report[at - 1] >= '0' && report[at - 1] <= '9') ++count;
   }
   return count;
+}
+
+// The symbol texts of the report's frame lines ("%4d - <symbol>\n"), each followed by a line break.
+std::string symbolTexts(const std::string& report) {
+  std::string symbols;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(start, end - start);
+    if (line.size() > 7 && line.compare(4, 3, " - ") == 0 && line[3] >= '0' && line[3] <= '9') {
+      symbols += line.substr(7) + "\n";
+    }
+    start = end + 1;
+  }
+  return symbols;
 }
 
 struct SignalCase {
@@ -122,6 +144,8 @@ TEST_F(CrashCaptureTest, EachFatalSignalEndsWithFailureStatusIndicatorAndReport)
     EXPECT_GE(frameLines(report), 2) << report;
     // The same report reaches standard error.
     EXPECT_NE(zorva::test::readWholeFile(dir_ / "stderr.txt").find("Stack trace (##):\n"), std::string::npos);
+    // Standard output has each frame's symbol text alone, one per line, in the report's order.
+    EXPECT_EQ(standardOutput(), symbolTexts(report)) << standardOutput();
   }
 }
 
@@ -152,6 +176,8 @@ TEST_F(CrashCaptureTest, UncaughtExceptionReportsNameReasonAndStack) {
             std::string::npos)
       << report;
   EXPECT_GE(frameLines(report), 2) << report;
+  // Only a signal's report prints the symbols to standard output.
+  EXPECT_EQ(standardOutput(), "");
 }
 
 TEST_F(CrashCaptureTest, AnEarlierIndicatorIsOverwrittenAndTheReportAppended) {
