@@ -639,6 +639,7 @@ void Channel9GridController::joinTypedChannel(std::int32_t sid) {
   Utils::log(LogModule::kChannel, LogLevel::kDebug,
              "clear MUser's NewJoinChannel_XXX (in Channel9GridController::searchBarCancelButtonClicked:)");
   for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) user->removeAttr(key);
+  // Channel 0 is no channel: joining it would only forget the channel a relogin returns to.
   if (sid > 0) joinFromList(nav_, sid);
 }
 
@@ -683,7 +684,8 @@ void Channel9GridController::searchBarSearchButtonClicked() {
     refuseTypedNumber(nav_);
     return;
   }
-  // No channel has the number 0: joining it would only leave the channel the user is in.
+  // No channel has the number 0 (a field of letters reads as 0): the join would join nothing, yet it
+  // would first forget the channel a relogin returns to.
   if (*sid > 0) joinFromList(nav_, *sid);
 }
 
@@ -1005,7 +1007,6 @@ ChannelSearchController::~ChannelSearchController() {
 
 std::vector<DBTChannel> ChannelSearchController::match(const std::vector<DBTChannel>& all, const std::string& text) {
   std::vector<DBTChannel> found;
-  if (text.empty()) return found;
   for (const auto& channel : all) {
     if (std::to_string(channel.asid).find(text) != std::string::npos) found.push_back(channel);
   }

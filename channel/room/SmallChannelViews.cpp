@@ -113,8 +113,9 @@ CustomSearchBarView::CustomSearchBarView(ui::Rect frame) : ui::View(frame) {
 
 void CustomSearchBarView::refreshButton() {
   const bool empty = textField->text().empty();
-  // With the keys away the button reads "取消" whatever the field holds, as the search screen's does.
-  buttonToEnter->setTitle(empty || !editing_ ? kCancelTitle : kEnterTitle, ui::ControlState::Normal);
+  // The title follows the text alone: a number left in the field with the keys put away can still
+  // be entered with the button.
+  buttonToEnter->setTitle(empty ? kCancelTitle : kEnterTitle, ui::ControlState::Normal);
   buttonToEnter->setHidden(empty && !searching_);
 }
 
@@ -129,14 +130,10 @@ void CustomSearchBarView::setSearching(bool searching) {
 }
 
 void CustomSearchBarView::textFieldDidBeginEditing(ui::TextField&) {
-  editing_ = true;
-  refreshButton();
   if (coverButtons) coverButtons(true);
 }
 
 void CustomSearchBarView::textFieldDidEndEditing(ui::TextField&) {
-  editing_ = false;
-  refreshButton();
   if (coverButtons) coverButtons(false);
 }
 

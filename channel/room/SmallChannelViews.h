@@ -86,7 +86,6 @@ class CustomSearchBarView : public ui::View, public ui::TextFieldDelegate {
  private:
   void refreshButton();
   bool searching_ = false;
-  bool editing_ = false;
 };
 
 class ChannelMessageViewController : public ui::ViewController {

@@ -56,22 +56,35 @@ TEST_F(ChannelSearchJourney, NumberPadCancelAndEnterByShortNumber) {
   ASSERT_TRUE(waitFor("公屏"));
 }
 
-// A number typed in the grid's bar: with the keys put away its button reads 取消; 查找 takes the
-// number along to the search page, which lists its matches and enters it with 进入.
+// A number typed in the grid's bar: 查找 takes the number along to the search page, which lists its
+// matches and enters it with 进入.
 TEST_F(ChannelSearchJourney, TheGridsNumberGoesAlongToTheSearch) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
   ASSERT_TRUE(typeInto("输入频道号进入频道", "8701"));
   ASSERT_TRUE(waitFor("进入"));
   ASSERT_TRUE(pressEscape());  // the keys put away, the number still in the field
-  ASSERT_TRUE(waitUntilGone("进入"));
-  EXPECT_TRUE(shows("取消"));
   EXPECT_TRUE(shows("8701"));
 
   ASSERT_TRUE(tap("查找"));
   ASSERT_TRUE(waitFor("频道号搜索"));
   ASSERT_TRUE(waitFor("语音大厅")) << "the number's match listed";
   ASSERT_TRUE(waitFor("进入"));
+  ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
+  ASSERT_TRUE(waitFor("公屏"));
+}
+
+// The grid bar's button follows the text alone: with the keys put away and a number in the field it
+// still reads 进入 and enters the channel.
+TEST_F(ChannelSearchJourney, TheGridsBarEntersATypedNumberWithTheKeysAway) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(typeInto("输入频道号进入频道", "8701"));
+  ASSERT_TRUE(waitFor("进入"));
+  ASSERT_TRUE(pressEscape());
+  EXPECT_TRUE(shows("8701"));
+  EXPECT_FALSE(shows("取消"));
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));

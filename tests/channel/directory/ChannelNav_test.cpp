@@ -1455,7 +1455,8 @@ TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {
   EXPECT_EQ(asids(ChannelSearchController::match(all, "12")), (std::vector<std::int32_t>{1234, 8812, 120}));
   EXPECT_EQ(asids(ChannelSearchController::match(all, "9")), std::vector<std::int32_t>{});
   EXPECT_EQ(asids(ChannelSearchController::match({}, "1")), std::vector<std::int32_t>{});
-  EXPECT_EQ(asids(ChannelSearchController::match(all, "")), std::vector<std::int32_t>{});
+  // Every number contains the empty text (an empty field hides the results anyway).
+  EXPECT_EQ(asids(ChannelSearchController::match(all, "")), (std::vector<std::int32_t>{1234, 8812, 5555, 120}));
   const std::vector<std::pair<std::int64_t, const char*>> badges = {{0, ""}, {-3, ""}, {1, "1"}, {99, "99"}, {100, "99+"}};
   for (const auto& [count, text] : badges) EXPECT_EQ(badgeText(count), text) << count;
   EXPECT_EQ(gridCountText(0), "0人");
