@@ -19,8 +19,8 @@ int AudioCapture::capture_create(const decoder_format& format, int quality, bool
     media_log("trying create the 2nd capture");
     return -1;
   }
-  format_ = format;
-  bytes_per_second_ = format.channels * format.bits * format.rate / 8;
+  const stream_description description = cap_format(&format);
+  bytes_per_second_ = static_cast<int>(description.bytes_per_frame) * format.rate;
   last_size_ = -1;
   if (control_.audio_control(kControlStart, kControlCapture) == -1) {
     media_log("audio_control()");
@@ -47,7 +47,7 @@ void AudioCapture::capture_destroy() {
 void AudioCapture::input_callback(const std::int16_t* samples, int frames) {
   if (frames <= 0) return;
   const int headroom = 2 * format_.channels * format_.rate / 100;  // 10 ms of 16-bit samples
-  const int size = frames * format_.channels * 2;
+  const int size = frames * static_cast<int>(description_.bytes_per_frame);
   // Between callbacks the record describes the scratch block: its length is the capacity.
   if (record_.length < headroom + size) {
     debug_free(record_.data);
@@ -84,6 +84,14 @@ void AudioCapture::input_callback(const std::int16_t* samples, int frames) {
 
 int AudioCapture::capture_callback(audio_buffer* buffer, int samples, bool silent) {
   return enc_push(encoder_, buffer, samples, silent);
+}
+
+stream_description AudioCapture::cap_format(const decoder_format* format) {
+  if (format) {
+    format_ = *format;
+    aufmt(audio_format{format->channels, format->rate, format->bits}, &description_, 0);
+  }
+  return description_;
 }
 
 void AudioCapture::device_capture(void* user, const std::int16_t* samples, int frames) {

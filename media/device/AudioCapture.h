@@ -9,6 +9,7 @@
 
 #include "media/base/AudioBuffer.h"
 #include "media/device/AudioControl.h"
+#include "media/device/StreamDescription.h"
 #include "media/stream/CaptureEncoder.h"
 
 namespace zorva::media {
@@ -35,6 +36,9 @@ class AudioCapture {
   // Hands a captured buffer to the capture encoder; `silent` when voice processing found no voice
   // in it (it is encoded as silence). The result of the encoder's push.
   int capture_callback(audio_buffer* buffer, int samples, bool silent);
+  // The capture stream description: a format given replaces it (built by aufmt from the format's
+  // channels, rate and bits); nullptr only reads it.
+  stream_description cap_format(const decoder_format* format);
   // For the device's callbacks (user = this AudioCapture).
   static void device_capture(void* user, const std::int16_t* samples, int frames);
 
@@ -47,6 +51,7 @@ class AudioCapture {
   std::mutex lock_;
   int encoder_ = -1;
   decoder_format format_{};
+  stream_description description_{};
   int bytes_per_second_ = 0;
   // The capture record: between callbacks it describes the whole scratch block (its capacity and
   // start), during one the captured bytes. Its release does nothing: the block is the layer's own.

@@ -42,7 +42,7 @@ int AudioControl::audio_control(int request, int flags) {
     } else if ((request == kControlStop || request == kControlPause) && in_stat_ == 1) {
       i = ports_.stop_input(session_.input_available());
       if (request == kControlPause) {
-        session_.raise(kEventCaptureStop, 1, false);
+        session_.audio_dev_event(kEventCaptureStop, 1, false);
         if (i == -1) media_log("audio_stop_input failed, pretended to be successful");
         i = 0;
       }
@@ -69,7 +69,7 @@ void AudioControl::on_interrupt(int state) {
     sched_audio_start(0);
     int r = audio_control(kControlPause, kControlPlayback | kControlCapture);
     for_appl_bug_ = r == 1 ? 1 : 0;
-    session_.raise(kEventInterrupt, r == 1 ? 1 : 0, false);
+    session_.audio_dev_event(kEventInterrupt, r == 1 ? 1 : 0, false);
   } else {
     end_interruption();
   }
@@ -90,7 +90,7 @@ int AudioControl::audio_resume(int level) {
   int r = audio_control(kControlResume, kControlPlayback);
   media_log("audio_control returns %d", r);
   if (r != -1) {
-    session_.raise(kEventInterrupt, 0, false);
+    session_.audio_dev_event(kEventInterrupt, 0, false);
     return r;
   }
   if (level == 1) {

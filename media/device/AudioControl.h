@@ -7,6 +7,7 @@
 
 #include "media/device/AudioDevice.h"
 #include "media/device/AudioSession.h"
+#include "media/device/InputUnit.h"
 
 namespace zorva::media {
 
@@ -29,20 +30,18 @@ class AudioPorts {
 // Ports over a sound device: render for playback, capture for the input.
 class DevicePorts final : public AudioPorts {
  public:
-  explicit DevicePorts(AudioDevice& device) : device_(device) {}
+  explicit DevicePorts(AudioDevice& device) : device_(device), input_(&device) {}
   int output_start(int, int) override { return device_.start_render() ? 1 : -1; }
   int output_stop(int request, int) override {
     device_.stop_render();
     return request == kControlPause ? 2 : 0;
   }
-  int start_input() override { return device_.start_capture() ? 1 : -1; }
-  int stop_input(bool) override {
-    device_.stop_capture();
-    return 0;
-  }
+  int start_input() override { return audio_start_input(input_); }
+  int stop_input(bool keep) override { return audio_stop_input(input_, keep); }
 
  private:
   AudioDevice& device_;
+  input_unit input_;
 };
 
 class AudioControl {

@@ -10,7 +10,7 @@ bool route_is_headset(const std::string& name) {
   return name.rfind("Headset", 0) == 0 || name.rfind("Headphone", 0) == 0;
 }
 
-void AudioSession::setup(device_event_fn callback, void* user) {
+void AudioSession::audio_session_setup(device_event_fn callback, void* user) {
   bool mic, headset;
   double volume;
   {
@@ -18,16 +18,17 @@ void AudioSession::setup(device_event_fn callback, void* user) {
     callback_ = callback;
     user_ = user;
     mic = input_available_;
-    headset = route_is_headset(route_);
     volume = volume_;
     apply_category(mic);
+    read_route();
+    headset = headset_;
     // The loudspeaker without a headset, the receiver (the headset) with one.
     route_speaker(headset ? 0 : 1);
     current_output_dev_ = 0;
   }
-  raise(kEventMicrophone, mic ? 1 : 0, true);
-  raise(kEventHeadset, headset ? 1 : 0, true);
-  raise(kEventVolume, static_cast<int>(volume * 100), true);
+  audio_dev_event(kEventMicrophone, mic ? 1 : 0, true);
+  audio_dev_event(kEventHeadset, headset ? 1 : 0, true);
+  audio_dev_event(kEventVolume, static_cast<int>(volume * 100), true);
 }
 
 void AudioSession::set_input_available(bool present, const std::function<void()>& pause_capture) {
@@ -35,7 +36,7 @@ void AudioSession::set_input_available(bool present, const std::function<void()>
     std::lock_guard guard(lock_);
     input_available_ = present;
     if (!present && current_output_dev_ == 1) {
-      if (route_is_headset(route_)) current_output_dev_ = 0;
+      if (headset_) current_output_dev_ = 0;
       else route_speaker(1);
     }
   }
@@ -44,7 +45,7 @@ void AudioSession::set_input_available(bool present, const std::function<void()>
     std::lock_guard guard(lock_);
     apply_category(present);
   }
-  raise(kEventMicrophone, present ? 1 : 0, false);
+  audio_dev_event(kEventMicrophone, present ? 1 : 0, false);
 }
 
 void AudioSession::set_route(const std::string& name, int reason) {
@@ -54,14 +55,25 @@ void AudioSession::set_route(const std::string& name, int reason) {
     if (reason != 1 && reason != 2) return;
     std::string old = route_;
     route_ = name;
-    media_log("new route as: %s", name.c_str());
-    headset = route_is_headset(name);
+    read_route();
+    headset = headset_;
     if (reason == 2) {
       media_log("old route as: %s", old.c_str());
       if (route_is_headset(old) && current_output_dev_ == 0 && !headset) route_speaker(1);
     }
   }
-  raise(kEventHeadset, headset ? 1 : 0, false);
+  audio_dev_event(kEventHeadset, headset ? 1 : 0, false);
+}
+
+void AudioSession::read_route() {
+  // The backend names every device it routes to; an empty name is a route it could not read.
+  if (route_.empty()) {
+    media_log("get route failed %d", -1);
+    headset_ = false;
+    return;
+  }
+  media_log("new route as: %s", route_.c_str());
+  headset_ = route_is_headset(route_);
 }
 
 void AudioSession::apply_category(bool play_and_record) {
@@ -91,7 +103,7 @@ int AudioSession::route_speaker(int on) {
     media_log("switch to speaker");
     return 0;
   }
-  if (!route_is_headset(route_) && !play_and_record_) return 0;
+  if (!headset_ && !play_and_record_) return 0;
   if (override_fails_) return -1;
   speaker_override_ = false;
   current_output_dev_ = 1;
@@ -110,7 +122,7 @@ int AudioSession::start_dominate_route(bool keep) {
   route_dominated_ = true;
   apply_category(play_and_record_);
   int wanted = current_output_dev_;
-  int r = route_speaker(!route_is_headset(route_) && wanted == 0 ? 1 : 0);
+  int r = route_speaker(!headset_ && wanted == 0 ? 1 : 0);
   current_output_dev_ = wanted;
   if (r != 0 && !keep) route_dominated_ = false;
   return r;
@@ -158,7 +170,7 @@ void AudioSession::set_volume(double volume) {
     std::lock_guard guard(lock_);
     volume_ = volume;
   }
-  raise(kEventVolume, static_cast<int>(volume * 100), false);
+  audio_dev_event(kEventVolume, static_cast<int>(volume * 100), false);
   std::lock_guard listening(listeners_lock_);
   for (const auto& [id, listener] : volume_listeners_) listener(volume);
 }
@@ -193,7 +205,7 @@ bool AudioSession::input_available() const {
 
 bool AudioSession::headset() const {
   std::lock_guard guard(lock_);
-  return route_is_headset(route_);
+  return headset_;
 }
 
 std::string AudioSession::route() const {
@@ -207,7 +219,7 @@ int AudioSession::hardware_latency() const {
   return static_cast<int>((output_latency_ + io_duration_) * 1000);
 }
 
-void AudioSession::raise(int kind, int value, bool from_setup) {
+void AudioSession::audio_dev_event(int kind, int value, bool from_setup) {
   device_event_fn fn;
   void* user;
   {

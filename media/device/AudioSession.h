@@ -21,10 +21,12 @@ using device_event_fn = void (*)(void* user, int kind, int value);
 
 class AudioSession {
  public:
-  // Stores the callback and reports the current microphone, route and volume (events 0, 1, 3).
-  void setup(device_event_fn callback, void* user);
+  // Stores the callback, applies the category for the microphone, reads the route and puts the
+  // loudspeaker override on without a headset, and reports the current microphone, route and
+  // volume (events 0, 1, 3).
+  void audio_session_setup(device_event_fn callback, void* user);
 
-  // Changes, as the session's listeners would see them. The microphone going away while the
+  // Changes, as the session's property listener (audio_property_listener) hands them on. The microphone going away while the
   // receiver is the output moves the sound to the loudspeaker (or leaves it on the headset).
   // `pause_capture` runs once the new value is recorded and before the category follows it and
   // event 0 is raised (without the session's lock held: it may drive the state machine), so that
@@ -65,9 +67,10 @@ class AudioSession {
   // Output latency plus I/O buffer duration in ms; 15 when either cannot be read.
   int hardware_latency() const;
 
-  // Delivers an event by the session's rules: the first event of kinds 0, 1 and 3 always, later
-  // ones only from listeners; kind 4 only when its value changes; other kinds always.
-  void raise(int kind, int value, bool from_setup);
+  // Delivers a device event to the callback by the session's rules: nothing without a callback;
+  // the first event of kinds 0, 1 and 3 always, later ones only from listeners (not from the
+  // set-up); kind 4 only when its value differs from the last one delivered; other kinds always.
+  void audio_dev_event(int kind, int value, bool from_setup);
 
  private:
   mutable std::mutex lock_;
@@ -75,6 +78,7 @@ class AudioSession {
   void* user_ = nullptr;
   bool input_available_ = true;
   std::string route_ = "Speaker";
+  bool headset_ = false;  // of route_, as read_route found it
   double volume_ = 0.5;
   double output_latency_ = -1, io_duration_ = -1;
   bool reported_[4] = {};
@@ -87,6 +91,8 @@ class AudioSession {
   bool bluetooth_input_ = false;
   int category_error_ = 0, bluetooth_error_ = 0;
   void apply_category(bool play_and_record);
+  // Reads the route's name into headset_ (a name that cannot be read counts as no headset).
+  void read_route();
   int route_speaker(int on);
   int last_interrupt_ = 0;
   // Held while listeners run, so that a removal waits for a call under way.

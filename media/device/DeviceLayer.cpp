@@ -25,7 +25,7 @@ int init(AudioSession& session, device_event_fn callback, void* user) {
     g_stage = 1;
   }
   if (g_stage < 2) {
-    session.setup(callback, user);
+    session.audio_session_setup(callback, user);
     g_stage = 2;
   }
   if (g_stage < 3) {

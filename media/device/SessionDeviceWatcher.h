@@ -17,6 +17,21 @@
 
 namespace zorva::media {
 
+// A change of one of the session's properties, as the session's listener is told it.
+struct session_property_change {
+  enum Property { kInputAvailable, kRoute, kVolume };
+  Property property = kInputAvailable;
+  bool present = true;  // kInputAvailable: a microphone is there
+  std::string route;    // kRoute: the route's name now
+  int reason = 1;       // kRoute: 1 a new device, 2 the old device gone; others change nothing
+  double volume = 0;    // kVolume: 0..1
+};
+
+// The session's property listener: hands each change to the session. A microphone going away
+// pauses a running capture once its absence is recorded and before it is reported (events 2, then
+// 0); a route change for a new device or one gone raises event 1; a volume change event 3.
+void audio_property_listener(AudioSession& session, AudioControl& control, const session_property_change& change);
+
 class SessionDeviceWatcher final : public DeviceWatcher {
  public:
   using Post = std::function<void(std::function<void()>)>;
@@ -39,6 +54,8 @@ class SessionDeviceWatcher final : public DeviceWatcher {
     AudioControl& control;
   };
   void run(std::function<void(Target&)> change);
+  // Hands a property change to the session's listener on the posted thread.
+  void notify(session_property_change change);
   std::shared_ptr<Target> target_;
   Post post_;
 };

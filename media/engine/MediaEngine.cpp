@@ -14,6 +14,7 @@ MediaEngine::MediaEngine(AudioDevice& device, AudioSession& session, engine_opti
       session_(session),
       options_(options),
       output_(device),
+      input_(&device),
       control_(session, *this),
       capture_(control_, options.voice.near_in),
       fanout_(capture_, options.device_events, options.user),
@@ -60,11 +61,8 @@ int MediaEngine::output_start(int request, int current) {
   return output_.output_start(request, current, session_.hardware_latency());
 }
 int MediaEngine::output_stop(int request, int current) { return output_.output_stop(request, current); }
-int MediaEngine::start_input() { return device_.start_capture() ? 1 : -1; }
-int MediaEngine::stop_input(bool) {
-  device_.stop_capture();
-  return 0;
-}
+int MediaEngine::start_input() { return audio_start_input(input_); }
+int MediaEngine::stop_input(bool keep) { return audio_stop_input(input_, keep); }
 
 void MediaEngine::device_render(void* user, std::int16_t* samples, int frames) {
   static_cast<MediaEngine*>(user)->output_.render(samples, frames);

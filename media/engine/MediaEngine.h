@@ -19,6 +19,7 @@
 #include "media/device/AudioControl.h"
 #include "media/device/AudioDevice.h"
 #include "media/device/AudioSession.h"
+#include "media/device/InputUnit.h"
 #include "media/engine/OutputUnit.h"
 #include "media/engine/VoiceSeam.h"
 #include "media/net/ReceiveCache.h"
@@ -137,6 +138,7 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   engine_options options_;
   bool device_ready_ = false;
   OutputUnit output_;
+  input_unit input_;  // the device's capture direction, started and stopped by the state machine
   AudioControl control_;
   AudioCapture capture_;
   CaptureFanout fanout_;

@@ -13,6 +13,7 @@ int OutputUnit::output_create(const audio_format& format, const mixer_operations
     return -1;
   }
   format_ = format;
+  aufmt(format, &description_, 0);
   // One second of played audio waits for the capture side at most.
   far_.reset(keep_far_end ? format.rate * format.channels : 0);
   keep_far_end_ = keep_far_end;
@@ -76,7 +77,7 @@ void OutputUnit::output_destroy() {
 
 void OutputUnit::render(std::int16_t* samples, int frames) {
   const int count = frames * format_.channels;
-  const int bytes = count * 2;
+  const int bytes = frames * static_cast<int>(description_.bytes_per_frame);
   cycles_.fetch_add(1, std::memory_order_relaxed);
   // The device's buffer, wrapped as the one destination of the pull.
   audio_buffer head;

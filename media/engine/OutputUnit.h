@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "media/device/AudioDevice.h"
+#include "media/device/StreamDescription.h"
 #include "media/engine/VoiceSeam.h"
 #include "media/processing/GenericMixer.h"
 
@@ -19,7 +20,7 @@ inline constexpr int kOutputStopped = 0, kOutputRunning = 1, kOutputPaused = 2;
 
 class OutputUnit {
  public:
-  explicit OutputUnit(AudioDevice& device) : device_(device) {}
+  explicit OutputUnit(AudioDevice& device) : device_(device) { aufmt(format_, &description_, 0); }
 
   // Binds the format and the pull source (one output at a time). 0, or -1 when one exists.
   int output_create(const audio_format& format, const mixer_operations* ops, int mixer, bool keep_far_end);
@@ -48,6 +49,7 @@ class OutputUnit {
   std::atomic<bool> keep_far_end_{false};
   std::atomic<int> latency_ms_{15};
   audio_format format_{};
+  stream_description description_{};  // of format_, by aufmt
   FarEndQueue far_;
   std::atomic<std::int64_t> cycles_{0}, silent_cycles_{0};
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/device/AudioControl.h"
+#include "media/device/SessionDeviceWatcher.h"
 
 namespace zorva::media {
 namespace {
@@ -41,7 +42,7 @@ struct AudioControlTest : ::testing::Test {
   AudioControl control{session, ports};
   const int both = kControlPlayback | kControlCapture;
   void SetUp() override {
-    session.setup([](void*, int kind, int value) { events().emplace_back(kind, value); }, nullptr);
+    session.audio_session_setup([](void*, int kind, int value) { events().emplace_back(kind, value); }, nullptr);
     events().clear();
   }
 };
@@ -127,7 +128,10 @@ TEST_F(AudioControlTest, AFailedResumeInTheForegroundResetsAtOnce) {
 
 TEST_F(AudioControlTest, LosingTheMicrophonePausesCaptureBeforeItIsReported) {
   ASSERT_EQ(control.audio_control(kControlStart, both), 0);
-  session.set_input_available(false, [this] { control.on_microphone(false); });
+  session_property_change gone;
+  gone.property = session_property_change::kInputAvailable;
+  gone.present = false;
+  audio_property_listener(session, control, gone);
   EXPECT_EQ(control.in_stat(), 0);
   EXPECT_EQ(control.output_stat(), 1);  // playback goes on
   // A device callback hears "capture stopped" before "no microphone".
@@ -138,6 +142,54 @@ TEST_F(AudioControlTest, LosingTheMicrophonePausesCaptureBeforeItIsReported) {
   EXPECT_EQ(control.audio_control(kControlStart, both), -1);
   EXPECT_EQ(control.output_stat(), 0);
   EXPECT_EQ(ports.output_stops, stops + 1);
+}
+
+// Each property the listener is told reaches the session and is reported once, by its kind.
+TEST_F(AudioControlTest, ThePropertyListenerDispatchesEachProperty) {
+  struct Case {
+    const char* name;
+    session_property_change change;
+    std::vector<std::pair<int, int>> events;
+    bool headset, microphone;
+    int in_stat;
+  };
+  auto mic = [](bool present) {
+    session_property_change c;
+    c.property = session_property_change::kInputAvailable;
+    c.present = present;
+    return c;
+  };
+  auto route = [](const char* name, int reason) {
+    session_property_change c;
+    c.property = session_property_change::kRoute;
+    c.route = name;
+    c.reason = reason;
+    return c;
+  };
+  session_property_change volume;
+  volume.property = session_property_change::kVolume;
+  volume.volume = 0.42;
+  for (const Case& c : {
+           Case{"microphone back", mic(true), {{kEventMicrophone, 1}}, false, true, 1},
+           Case{"microphone gone", mic(false), {{kEventCaptureStop, 1}, {kEventMicrophone, 0}}, false, false, 0},
+           Case{"new device", route("Headphones", 1), {{kEventHeadset, 1}}, true, true, 1},
+           Case{"old device gone", route("Speaker", 2), {{kEventHeadset, 0}}, false, true, 1},
+           Case{"other reason", route("Headphones", 3), {}, false, true, 1},
+           Case{"volume", volume, {{kEventVolume, 42}}, false, true, 1},
+       }) {
+    AudioSession s;
+    FakePorts p;
+    AudioControl ctl(s, p);
+    s.audio_session_setup([](void*, int kind, int value) { events().emplace_back(kind, value); }, nullptr);
+    ASSERT_EQ(ctl.audio_control(kControlStart, kControlCapture), 0) << c.name;
+    events().clear();
+    audio_property_listener(s, ctl, c.change);
+    EXPECT_EQ(events(), c.events) << c.name;
+    EXPECT_EQ(s.headset(), c.headset) << c.name;
+    EXPECT_EQ(s.input_available(), c.microphone) << c.name;
+    EXPECT_EQ(ctl.in_stat(), c.in_stat) << c.name;
+  }
+  EXPECT_EQ(volume.volume, 0.42);
 }
 
 TEST_F(AudioControlTest, AFailedCaptureStartRollsPlaybackBack) {

@@ -171,15 +171,15 @@ TEST(AudioSession, ReportsChangesByTheSessionsRules) {
   session.set_latency(0.012, 0.023);
   EXPECT_EQ(session.hardware_latency(), 35);
   session.set_volume(0.8);  // before set-up: nothing is reported
-  session.setup([](void*, int kind, int value) { events.emplace_back(kind, value); }, nullptr);
+  session.audio_session_setup([](void*, int kind, int value) { events.emplace_back(kind, value); }, nullptr);
   EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {3, 80}}));
   events.clear();
-  session.setup([](void*, int kind, int value) { events.emplace_back(kind, value); }, nullptr);
+  session.audio_session_setup([](void*, int kind, int value) { events.emplace_back(kind, value); }, nullptr);
   EXPECT_TRUE(events.empty());  // a second set-up repeats nothing
-  session.raise(kEventInterrupt, 0, false);  // 0 is never reported before a 1
-  session.raise(kEventInterrupt, 1, false);
-  session.raise(kEventInterrupt, 1, false);
-  session.raise(kEventInterrupt, 0, false);
+  session.audio_dev_event(kEventInterrupt, 0, false);  // 0 is never reported before a 1
+  session.audio_dev_event(kEventInterrupt, 1, false);
+  session.audio_dev_event(kEventInterrupt, 1, false);
+  session.audio_dev_event(kEventInterrupt, 0, false);
   session.set_route("Headphones");
   session.set_input_available(false);
   EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{4, 1}, {4, 0}, {1, 1}, {0, 0}}));
@@ -215,7 +215,7 @@ TEST(AudioSessionVolume, ListenersHearEachChangeUntilRemoved) {
 TEST(AudioSessionRoute, UnpluggingHeadphonesPutsTheLoudspeakerBack) {
   AudioSession session;
   session.set_route("Headphones");
-  session.setup(nullptr, nullptr);
+  session.audio_session_setup(nullptr, nullptr);
   EXPECT_FALSE(session.speaker_override());  // a headset: no override
   EXPECT_EQ(session.current_output_dev(), 0);
   session.set_route("ReceiverAndMicrophone", 2);  // the old device went away
@@ -227,7 +227,7 @@ TEST(AudioSessionRoute, UnpluggingHeadphonesPutsTheLoudspeakerBack) {
 
 TEST(AudioSessionRoute, TheOverrideWaitsWhileAnotherUserHoldsTheRoute) {
   AudioSession session;
-  session.setup(nullptr, nullptr);
+  session.audio_session_setup(nullptr, nullptr);
   EXPECT_TRUE(session.speaker_override());
   EXPECT_EQ(session.stop_dominate_route(), 1);
   EXPECT_EQ(session.switch_to_speaker(0), 0);  // only recorded
@@ -265,14 +265,14 @@ TEST(AudioSessionRoute, TheCategoryAndItsBluetoothInputAreLoggedWithWhatThePlatf
     AudioSession session;
     session.set_category_errors(c.category_error, c.bluetooth_error);
     testing::LogCapture log;
-    session.setup(nullptr, nullptr);
+    session.audio_session_setup(nullptr, nullptr);
     if (!c.microphone) session.set_input_available(false);
     EXPECT_TRUE(log.contains(c.log)) << c.name;
     EXPECT_EQ(session.bluetooth_input(), c.bluetooth) << c.name;
   }
   // While another user holds the route nothing is set, so nothing is logged.
   AudioSession session;
-  session.setup(nullptr, nullptr);
+  session.audio_session_setup(nullptr, nullptr);
   session.stop_dominate_route();
   testing::LogCapture log;
   session.set_input_available(false);

@@ -210,7 +210,7 @@ TEST(SessionDeviceWatcher, ChangesReachTheSessionAndTheStateMachineOnThePostedTh
   CountingPorts ports;
   AudioControl control(session, ports);
   std::vector<std::pair<int, int>> events;
-  session.setup(
+  session.audio_session_setup(
       [](void* user, int kind, int value) {
         static_cast<std::vector<std::pair<int, int>>*>(user)->push_back({kind, value});
       },

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "media/base/MediaLog.h"
 #include "tests/media/support/StudioFixture.h"
 #include "tests/support/TempDir.h"
 
