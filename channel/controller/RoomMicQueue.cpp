@@ -376,14 +376,14 @@ bool RoomController::selfIsSecondInMaixuArray() {
 
 bool RoomController::selfIsManager() {
   const auto role = port_->roleOf(myUid());
-  return port_->effectiveRole(role.get(), channel_->currentSid()) > kRoleMember;
+  return ChannelRoleClass::isManager(role.get(), *channel_);
 }
 
 bool RoomController::canJoinMicQueue() {
   if (selfIsManager()) return true;
   if (micqueueInfo_ && micqueueInfo_->isDisable) return false;
   const auto role = port_->roleOf(myUid());
-  const bool guest = port_->effectiveRole(role.get(), channel_->currentSid()) <= kRoleGuest;
+  const bool guest = ChannelRoleClass::isGuest(role.get(), *channel_);
   const auto sub = port_->subchannel(channel_->currentSid());
   if (guest && sub && sub->is_guest_limit) return sub->guest_join_mic_queue;
   return true;

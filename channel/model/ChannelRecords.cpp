@@ -9,23 +9,44 @@
 namespace zorva::channel {
 namespace {
 
-// The role in the sub-channel the user is in.
-std::int32_t effectiveRole(const ChannelRole* role) {
-  return ChannelRoleClass::getMyChannelRoleInSid(CurrentChannelInfo::sharePtr()->currentSid(), role, 0);
+// The role in the sub-channel the model's user is in.
+std::int32_t effectiveRole(const ChannelRole* role, CurrentChannelInfo& model) {
+  return ChannelRoleClass::getMyChannelRoleInSid(model.currentSid(), role, model);
 }
 
 }  // namespace
 
-bool ChannelRoleClass::isGuest(const ChannelRole* role) { return effectiveRole(role) <= 25; }
-bool ChannelRoleClass::lessThenMember(const ChannelRole* role) { return effectiveRole(role) <= 99; }
-bool ChannelRoleClass::isManager(const ChannelRole* role) { return effectiveRole(role) > 100; }
+bool ChannelRoleClass::isGuest(const ChannelRole* role, CurrentChannelInfo& model) {
+  return effectiveRole(role, model) <= 25;
+}
+bool ChannelRoleClass::lessThenMember(const ChannelRole* role, CurrentChannelInfo& model) {
+  return effectiveRole(role, model) <= 99;
+}
+bool ChannelRoleClass::isManager(const ChannelRole* role, CurrentChannelInfo& model) {
+  return effectiveRole(role, model) > 100;
+}
+bool ChannelRoleClass::isGuest(const ChannelRole* role) { return isGuest(role, *CurrentChannelInfo::sharePtr()); }
+bool ChannelRoleClass::lessThenMember(const ChannelRole* role) {
+  return lessThenMember(role, *CurrentChannelInfo::sharePtr());
+}
+bool ChannelRoleClass::isManager(const ChannelRole* role) { return isManager(role, *CurrentChannelInfo::sharePtr()); }
 bool ChannelRoleClass::isGuestClass(std::int32_t role) { return static_cast<std::uint32_t>(role) < 26; }
 bool ChannelRoleClass::lessThenMemberClass(std::int32_t role) { return static_cast<std::uint32_t>(role) < 100; }
 bool ChannelRoleClass::isManagerClass(std::int32_t role) { return static_cast<std::uint32_t>(role) > 100; }
 
+std::int32_t ChannelRoleClass::getMyChannelRoleInSid(std::int32_t sid, const ChannelRole* role,
+                                                     CurrentChannelInfo& model) {
+  MajiaType::Context context;
+  context.inChannel = isInChannel(model.currentSid());
+  context.parentOf = [&model](std::int32_t id) -> std::optional<std::int32_t> {
+    const auto record = model.port().subchannel(id);
+    return record ? std::optional(record->pid) : std::nullopt;
+  };
+  return MajiaType::getRealRoleNew(role, sid, model.topSid(), model.asid(), context);
+}
+
 std::int32_t ChannelRoleClass::getMyChannelRoleInSid(std::int32_t sid, const ChannelRole* role, std::int32_t) {
-  const auto model = CurrentChannelInfo::sharePtr();
-  return MajiaType::getRealRoleNew(role, sid, model->topSid(), model->asid());
+  return getMyChannelRoleInSid(sid, role, *CurrentChannelInfo::sharePtr());
 }
 
 void receiveNewRole(ChannelRole& record, std::int32_t role, std::int32_t sid, std::int32_t topSid,

@@ -18,6 +18,8 @@ class SessionMicqueueInfo;
 
 namespace zorva::channel {
 
+class CurrentChannelInfo;
+
 using zorva::ChannelMember;
 using zorva::ChannelPwdInfo;
 using zorva::ChannelRole;
@@ -29,18 +31,24 @@ inline constexpr std::int32_t kRoleMember = 100;
 inline constexpr std::int32_t kRoleSubManager = 150;
 inline constexpr std::int32_t kRoleFirstLevelSubManager = 175;
 
-// The role classes. The record forms take the member's effective role in the sub-channel the user
-// is in (MajiaType::getRealRoleNew with the current channel model); a missing record is a guest.
-// The value forms compare a role value already known, as unsigned.
+// The role classes, the one road of every manager and guest test. The record forms take the
+// member's effective role in the sub-channel the user is in (MajiaType::getRealRoleNew with a channel
+// model's current sub-channel, top channel and short id, and the parents of the sub-channel records
+// that model reads); the forms without a model use the process's shared one. A missing record is a
+// guest. The value forms compare a role value already known, as unsigned.
 struct ChannelRoleClass {
   static bool isGuest(const ChannelRole* role);         // effective role <= 25
   static bool lessThenMember(const ChannelRole* role);  // effective role <= 99
   static bool isManager(const ChannelRole* role);       // effective role > 100
+  static bool isGuest(const ChannelRole* role, CurrentChannelInfo& model);
+  static bool lessThenMember(const ChannelRole* role, CurrentChannelInfo& model);
+  static bool isManager(const ChannelRole* role, CurrentChannelInfo& model);
   static bool isGuestClass(std::int32_t role);          // below 26
   static bool lessThenMemberClass(std::int32_t role);   // below 100
   static bool isManagerClass(std::int32_t role);        // above 100
   // The effective role of a record in a sub-channel of the current channel (the uid is not used).
   static std::int32_t getMyChannelRoleInSid(std::int32_t sid, const ChannelRole* role, std::int32_t uid);
+  static std::int32_t getMyChannelRoleInSid(std::int32_t sid, const ChannelRole* role, CurrentChannelInfo& model);
 };
 
 // A role notice applied to a member's record. In the top channel (its id or its short id) a 150

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "channel/model/AskPacer.h"
-#include "channel/room/MajiaType.h"
+#include "channel/model/ChannelRecords.h"
 #include "foundation/device/AccountHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -19,18 +19,12 @@ std::shared_ptr<CurrentChannelInfo> g_sharedInfo;
 
 }  // namespace
 
-std::int32_t CurrentChannelInfo::effectiveRole(const std::optional<ChannelRole>& role) {
-  MajiaType::Context context;
-  context.inChannel = isInChannel(currentSid());
-  context.parentOf = [this](std::int32_t sid) -> std::optional<std::int32_t> {
-    const auto record = port_->subchannel(sid);
-    return record ? std::optional(record->pid) : std::nullopt;
-  };
-  return MajiaType::getRealRoleNew(role ? &*role : nullptr, currentSid(), topSid(), asid(), context);
+bool CurrentChannelInfo::isManager(const std::optional<ChannelRole>& role) {
+  return ChannelRoleClass::isManager(role ? &*role : nullptr, *this);
 }
-
-bool CurrentChannelInfo::isManager(const std::optional<ChannelRole>& role) { return effectiveRole(role) > 100; }
-bool CurrentChannelInfo::isGuest(const std::optional<ChannelRole>& role) { return effectiveRole(role) <= 25; }
+bool CurrentChannelInfo::isGuest(const std::optional<ChannelRole>& role) {
+  return ChannelRoleClass::isGuest(role ? &*role : nullptr, *this);
+}
 
 bool CurrentChannelInfo::isGuestUser() { return port_->isGuestLogin() || Utils::uidIsGuest(port_->myUid()); }
 

@@ -97,8 +97,7 @@ class CurrentChannelInfo : public LockedCurrentChannelInfo {
 
  private:
   std::int64_t now() const;
-  // The role classes of a record in the sub-channel the user is in, from this model's ids.
-  std::int32_t effectiveRole(const std::optional<ChannelRole>& role);
+  // The role classes (ChannelRoleClass) of a copied record in the sub-channel the user is in.
   bool isManager(const std::optional<ChannelRole>& role);
   bool isGuest(const std::optional<ChannelRole>& role);
   TextInPubType ownLine(const std::string& text) const;

@@ -155,12 +155,10 @@ std::shared_ptr<DBTSubchannel> ImReceivedPakHandler::editSubchannel(
     std::int32_t sid, const std::function<void(DBTSubchannel&)>& change) {
   auto& buffer = DBCenter::ShareDBCenter()->subChannels();
   // A buffered record is replaced by a changed copy (the main thread may be reading it); a new one
-  // is complete before anyone sees it.
+  // gets its id and is complete before anyone sees it.
   if (auto edited = buffer.replaceSubchannel(sid, change)) return edited;
   auto record = buffer.newSubchannel();
-  record->sid = sid;
-  change(*record);
-  buffer.setSubChannelToDic(record);
+  buffer.setSid(record, sid, change);
   return record;
 }
 

@@ -126,6 +126,16 @@ void SubChannelBuffer::setSubChannelToDic(const std::shared_ptr<DBTSubchannel>& 
   subChTempSet_.erase(record);
 }
 
+void SubChannelBuffer::setSid(const std::shared_ptr<DBTSubchannel>& record, std::int32_t sid,
+                              const std::function<void(DBTSubchannel&)>& fill) {
+  if (!record) return;
+  record->sid = sid;
+  // The record is filled before it is filed, not after: once filed, the main thread may read it,
+  // and a record still being filled under its eyes would show it half a record.
+  if (fill) fill(*record);
+  setSubChannelToDic(record);
+}
+
 bool SubChannelBuffer::updateSubchannel(std::int32_t sid, const std::function<void(DBTSubchannel&)>& change) {
   std::lock_guard guard(mutex_);
   auto record = GetSubchannel(sid);

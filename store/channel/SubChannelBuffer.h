@@ -43,6 +43,11 @@ class SubChannelBuffer {
   std::shared_ptr<DBTSubchannel> GetSubchannel(std::int32_t sid) const;
   // Files the record under its sid (called once its sid is set).
   void setSubChannelToDic(const std::shared_ptr<DBTSubchannel>& record);
+  // Gives a record made in the client its id and files it under that id: the road by which every
+  // new record gets its sid. `fill` completes the record between the two, so it is whole before it
+  // is filed.
+  void setSid(const std::shared_ptr<DBTSubchannel>& record, std::int32_t sid,
+              const std::function<void(DBTSubchannel&)>& fill = {});
   // Reads a buffered record under the buffer lock; false when the sid is not buffered.
   bool updateSubchannel(std::int32_t sid, const std::function<void(DBTSubchannel&)>& change);
   // Files a changed copy of a buffered record in its place and answers it (none when the sid is not

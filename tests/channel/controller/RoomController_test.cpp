@@ -620,6 +620,66 @@ TEST_F(RoomTest, QueueButtonByRoleAndState) {
   EXPECT_EQ(room->getMicQueueStatus(), 1);
 }
 
+// The room's manager and guest tests, the model's text rules and the role classes read one effective
+// role: the role in the sub-channel the user is in, with the top channel's role first (by id, else by
+// short id) and, for a plain member, the sub-channel's own role and its parent's. The user is two
+// levels down: top, kRoomSub, kDeep.
+TEST_F(RoomTest, TheRoomTheTextRulesAndTheRoleClassesAgreeOnManagersAndGuests) {
+  constexpr std::int32_t kDeep = 87003, kOther = 87004, kShort = 555;
+  modelPort->subs[kRoomSub] = DBTSubchannel{.sid = kRoomSub, .pid = kRoomTop};
+  modelPort->subs[kDeep] = DBTSubchannel{.sid = kDeep, .pid = kRoomSub};
+  modelPort->subs[kOther] = DBTSubchannel{.sid = kOther, .pid = kRoomTop};
+  model->setAsid(kShort);
+  model->setCurrentSid(kDeep);
+  port->addSub(kDeep, 2);
+  port->subs[kDeep]->is_guest_limit = true;  // guests may not join the queue here
+  CurrentChannelInfo::setShared(model);
+
+  struct Case {
+    const char* name;
+    std::optional<std::map<std::int32_t, std::int32_t>> roles;  // none: no record
+    bool manager, guest;
+  };
+  const Case cases[] = {
+      {"no record", std::nullopt, false, true},
+      {"a guest of the top channel", {{{kRoomTop, 25}}}, false, true},
+      {"a visitor", {{{kRoomTop, 88}}}, false, false},
+      {"a plain member", {{{kRoomTop, 100}}}, false, false},
+      {"a manager of the top channel", {{{kRoomTop, 200}}}, true, false},
+      {"a role under the short id", {{{kShort, 200}}}, true, false},
+      {"the id's role before the short id's", {{{kRoomTop, 25}, {kShort, 200}}}, false, true},
+      {"a member managing this sub-channel", {{{kRoomTop, 100}, {kDeep, 150}}}, true, false},
+      {"a member managing its parent", {{{kRoomTop, 100}, {kRoomSub, 150}}}, true, false},
+      {"a member managing another sub-channel", {{{kRoomTop, 100}, {kOther, 150}}}, false, false},
+      {"a guest mark here does not demote a member", {{{kRoomTop, 100}, {kDeep, 25}}}, false, false},
+      {"a sub-channel role without a top role", {{{kDeep, 150}}}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<ChannelRole> record;
+    if (c.roles) record = std::make_shared<ChannelRole>(ChannelRole{kRoomMe, *c.roles});
+    if (record) {
+      port->roles[kRoomMe] = record;
+      modelPort->roles[kRoomMe] = *record;
+    } else {
+      port->roles.erase(kRoomMe);
+      modelPort->roles.erase(kRoomMe);
+    }
+    EXPECT_EQ(room->selfIsManager(), c.manager);
+    EXPECT_EQ(room->canJoinMicQueue(), c.manager || !c.guest);
+    EXPECT_EQ(ChannelRoleClass::isManager(record.get(), *model), c.manager);
+    EXPECT_EQ(ChannelRoleClass::isGuest(record.get(), *model), c.guest);
+    EXPECT_EQ(ChannelRoleClass::isManager(record.get()), c.manager) << "the shared model's form";
+    EXPECT_EQ(ChannelRoleClass::isGuest(record.get()), c.guest) << "the shared model's form";
+    SImInfo info;
+    modelPort->subs[kDeep].text_limit_mode = 2;  // only managers write
+    EXPECT_EQ(model->prepareSendText(3, info), c.manager ? CurrentChannelInfo::kTextMayGo : CurrentChannelInfo::kNoText);
+    modelPort->subs[kDeep].text_limit_mode = 3;  // guests may not write
+    EXPECT_EQ(model->prepareSendText(3, info), c.guest ? CurrentChannelInfo::kNoGuestText : CurrentChannelInfo::kTextMayGo);
+  }
+  CurrentChannelInfo::setShared(nullptr);
+}
+
 // ---- sub-channels and passwords
 
 // The log names the sub-channel the channel's face answer and a sub-channel change found the user

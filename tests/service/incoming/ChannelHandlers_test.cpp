@@ -608,9 +608,7 @@ TEST_F(ChannelHandlersTest, NoticesWithoutASubChannelChangeNoRecord) {
   }
   // A record 0 already there (it cannot be told from a real one) is not edited either.
   auto& buffer = store->subChannels();
-  auto kept = buffer.newSubchannel();
-  kept->sid = 0;
-  buffer.setSubChannelToDic(kept);
+  buffer.setSid(buffer.newSubchannel(), 0);
   pb::SessionUserCapabilityChanged capability;
   capability.set_capability(static_cast<pb::Capability>(1));
   BizDataArray data;
@@ -630,12 +628,11 @@ TEST_F(ChannelHandlersTest, ANoticeMissingAFieldItsRuleNeedsChangesNothing) {
   role->roles = roles;
   members.putRole(role);
   auto& subChannels = store->subChannels();
-  auto kept = subChannels.newSubchannel();
-  kept->sid = 30;
-  kept->deny_text = 1;
-  kept->deny_voice = 1;
-  kept->text_limit_mode = 3;
-  subChannels.setSubChannelToDic(kept);
+  subChannels.setSid(subChannels.newSubchannel(), 30, [](DBTSubchannel& kept) {
+    kept.deny_text = 1;
+    kept.deny_voice = 1;
+    kept.text_limit_mode = 3;
+  });
 
   struct Case {
     const char* what;

@@ -15,11 +15,11 @@ class SubChannelTest : public StoreTest {
   std::shared_ptr<DBTSubchannel> add(std::int32_t sid, std::int32_t pid, std::int32_t sort,
                                      std::optional<std::string> title = "name") {
     auto record = tree().newSubchannel();
-    record->sid = sid;
-    record->pid = pid;
-    record->sort = sort;
-    record->title = std::move(title);
-    tree().setSubChannelToDic(record);
+    tree().setSid(record, sid, [&](DBTSubchannel& r) {
+      r.pid = pid;
+      r.sort = sort;
+      r.title = std::move(title);
+    });
     return record;
   }
   std::vector<std::int32_t> childrenOf(std::int32_t pid) {
@@ -47,6 +47,34 @@ TEST_F(SubChannelTest, ChildrenAreOrderedBySortThenSid) {
   EXPECT_TRUE(tree().isParentSubChannel(30));
   EXPECT_FALSE(tree().getSubChannelArray(31));
   EXPECT_EQ(port->subChannelRequests, 0);
+}
+
+// A record made in the client gets its id through setSid, which files it under that id, filled: while
+// it is being filled no reader finds it, so nobody sees half a record.
+TEST_F(SubChannelTest, SetSidFilesTheRecordUnderItsIdOnceItIsFilled) {
+  port->topSid = 1;
+  tree().initBuffer();
+  auto record = tree().newSubchannel();
+  bool visibleWhileFilling = true;
+  std::int32_t sidWhileFilling = 0;
+  tree().setSid(record, 40, [&](DBTSubchannel& r) {
+    visibleWhileFilling = tree().GetSubchannel(40) != nullptr;
+    sidWhileFilling = r.sid;
+    r.pid = 1;
+    r.title = "filled";
+  });
+  EXPECT_FALSE(visibleWhileFilling);
+  EXPECT_EQ(sidWhileFilling, 40) << "the id is stored first";
+  ASSERT_EQ(tree().GetSubchannel(40), record);
+  EXPECT_EQ(record->sid, 40);
+  EXPECT_EQ(record->title, "filled");
+  EXPECT_EQ(tree().pendingCount(), 0u);
+
+  // Without anything to fill: the id alone, filed.
+  auto bare = tree().newSubchannel();
+  tree().setSid(bare, 41);
+  ASSERT_EQ(tree().GetSubchannel(41), bare);
+  EXPECT_EQ(bare->style, DBTSubchannel::kStyleUnknown);
 }
 
 TEST_F(SubChannelTest, AMissingNameKeepsTheListStateUntilItsAnswerArrives) {
