@@ -214,11 +214,11 @@ void installSignalHandlers() {
   struct sigaction action {};
   action.sa_sigaction = onFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // Nothing is held back while the handler runs. A second fault inside it enters the handler again,
+  // which waits (enterOnce) until the report's time limit writes the indicator and ends the process;
+  // a fault signal held back instead would be taken by the kernel with its default action, ending
+  // the process with no indicator at all.
   sigemptyset(&action.sa_mask);
-  // The other fatal signals wait while the handler runs: a second fault (in the symbol lookup, or
-  // another thread's) would otherwise enter the handler again and write a second report into the
-  // first, or end the process before the first report is out.
-  for (int signal : kFatalSignals) sigaddset(&action.sa_mask, signal);
   for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
 }
 

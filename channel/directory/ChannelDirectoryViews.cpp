@@ -409,8 +409,9 @@ NineGridView::NineGridView(ui::Rect frame, std::weak_ptr<ChannelNavController> n
   if (owner) owner->lists().send9All();
 }
 
+// The own recordings' news, passed to the navigation controller, which shows or hides the grid's mark.
 void NineGridView::onSubscribeList() {
-  if (auto nav = nav_.lock()) newRecordingTip_->setHidden(!nav->port().ownRecordingsHaveNews());
+  if (auto nav = nav_.lock()) ChannelNavController::showHideNewRecordingTip(nav->port().ownRecordingsHaveNews());
 }
 
 void NineGridView::refreshAll() {

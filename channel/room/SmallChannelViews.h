@@ -53,7 +53,7 @@ class CustomSearchBarView : public ui::View, public ui::TextFieldDelegate {
   static constexpr const char* kEnterTitle = "进入";
   explicit CustomSearchBarView(ui::Rect frame);
   // The right button: shown while the field holds text, and also while a search is on; it reads
-  // "进入" while text is typed and "取消" without text or with the keys away.
+  // "进入" while the field holds text and "取消" without text.
   void valueChanged();
   void setSearching(bool searching);
   bool searching() const { return searching_; }
