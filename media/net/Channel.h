@@ -1,5 +1,6 @@
 #pragma once
 
+#include <netinet/in.h>
 #include <poll.h>
 
 #include <atomic>
@@ -120,6 +121,11 @@ class channel {
   // default) asks nothing.
   using exchange_gate_fn = bool (*)();
   static void set_exchange_gate(exchange_gate_fn gate);
+  // Asked by user_login before it starts the network thread; false makes the start fail as a
+  // system out of threads would. Process-wide, for the same reason; nullptr (the default) asks
+  // nothing.
+  using thread_start_gate_fn = bool (*)();
+  static void set_thread_start_gate(thread_start_gate_fn gate);
 
   int addr_config(const std::vector<be_address_config>& list);
   int set_udp_links(int n);
@@ -177,10 +183,17 @@ class channel {
   // the network thread
   void network_loop();
   int schedule_by_time();
+  // Adds the write interest of the next wait: the TCP socket when its queue holds a packet, each
+  // UDP socket whose link has an address and a packet queued. fds: the pipe, TCP, UDP 1, UDP 2.
+  void fill_write_set(pollfd* fds);
   int read_or_write(const pollfd* fds, int count);
   int read_pipe();
   int net_read_tcp();
   int net_read_udp(int i);
+  // Whether a datagram from `from` comes from the proxy address and port link i talks to.
+  bool udp_addr_expected(int i, const sockaddr_in& from);
+  // Writes the TCP queue, then each UDP queue; -1 when any of them failed.
+  int net_write();
   int net_write_tcp();
   int net_write_udp(int i);
   void wait_event(int ms);
@@ -204,20 +217,32 @@ class channel {
   int voice_arrive(audio_buffer* message, int link, events_t& events);
   void on_phone_message(std::uint32_t payload, events_t& events);
   void on_switch_answer(audio_buffer* answer, audio_buffer** confirmed);
+  // The answer to a detection ping, encrypted on TCP whichever link the ping came on.
+  int schedule_sigdetect_resp(audio_buffer* ping);
+  // Asks the proxy on `link` for the speaker's packet numbered lost_seq.
+  int schedule_req_packet(int link, std::uint32_t speaker, std::uint32_t lost_seq);
+  // The presence answer to the peer's presence notice.
+  int schedule_inactive_resp();
 
   // traffic (channel lock held)
   int make_audio_packet(audio_buffer* frame, std::int32_t payload_type);
+  // A new packet (the buffer passes) or one held for resending (the caller keeps its reference).
   int do_push_audio(audio_buffer* packet, bool cache, bool wake, bool counts_seq);
-  int requeue_locked(output_packet* p);
+  int do_push_audio(output_packet* p, bool cache, bool wake, bool counts_seq);
   void cache_packet(output_packet* p, std::uint32_t seq);
   int schedule_resp_packet(std::uint32_t seq);
   void schedule_resp_range(std::uint32_t first, std::uint32_t count);
   int queue_on_link_locked(int link, audio_buffer* packet, bool wake);
   int queue_phone_message(int kind, bool wake);
   void schedule_traffic(std::uint32_t s, events_t& events);
+  void schedule_ssid_notify();
+  void switch_media_type();
+  // Whether a measure was queued.
+  bool schedule_rtt_measure();
   void schedule_statis_packet(int i);
   void schedule_call_notice();
-  void serve_stat();
+  // Fills a pending chan_stat (network thread, each pass) and gives it back to its caller.
+  void statistic();
   void release_pending();
 
   channel_event_fn event_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -127,12 +128,17 @@ int channel::udp_logged_in_count() {
 int channel::addr_config(const std::vector<be_address_config>& list) {
   if (list.empty()) return -1;
   std::vector<std::shared_ptr<remote>> ring;
-  for (const auto& a : list) {
-    auto r = std::make_shared<remote>();
-    r->ip = a.ip;
-    r->tcp_ports = a.tcp_ports;
-    r->udp_ports = a.udp_ports;
-    ring.push_back(std::move(r));
+  try {
+    ring.reserve(list.size());
+    for (const auto& a : list) {
+      auto r = std::make_shared<remote>();
+      r->ip = a.ip;
+      r->tcp_ports = a.tcp_ports;
+      r->udp_ports = a.udp_ports;
+      ring.push_back(std::move(r));
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;  // what was built goes with `ring`; the links and the old list stay as they were
   }
   events_t events;
   bool shut_tcp = false;
@@ -278,6 +284,12 @@ int channel::connect_media_server(int timeout_ms) {
   }
 }
 
+namespace {
+std::atomic<channel::thread_start_gate_fn> g_thread_start_gate{nullptr};
+}  // namespace
+
+void channel::set_thread_start_gate(thread_start_gate_fn gate) { g_thread_start_gate.store(gate); }
+
 int channel::user_login(int link_kind, const char* gateway_ip, std::uint16_t gateway_port, int timeout_ms) {
   if (running_) return 0;
   gateway_ip_ = gateway_ip ? std::string(gateway_ip).substr(0, 15) : std::string();
@@ -290,6 +302,9 @@ int channel::user_login(int link_kind, const char* gateway_ip, std::uint16_t gat
   }
   running_ = true;
   try {
+    const thread_start_gate_fn gate = g_thread_start_gate.load();
+    if (gate != nullptr && !gate())
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "refused");
     thread_ = std::thread([this] {
       // Real-time priority where the process may have it.
       sched_param param{};
@@ -303,9 +318,12 @@ int channel::user_login(int link_kind, const char* gateway_ip, std::uint16_t gat
     media_log("network thread cannot be started: %s", e.what());
     running_ = false;
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-    links_[0].sendq.buflist_detach();
-    if (links_[0].fd >= 0) ::close(links_[0].fd);
-    links_[0].fd = -1;
+    server_conn& tcp = links_[0];
+    tcp.sendq.buflist_detach();
+    my_close(tcp.fd);
+    tcp.fd = -1;
+    if (tcp.addr) tcp.addr->tcp_index = -1;
+    tcp.addr.reset();
     gateway_ip_.clear();
     gateway_port_ = 0;
     return -1;

@@ -102,7 +102,7 @@ void channel::network_loop() {
     while (!schedule_exchange_key() && !logging_out_) wait_event(20);
     for (;;) {
       ++passes_;
-      serve_stat();
+      statistic();
       pollfd fds[4];
       {
         std::lock_guard<std::mutex> lock(mutex_get(&lock_));
@@ -113,8 +113,8 @@ void channel::network_loop() {
           fds[i + 1] = {watched ? l.fd : -1, POLLIN, 0};
         }
       }
-      for (int i = 0; i < 3; ++i)
-        if (fds[i + 1].fd >= 0 && !links_[i].sendq.empty()) fds[i + 1].events |= POLLOUT;
+      // The write set of this wait, from the queues as they are when it begins.
+      fill_write_set(fds);
       if (my_poll(fds, 4, kPassMs) < 0) {
         if (errno == EAGAIN) {
           const int wait = raise_event(MC_EVENT_SELECT_BUSY, nullptr, 0);
@@ -192,6 +192,11 @@ int channel::schedule_by_time() {
   return result;
 }
 
+void channel::fill_write_set(pollfd* fds) {
+  for (int i = 0; i < 3; ++i)
+    if (fds[i + 1].fd >= 0 && !links_[i].sendq.empty()) fds[i + 1].events |= POLLOUT;
+}
+
 int channel::read_or_write(const pollfd* fds, int count) {
   bool write_due = false;
   for (int i = 0; i < count; ++i) {
@@ -208,7 +213,10 @@ int channel::read_or_write(const pollfd* fds, int count) {
     }
     if (r & POLLOUT) write_due = true;
   }
-  if (!write_due) return 0;
+  return write_due ? net_write() : 0;
+}
+
+int channel::net_write() {
   if (net_write_tcp() < 0) return -1;
   for (int i = 1; i < 3; ++i)
     if (net_write_udp(i) < 0) return -1;
@@ -329,19 +337,22 @@ int channel::net_read_udp(int i) {
     }
     bytes_in_total_ += static_cast<std::uint64_t>(n);
     b->length = static_cast<std::int32_t>(n);
-    bool expected;
-    {
-      std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-      expected = l.addr && l.addr->udp_index >= 0 && from.sin_addr.s_addr == l.addr->ip &&
-                 ntohs(from.sin_port) == l.addr->udp_ports[static_cast<std::size_t>(l.addr->udp_index)];
-    }
-    if (!expected) {
+    if (!udp_addr_expected(i, from)) {
       b->release(b);  // not from the proxy this link talks to
       continue;
     }
     dispatch(b, i);
   }
   return 0;
+}
+
+bool channel::udp_addr_expected(int i, const sockaddr_in& from) {
+  std::lock_guard<std::mutex> lock(mutex_get(&lock_));
+  const server_conn& l = links_[i];
+  return l.addr && l.addr->udp_index >= 0 &&
+         static_cast<std::size_t>(l.addr->udp_index) < l.addr->udp_ports.size() &&
+         from.sin_addr.s_addr == l.addr->ip &&
+         ntohs(from.sin_port) == l.addr->udp_ports[static_cast<std::size_t>(l.addr->udp_index)];
 }
 
 int channel::net_write_tcp() {

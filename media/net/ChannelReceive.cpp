@@ -86,8 +86,22 @@ void channel::on_phone_message(std::uint32_t payload, events_t& events) {
       remote_state_ = 1;
       events.push_back({MC_EVENT_PEER_PRESENT, {}, peer_link});
     }
-    queue_phone_message(4, true);
+    schedule_inactive_resp();
   }
+}
+
+int channel::schedule_inactive_resp() { return queue_phone_message(4, true); }
+
+int channel::schedule_sigdetect_resp(audio_buffer* ping) {
+  return queue_tcp_locked(proto_sigdetect_req(ping), true, true);
+}
+
+// Packing mode 0 asks with the short request (the speaker and the number); the other modes with
+// the long one, which also names this user, for one packet.
+int channel::schedule_req_packet(int link, std::uint32_t speaker, std::uint32_t lost_seq) {
+  audio_buffer* req = packing_mode_ == 0 ? proto_packet_req(-1, speaker, lost_seq)
+                                         : proto_packet_req(static_cast<std::int32_t>(who_.uid), speaker, lost_seq);
+  return queue_on_link_locked(link, req, true);
 }
 
 // Voice: one or more media packets. 0, or -1 to break the TCP link.
@@ -154,13 +168,7 @@ int channel::voice_arrive(audio_buffer* message, int link, events_t& events) {
   l.frames_dup += st.frames_dup;
   l.frames_late += st.frames_late;
   if (link == 0 && (st.frames_dup > 0 || st.frames_late > 0)) ++invalid_tcp_;
-  if (st.lost_seq >= 0) {
-    audio_buffer* req = packing_mode_ == 0
-                            ? proto_packet_req(-1, h.uid, static_cast<std::uint32_t>(st.lost_seq))
-                            : proto_packet_req(static_cast<std::int32_t>(who_.uid), h.uid,
-                                               static_cast<std::uint32_t>(st.lost_seq));
-    queue_on_link_locked(link, req, true);
-  }
+  if (st.lost_seq >= 0) schedule_req_packet(link, h.uid, static_cast<std::uint32_t>(st.lost_seq));
   if (link == 0 && invalid_tcp_ > 200) {
     media_log("tcp send %d invalid packets, break it", invalid_tcp_);
     return -1;
@@ -234,7 +242,7 @@ int channel::packet_arrive(audio_buffer* message, std::int32_t uri, int link) {
         }
         break;
       case kMsgSignalDetectPing:
-        queue_tcp_locked(proto_sigdetect_req(message), true, true);
+        schedule_sigdetect_resp(message);
         break;
       case kMsgMediaParam:
         if (enable_compress_ == -1) {

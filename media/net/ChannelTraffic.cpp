@@ -67,8 +67,10 @@ int channel::push_audio(std::int32_t payload_type, audio_buffer* frame, int comm
       return 0;
     }
     {
+      // A cancel (a capture that failed, for one) adds nothing to the speaking time; a stop adds
+      // the turn.
       std::lock_guard<std::mutex> lock(mutex_get(&time_lock_));
-      if (speak_start_ms_ != kNever) speak_total_ms_ += t - speak_start_ms_;
+      if (command == 0 && speak_start_ms_ != kNever) speak_total_ms_ += t - speak_start_ms_;
       speak_start_ms_ = kNever;
     }
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
@@ -103,7 +105,8 @@ int channel::push_audio(std::int32_t payload_type, audio_buffer* frame, int comm
 }
 
 // Packs frame (nullptr: packs what is pending now) into the pending group; at frames_per_packet
-// frames the voice packet is built and queued.
+// frames the voice packet is built and queued. The resend window is narrowed to the packet being
+// queued (and emptied by a pause): the proxy may ask for the newest packet only.
 int channel::make_audio_packet(audio_buffer* frame, std::int32_t payload_type) {
   const std::uint32_t t = now();
   if (frame != nullptr) {
@@ -111,7 +114,7 @@ int channel::make_audio_packet(audio_buffer* frame, std::int32_t payload_type) {
       frame->release(frame);
       return -1;
     }
-    if (pending_count_ > 0 && t - last_frame_ms_ >= 400) {
+    if (t - last_frame_ms_ >= 400) {
       release_pending();  // a pause: the frames before it are never sent
       resend_lo_ = resend_hi_;
     }
@@ -127,14 +130,22 @@ int channel::make_audio_packet(audio_buffer* frame, std::int32_t payload_type) {
   audio_buffer* packet = enable_compress_ == 1 ? proto_audio_packet2(meta, frames) : proto_audio_packet(meta, frames);
   buf_list_release(&pending_);
   if (packet == nullptr) return -1;
+  resend_lo_ = resend_hi_;
   return do_push_audio(packet, true, true, true);
 }
 
-// Queues a voice packet or call message on every logged-in UDP link wanted, else (packing mode 0)
-// encrypted on TCP. cache: keep it for resends; counts_seq: it took a sequence number.
 int channel::do_push_audio(audio_buffer* packet, bool cache, bool wake, bool counts_seq) {
   output_packet* p = packet_new(packet);
   if (p == nullptr) return -1;
+  const int result = do_push_audio(p, cache, wake, counts_seq);
+  packet_unref(p);
+  return result;
+}
+
+// Queues a voice packet, call message or resend on every logged-in UDP link wanted, else (packing
+// mode 0) encrypted on TCP; each link that takes it counts it as voice for its statistics packet.
+// cache: keep it for resends; counts_seq: it took a sequence number.
+int channel::do_push_audio(output_packet* p, bool cache, bool wake, bool counts_seq) {
   bool taken = false, all_empty = true;
   for (int i = 1; i <= udp_links_; ++i) {
     server_conn& l = links_[i];
@@ -158,7 +169,6 @@ int channel::do_push_audio(audio_buffer* packet, bool cache, bool wake, bool cou
     result = queue_tcp_locked(copy, true, wake);
     if (result == 0) ++links_[0].audio_since_statis;
   }
-  packet_unref(p);
   if (result == 0 && counts_seq) audio_seq_ += 2;
   return result;
 }
@@ -182,22 +192,6 @@ void channel::cache_packet(output_packet* p, std::uint32_t seq) {
   resend_hi_ = seq + 2;
 }
 
-int channel::requeue_locked(output_packet* p) {
-  bool taken = false;
-  for (int i = 1; i <= udp_links_; ++i) {
-    if (links_[i].logged_in() && links_[i].sendq.packet_push(p) >= 0) {
-      ++links_[i].sent_since_statis;
-      taken = true;
-    }
-  }
-  if (taken) return 0;
-  if (packing_mode_ != 0) return -1;
-  audio_buffer* copy = buf_alloc2(p->buffer->length);
-  if (copy == nullptr) return -1;
-  std::memcpy(copy->data, p->buffer->data, static_cast<std::size_t>(p->buffer->length));
-  return queue_tcp_locked(copy, true, false);
-}
-
 int channel::schedule_resp_packet(std::uint32_t q) {
   if (seq_before(q, resend_lo_) || !seq_before(q, resend_hi_)) {
     media_log("%u/%u: request out of date voice packet %u, ignore it", resend_lo_, resend_hi_, q);
@@ -219,7 +213,7 @@ int channel::schedule_resp_packet(std::uint32_t q) {
   }
   if (packing_mode_ != 0 && enable_compress_ == 1) proto_mark_resend(p->buffer);
   media_log("resend voice %u", q);
-  return requeue_locked(p);
+  return do_push_audio(p, false, false, false);
 }
 
 // The proxy asks for the packets numbered first to first + count - 1. The packets of the resend
@@ -338,32 +332,42 @@ int channel::queue_on_link_locked(int link, audio_buffer* packet, bool wake) {
   return link == 0 ? queue_tcp_locked(packet, true, wake) : queue_udp_locked(link, packet);
 }
 
+// The sub-channel notice, unencrypted on TCP; once queued the new sub-channel counts as told.
+void channel::schedule_ssid_notify() {
+  const std::uint32_t ssid = ssid_;
+  const std::uint32_t from = announced_any_ ? announced_ssid_ : who_.sid;
+  media_log("%u: from subsid %u to %u", who_.uid, from, ssid);
+  if (queue_tcp_locked(proto_subchan_req(who_.uid, who_.sid, from, ssid), true, true) == 0) {
+    announced_ssid_ = ssid;
+    announced_any_ = true;
+  }
+}
+
+// The voice and text switch on TCP, sent on every pass until the proxy confirms it.
+void channel::switch_media_type() {
+  queue_tcp_locked(proto_media_conf(who_.uid, accept_text_ ? 1 : 0, accept_voice_ ? 1 : 0, 3), true, false);
+}
+
+// The RTT measure on the highest-numbered wanted link that is logged in (TCP without one), once
+// the best round trip is known.
+bool channel::schedule_rtt_measure() {
+  if (best_rtt_ms_ <= 0) return false;
+  int link = -1;
+  for (int i = udp_links_; i >= 1 && link < 0; --i)
+    if (links_[i].logged_in()) link = i;
+  if (link < 0 && links_[0].logged_in()) link = 0;
+  if (link < 0) return false;
+  return queue_on_link_locked(link, proto_rtt_req(who_.uid, who_.sid, next_rtt_report(), static_cast<std::uint32_t>(best_rtt_ms_)),
+                              false) == 0;
+}
+
 // The timers of the traffic: the sub-channel notice, the switch, RTT measures and statistics
 // packets, and the call notices. Channel lock held.
 void channel::schedule_traffic(std::uint32_t s, events_t&) {
   const bool tcp_in = links_[0].logged_in();
-  const std::uint32_t ssid = ssid_;
-  if (announced_ssid_ != ssid && tcp_in) {
-    const std::uint32_t from = announced_any_ ? announced_ssid_ : who_.sid;
-    media_log("%u: from subsid %u to %u", who_.uid, from, ssid);
-    if (queue_tcp_locked(proto_subchan_req(who_.uid, who_.sid, from, ssid), true, true) == 0) {
-      announced_ssid_ = ssid;
-      announced_any_ = true;
-    }
-  }
-  if (tcp_in && switch_state_ == 2)
-    queue_tcp_locked(proto_media_conf(who_.uid, accept_text_ ? 1 : 0, accept_voice_ ? 1 : 0, 3), true, false);
-  if (trafficDue(rtt_at_, s) && best_rtt_ms_ > 0) {
-    int link = -1;
-    for (int i = udp_links_; i >= 1 && link < 0; --i)
-      if (links_[i].logged_in()) link = i;
-    if (link < 0 && tcp_in) link = 0;
-    if (link >= 0 &&
-        queue_on_link_locked(link, proto_rtt_req(who_.uid, who_.sid, next_rtt_report(),
-                                                 static_cast<std::uint32_t>(best_rtt_ms_)),
-                             false) == 0)
-      rtt_at_ = s + rtt_interval_s_;
-  }
+  if (announced_ssid_ != ssid_ && tcp_in) schedule_ssid_notify();
+  if (tcp_in && switch_state_ == 2) switch_media_type();
+  if (trafficDue(rtt_at_, s) && schedule_rtt_measure()) rtt_at_ = s + rtt_interval_s_;
   for (int i = 0; i <= udp_links_; ++i) {
     if (links_[i].logged_in() && trafficDue(links_[i].statis_at, s)) {
       schedule_statis_packet(i);
@@ -405,7 +409,7 @@ int channel::stat(chan_stat* out) {
   return 0;
 }
 
-void channel::serve_stat() {
+void channel::statistic() {
   {
     std::lock_guard<std::mutex> lock(mutex_get(&lock_));
     chan_stat* out = stat_request_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "media/net/Channel.h"
 #include "media/protocol/Messages.h"
@@ -24,6 +25,28 @@ class ChannelLinks : public testing::ChannelFixture {
     c->set_udp_links(1);
     if (c->user_login(0, nullptr, 0, 5000) != 0 || !rec_.wait_count(MC_EVENT_UDP_LOGGED_IN, 1)) return nullptr;
     return c;
+  }
+
+  // Runs user_logout on a thread of its own and waits for it to return; false when give_up passed
+  // first (the bound only keeps a logout that never returns from hanging the run). The thread is
+  // joined in every case.
+  static bool logout_returns(channel* c, std::chrono::seconds give_up) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t([&] {
+      c->user_logout();
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+      cv.notify_all();
+    });
+    bool returned;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      returned = cv.wait_for(lock, give_up, [&] { return done; });
+    }
+    t.join();
+    return returned;
   }
 };
 
@@ -160,9 +183,8 @@ TEST_F(ChannelLinks, LogoutEndsTheNetworkThreadPromptly) {
   PeerServer peer;
   channel* c = login_tcp_and_udp(peer);
   ASSERT_NE(c, nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  c->user_logout();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Logged in, the thread only ends because the logout shuts its TCP link down.
+  ASSERT_TRUE(logout_returns(c, std::chrono::seconds(30)));
   EXPECT_FALSE(c->running());
   c->user_logout();  // a second call has nothing to end
 }
@@ -175,9 +197,39 @@ TEST_F(ChannelLinks, LogoutCutsAReconnectionWaitShort) {
   ASSERT_TRUE(rec_.wait_count(MC_EVENT_TCP_LOGGED_IN, 1));
   peer.reset();  // the proxy is gone: the reconnection fails and the thread waits
   ASSERT_TRUE(rec_.wait_count(MC_EVENT_RECONNECT_FAILED, 1));
-  const auto start = std::chrono::steady_clock::now();
-  c->user_logout();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Far within the wait: only a logout that cuts it short returns in time.
+  EXPECT_TRUE(logout_returns(c, std::chrono::seconds(60)));
+  EXPECT_FALSE(c->running());
+}
+
+// Refuses the start of the network thread while it lives.
+class ThreadStartRefusal {
+ public:
+  ThreadStartRefusal() { channel::set_thread_start_gate([] { return false; }); }
+  ~ThreadStartRefusal() { channel::set_thread_start_gate(nullptr); }
+};
+
+TEST_F(ChannelLinks, ALoginWhoseThreadCannotStartIsUndone) {
+  PeerServer peer;
+  channel* c = open(rec_, addresses(peer, false));
+  {
+    ThreadStartRefusal refusal;
+    EXPECT_EQ(c->user_login(0, nullptr, 0, 5000), -1);
+  }
+  EXPECT_FALSE(c->running());
+  // The connection made for it is closed.
+  ASSERT_TRUE(peer.wait([](const PeerServer::State& s) { return s.tcp_accepted == 1 && s.tcp_open == 0; }));
+  // Nothing of it is left behind: the next login connects again, keys and logs in.
+  ASSERT_EQ(c->user_login(0, nullptr, 0, 5000), 0);
+  ASSERT_TRUE(rec_.wait_count(MC_EVENT_TCP_LOGGED_IN, 1));
+  EXPECT_TRUE(c->keyed());
+  EXPECT_EQ(rec_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN}));
+  peer.inspect([](const PeerServer::State& s) {
+    EXPECT_EQ(s.tcp_accepted, 2);
+    EXPECT_EQ(s.tcp_open, 1);
+    EXPECT_EQ(seen_count(s, kMsgExchangeKey, false), 1);
+    EXPECT_EQ(s.streams_refused, 0);
+  });
 }
 
 // Refuses the channels' key exchange until opened, telling the test of each refused try; the

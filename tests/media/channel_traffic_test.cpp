@@ -24,6 +24,12 @@ namespace {
 using mediapeer::PeerServer;
 using testing::seen_count;
 
+std::uint32_t word_at(const mediapeer::Bytes& packet, std::size_t offset) {
+  std::uint32_t v = 0;
+  if (packet.size() >= offset + 4) std::memcpy(&v, packet.data() + offset, 4);
+  return v;
+}
+
 audio_buffer* speex_frame(char fill) {
   audio_buffer* f = buf_alloc2(38);
   std::memset(f->data, fill, 38);
@@ -128,31 +134,52 @@ TEST_F(ChannelTraffic, WithoutUdpVoiceGoesEncryptedOnTcpAndStoppingSendsOnlyTheS
   EXPECT_EQ(count(peer, kMsgQualityVoice, false), 1);
 }
 
-TEST_F(ChannelTraffic, ResendIsServedOnlyWithinTheWindow) {
+// The proxy may ask for the newest packet only: a newer packet, a new turn or a pause puts the
+// ones before out of date.
+TEST_F(ChannelTraffic, ResendServesTheNewestPacketOnly) {
   PeerServer peer;
   channel* c = login(peer, rec_, 1);
   ASSERT_NE(c, nullptr);
+  int packets = 0;  // voice packets sent so far, resends included (each goes out twice on UDP)
+  auto sent = [&](int n) {
+    packets += n;
+    ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 2 * packets))) << dump(peer);
+  };
+  // A request (count 0: the short one), then a sign that the client has read it.
+  auto ask = [&](std::uint32_t first, std::uint32_t count, bool served) {
+    SCOPED_TRACE(::testing::Message() << first << "+" << count);
+    peer.send_tcp(mediapeer::PeerCore().resend_request(first, count));
+    if (served) sent(1);
+    ASSERT_TRUE(hear_on_tcp(peer, 9, 2 + 2 * static_cast<std::uint32_t>(detect_answers_)));
+  };
   ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
   speak(c, 8);  // packets 0 and 2
-  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 4)));
-  // Out of the window (never sent), then the short and the long request for sent packets.
-  peer.send_tcp(mediapeer::PeerCore().resend_request(40, 0));
-  peer.send_tcp(mediapeer::PeerCore().resend_request(0, 0));
-  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 6)));
-  peer.send_tcp(mediapeer::PeerCore().resend_request(0, 3));  // numbers 0 to 2: packets 0 and 2
-  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 10)));
-  // A new turn refuses requests for everything sent before; the new packet is served. The
-  // client handles requests in order, so a wrongly served 2 would arrive before the 4.
+  sent(2);
+  ask(40, 0, false);  // never sent
+  ask(0, 0, false);   // a newer one went since
+  ask(2, 0, true);
+  ask(0, 3, true);  // numbers 0 to 2: packet 2 only
+  // A new turn: what was sent before is out of date.
   ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
-  speak(c, 4);
-  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 12)));
-  peer.send_tcp(mediapeer::PeerCore().resend_request(2, 0));
-  peer.send_tcp(mediapeer::PeerCore().resend_request(4, 0));
-  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 14)));
-  peer.inspect([](const PeerServer::State& s) {
-    EXPECT_EQ(seen_count(s, kMsgQualityVoice, true), 14);
+  speak(c, 4);  // packet 4
+  sent(1);
+  ask(2, 0, false);
+  ask(4, 0, true);
+  // A pause of 400 ms: so is the packet before it.
+  clock_->advance(std::chrono::milliseconds(400));
+  speak(c, 1);
+  ask(4, 0, false);
+  // A packet after every request: a resend wrongly served would have gone before it.
+  speak(c, 3);  // packet 6
+  sent(1);
+  std::vector<std::uint32_t> order;
+  peer.inspect([&](const PeerServer::State& s) {
+    int n = 0;
+    for (const auto& e : s.seen)
+      if (e.number == kMsgQualityVoice && e.datagram && n++ % 2 == 0) order.push_back(word_at(e.packet, 10));
     EXPECT_EQ(s.streams_refused, 0);
   });
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 2, 2, 2, 4, 4, 6}));
 }
 
 TEST_F(ChannelTraffic, SwitchIsConfirmedAndRepeatedAfterReconnection) {
@@ -499,31 +526,26 @@ TEST_F(ChannelTraffic, StatisticsPacketsCarryTheFramesHeardAndLost) {
 namespace zorva::media {
 namespace {
 
-std::uint32_t word_at(const mediapeer::Bytes& packet, std::size_t offset) {
-  std::uint32_t v = 0;
-  if (packet.size() >= offset + 4) std::memcpy(&v, packet.data() + offset, 4);
-  return v;
-}
-
-TEST_F(ChannelTraffic, LongResendRequestServesThePacketsNumberedInItsRange) {
+TEST_F(ChannelTraffic, LongResendRequestServesTheNewestPacketWhenItsRangeHoldsIt) {
   PeerServer peer;
   channel* c = login(peer, rec_, 1);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
-  speak(c, 12);  // packets 0, 2 and 4, each sent twice on UDP
+  speak(c, 12);  // packets 0, 2 and 4, each sent twice on UDP; 4 alone may be asked for
   ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 6)));
   struct Case {
     std::uint32_t first, count;
     std::vector<std::uint32_t> served;
   };
   const Case cases[] = {
-      {0, 1, {0}},
-      {0, 3, {0, 2}},     // numbers 0, 1, 2
-      {2, 4, {2, 4}},     // 2 to 5
-      {3, 1, {}},         // names no packet
-      {6, 2, {}},         // never sent
-      {4, 1000, {4}},     // reaches past the window
-      {0xFFFFFFFEu, 4, {0}},  // wraps round to 0 and 1
+      {0, 1, {}},                // out of date
+      {0, 3, {}},                // numbers 0, 1, 2
+      {2, 4, {4}},               // 2 to 5
+      {3, 1, {}},                // names no packet
+      {6, 2, {}},                // never sent
+      {4, 1000, {4}},            // reaches past the window
+      {0xFFFFFFFEu, 8, {4}},     // wraps round to 0 and on to 5
+      {4, 1, {4}},
   };
   std::vector<std::uint32_t> expected;
   for (const Case& k : cases) {
@@ -535,7 +557,10 @@ TEST_F(ChannelTraffic, LongResendRequestServesThePacketsNumberedInItsRange) {
         << k.first << "+" << k.count;
     ASSERT_TRUE(hear_on_tcp(peer, 9, 2 + 2 * static_cast<std::uint32_t>(detect_answers_)));
   }
-  settle(c);
+  // A packet after every request: a resend wrongly served would have gone before it.
+  speak(c, 4);
+  expected.push_back(6);
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 6 + 2 * static_cast<int>(expected.size()))));
   std::vector<std::uint32_t> resent;
   peer.inspect([&](const PeerServer::State& s) {
     int n = 0;
@@ -684,6 +709,74 @@ TEST_F(ChannelTraffic, AfterAMoveOnlyTheNewSubChannelsVoiceArrives) {
   settle(c);
   EXPECT_EQ(receive_caches().taken(), 1) << "the new sub-channel's speaker only";
   EXPECT_FALSE(log.contains("unkown ssid")) << "the old room's voice reached the user";
+}
+
+}  // namespace
+}  // namespace zorva::media
+
+namespace zorva::media {
+namespace {
+
+// The statistics packet tells the proxy how many voice packets went on the link, resends included.
+TEST_F(ChannelTraffic, StatisticsPacketsCountResentVoice) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(peer.wait(seen(kMsgPing, true, 1)));
+  ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+  speak(c, 4);  // packet 0
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 2)));
+  peer.send_tcp(mediapeer::PeerCore().resend_request(0, 0));
+  ASSERT_TRUE(peer.wait(seen(kMsgQualityVoice, true, 4)));
+  settle(c);
+  advance(c, 60);
+  ASSERT_TRUE(peer.wait(seen(kMsgStatistics, true, 1))) << dump(peer);
+  peer.inspect([](const PeerServer::State& s) {
+    for (const auto& e : s.seen) {
+      if (e.number != kMsgStatistics) continue;
+      ASSERT_EQ(e.packet.size(), 30u);
+      EXPECT_EQ(word_at(e.packet, 10 + 4 * 4), 2u) << "the packet and its resend";
+    }
+  });
+}
+
+TEST_F(ChannelTraffic, ACancelledTurnAddsNothingToTheSpeakingTime) {
+  PeerServer peer;
+  channel* c = login(peer, rec_, 0);
+  ASSERT_NE(c, nullptr);
+  struct Case {
+    int end;  // 0 stop, -1 cancel
+    int ms;
+    std::int32_t total_after;
+  };
+  const Case cases[] = {{-1, 500, 0}, {0, 700, 700}, {-1, 300, 700}, {0, 200, 900}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.end);
+    ASSERT_EQ(c->push_audio(0, nullptr, 1, 0), 0);
+    clock_->advance(std::chrono::milliseconds(k.ms));
+    ASSERT_EQ(c->push_audio(0, nullptr, k.end, 0), 0);
+    chan_stat st{};
+    ASSERT_EQ(c->stat(&st), 0);
+    EXPECT_EQ(st.speak_ms, k.total_after);
+  }
+}
+
+// Voice of an eighth speaker while seven hold every receive cache is refused; the link it came on
+// stays up and goes on carrying the others' voice.
+TEST_F(ChannelTraffic, VoiceTheCachesRefuseLeavesTheLinksUp) {
+  PeerServer peer;
+  channel* c = login(peer, rec2_, 0, 8);
+  ASSERT_NE(c, nullptr);
+  for (std::uint32_t uid = 9; uid < 9 + kSpeakerCaches; ++uid) ASSERT_TRUE(hear_on_tcp(peer, uid, 2));
+  ASSERT_EQ(receive_caches().taken(), kSpeakerCaches);
+  ASSERT_TRUE(hear_on_tcp(peer, 9 + kSpeakerCaches, 2)) << "the link broke on the refused voice";
+  EXPECT_EQ(receive_caches().taken(), kSpeakerCaches);
+  ASSERT_TRUE(hear_on_tcp(peer, 9, 4));
+  EXPECT_EQ(rec2_.events(), (std::vector<int>{MC_EVENT_TCP_LOGGED_IN}));
+  peer.inspect([](const PeerServer::State& s) {
+    EXPECT_EQ(s.tcp_accepted, 1);
+    EXPECT_EQ(s.streams_refused, 0);
+  });
 }
 
 }  // namespace
