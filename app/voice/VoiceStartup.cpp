@@ -6,7 +6,6 @@
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "media/client/AudioAdapters.h"
-#include "media/device/DeviceLayer.h"
 #include "media/device/PulseDevice.h"
 #include "media/engine/VoiceSeam.h"
 #include "platform/Files.h"
@@ -32,13 +31,6 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
     v->latency_ = measuring.get();
     v->device_ = std::move(measuring);
   }
-  // The device layer first: the mixers' entries, the audio session (which reports the microphone,
-  // the route and the volume to the glue at once; every change after that as the sound server tells
-  // it), the receive caches and the decoding streams.
-  if (media::init(v->session_, on_device_event, v.get()) != 0) {
-    Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the mixer entries cannot be had");
-    return nullptr;
-  }
   media::engine_options engine;
   engine.voice = media::voice_processing();
   engine.user = v.get();
@@ -63,6 +55,10 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   media::GlueConfig glue;
   glue.gateway_ip = options.gateway_ip;
   glue.gateway_port = options.gateway_port;
+  // The glue's engine start sets up the device layer on this session (the mixers' entries, the
+  // session reporting the microphone, the route and the volume, the receive caches and the decoding
+  // streams), and its stop ends it.
+  glue.session = &v->session_;
   v->stubs_ = std::make_unique<media::MediaStubs>(v->ports_, v->streams_, glue);
   if (v->stubs_->stub_engine_ready() != 0) {
     Utils::log(LogModule::kChannel, LogLevel::kError, "voice: the media engine did not start");
@@ -108,7 +104,20 @@ std::unique_ptr<VoiceStartup> VoiceStartup::start(const VoiceStartupOptions& opt
   audio.streamer = std::make_shared<StreamedRecordingPlayer>(recordings);
   // Ring tones and call sounds are the shipped WAV files ("dial.wav", ...).
   audio.resource_folder = AppFolders::shared().resources().string();
-  audio.sounds = std::make_shared<RecordingSoundPlayer>(recordings, std::make_shared<media::SoundFilePlayer>(makeDevice));
+  // The sound player plays on devices of its own, whose interruptions it reports to the audio
+  // manager (the replay delegate is told the sound paused and resumed).
+  v->soundInterruptions_ = std::make_shared<StreamInterruptions>(
+      [](bool) {}, [](std::function<void()> work) { RunLoop::performOnMain(std::move(work), false); });
+  RecordingPlayerOptions soundOptions = recordings;
+  soundOptions.makeDevice = [recordingDevice, pulse = options.pulse_server, interruptions = v->soundInterruptions_]() {
+    return makeRecordingDevice(recordingDevice, pulse, interruptions);
+  };
+  auto sounds = std::make_shared<RecordingSoundPlayer>(
+      soundOptions, std::make_shared<media::SoundFilePlayer>(soundOptions.makeDevice));
+  v->soundInterruptions_->setTell([weak = std::weak_ptr<media::SoundPlayerPort>(sounds)](bool began) {
+    if (auto player = weak.lock()) player->interruption(began);
+  });
+  audio.sounds = sounds;
   v->audio_ = std::make_unique<media::AudioMgr>(std::move(audio));
   // The studio's replays (试听 of a take, a published recording's kept copy) play through the
   // engine's player, mixed with the channel's voice when one is playing.
@@ -151,6 +160,7 @@ VoiceStartup::~VoiceStartup() {
   ports_->setFacade({});
   ports_->setDeviceLostHandler({});
   if (interruptions_) interruptions_->detach();
+  if (soundInterruptions_) soundInterruptions_->detach();
   facade_.reset();
   audio_.reset();
   // The studio outlives the engine: its replay stops and it lets go of the engine's player.
@@ -160,11 +170,12 @@ VoiceStartup::~VoiceStartup() {
     studio.SetLocalOutput(nullptr);
   }
   studioOutput_.reset();
+  // The glue stops the engine: the media client, the studio's feed, the device layer (every
+  // decoding stream and entry is released by now), the buffer pool.
   stubs_.reset();
   streams_.reset();
   if (auto* paced = dynamic_cast<media::PacedDevice*>(device_.get())) paced->stop_thread();
   engine_.reset();
-  media::cleanup();
 }
 
 bool VoiceStartup::capture_ended() const {

@@ -91,6 +91,8 @@ class VoiceStartup {
   std::shared_ptr<channel::AudioMiddleBiz> facade_;
   // The sound server's interruptions on their way to the streamed recording playing.
   std::shared_ptr<StreamInterruptions> interruptions_;
+  // The sound player's devices: their interruptions go to the sound player.
+  std::shared_ptr<StreamInterruptions> soundInterruptions_;
 };
 
 }  // namespace zorva::app

@@ -188,7 +188,8 @@ class AudioMgr {
   // The ways a playback ends by itself (with doOnUrlPlayStopped); each gives the room's voice
   // back that the playback muted when it started.
   void replay_ended(int reason, unsigned run);
-  void streamer_changed(int state);
+  // The online stream's state (0 idle, 1 waiting, 2 playing), on the main thread.
+  void notifyStateChanged(int state);
   void url_playback_ended(int type);
   void give_back_channel_voice();
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "foundation/digest/Digest.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "media/client/AudioMgr.h"
 
@@ -184,7 +185,11 @@ void AudioMgr::replay_ended(int reason, unsigned run) {
   if (run != replay_run_.load()) return;
   SocAudioPlayProtocol* delegate = soc_replay_delegate_;
   if (url_play_type_ == kUrlStudio) {
-    // The recording was opened only to be played: close it as a stop would.
+    // The recording was opened only to be played: it is closed and the URL playback is over, as a
+    // stop would leave them. Kept open, the studio (one file at a time) would refuse the next
+    // take's prepareSocReplay; kept as the URL playback, the next take's replaySocStart would stop
+    // all previous sounds and so stop and close the take it has just prepared. The time played
+    // (getPlayUrlTime) is then 0, as after a stop.
     url_play_type_ = kUrlNone;
     closeSocReplay();
   }
@@ -217,8 +222,7 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
   // does not end in ".mp3" or ".m4a" (the upload answers "/recordings/<id>.rec"): a user's own
   // published recording could then never play and would only show "无效的音频URL".
   const std::string cached = ports_.client->cached_record_path(url);
-  std::error_code error;
-  const bool kept = !cached.empty() && std::filesystem::exists(cached, error);
+  const bool kept = !cached.empty() && Utils::isFileExisted(cached);
   if (!kept && !ends_with(url, ".mp3") && !ends_with(url, ".m4a")) {
     Utils::logf(LogModule::kAudio, LogLevel::kInfo, "try to play a sound not mp3/mp4,url={}", url);
     ports_.client->toast("无效的音频URL");
@@ -237,7 +241,7 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
     return false;
   }
   const std::string local = local_audio_path_for_url(ports_.client->voice_folder(), url);
-  if (std::filesystem::exists(local, error)) {
+  if (Utils::isFileExisted(local)) {
     url_play_type_ = kUrlSoundFile;
     if (playLocalSoundFile(local, 0)) {
       ports_.client->channel_voice(false);
@@ -248,7 +252,7 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
     sound_id_ = 0;
     // The name is a digest inside the voice folder (see local_audio_path_for_url): no voice note,
     // other recording or folder can be removed here.
-    std::filesystem::remove(local, error);
+    Utils::removeFile(local);
     return false;
   }
   url_play_type_ = kUrlStream;
@@ -320,12 +324,12 @@ bool AudioMgr::startPlayOnlineMp3(const std::string& url) {
   }
   auto alive = alive_;
   AudioMgr* self = this;
-  auto changed = [self, alive](int state) {
-    self->ports_.client->post_main([self, alive, state] {
-      if (*alive) self->streamer_changed(state);
+  auto playbackStateChanged = [self, alive, client = ports_.client](int state) {
+    client->post_main([self, alive, state] {
+      if (*alive) self->notifyStateChanged(state);
     });
   };
-  streaming_ = ports_.streamer->start(url, changed);
+  streaming_ = ports_.streamer->start(url, playbackStateChanged);
   return streaming_;
 }
 
@@ -339,7 +343,7 @@ void AudioMgr::destroyStreamer() {
   soc_replay_delegate_ = nullptr;
 }
 
-void AudioMgr::streamer_changed(int state) {
+void AudioMgr::notifyStateChanged(int state) {
   if (state == 1) {
     doOnPaused();
     return;
@@ -348,7 +352,9 @@ void AudioMgr::streamer_changed(int state) {
     doOnResume();
     return;
   }
-  // Idle: the stream ended by itself.
+  // Idle: the stream ended by itself. Also without a replay delegate the streamer goes and the
+  // room's voice comes back: left to a delegate alone, a stream started without one (or whose
+  // delegate a stop forgot) would keep the channel muted and its streamer held after it ended.
   SocAudioPlayProtocol* delegate = soc_replay_delegate_;
   destroyStreamer();
   url_playback_ended(kUrlStream);

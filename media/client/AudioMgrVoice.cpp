@@ -29,6 +29,17 @@ CachedPlayer::~CachedPlayer() {
 AudioMgr::AudioMgr(AudioMgrPorts ports)
     : ports_(std::move(ports)), studio_(ports_.studio ? *ports_.studio : CAudioStudio::Static()) {
   if (!ports_.sleeper) ports_.sleeper = StudioSleeper::real();
+  if (ports_.sounds) {
+    // The sound player's interruptions pause and resume what plays for the replay delegate.
+    ports_.sounds->set_interruption_handler(
+        [self = this, alive = alive_, client = ports_.client](bool began) {
+          client->post_main([self, alive, began] {
+            if (!*alive) return;
+            if (began) self->doOnPaused();
+            else self->doOnResume();
+          });
+        });
+  }
 }
 
 AudioMgr::~AudioMgr() {
@@ -37,7 +48,10 @@ AudioMgr::~AudioMgr() {
   ports_.sleeper->wake();
   task_queue_.waitUntilAllFinished();
   if (recording_) stopRecordToFile(record_type_);
-  if (ports_.sounds) ports_.sounds->stop();
+  if (ports_.sounds) {
+    ports_.sounds->set_interruption_handler({});
+    ports_.sounds->stop();
+  }
   if (ports_.streamer) ports_.streamer->stop();
   cached_player_.reset();
   // The studio outlives the manager: nothing it runs for the manager may keep the manager's observers.

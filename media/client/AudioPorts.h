@@ -5,6 +5,7 @@
 // implementations; tests give fakes.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -79,6 +80,26 @@ class SoundPlayerPort {
   virtual void stop() = 0;
   virtual bool playing() = 0;
   virtual double current_seconds() = 0;
+
+  // Another use took the player's sound device over (true) or gave it back (false). Whoever
+  // watches the player's devices calls `interruption`; the handler (the audio manager's) hears it
+  // on that thread.
+  void set_interruption_handler(std::function<void(bool began)> handler) {
+    std::lock_guard guard(interruption_lock_);
+    interruption_handler_ = std::move(handler);
+  }
+  void interruption(bool began) {
+    std::function<void(bool)> handler;
+    {
+      std::lock_guard guard(interruption_lock_);
+      handler = interruption_handler_;
+    }
+    if (handler) handler(began);
+  }
+
+ private:
+  std::mutex interruption_lock_;
+  std::function<void(bool)> interruption_handler_;
 };
 
 // The engine as the audio manager's life cycle sees it.

@@ -4,6 +4,7 @@
 #include "media/base/AudioBuffer.h"
 #include "media/base/MediaClock.h"
 #include "media/base/MediaLog.h"
+#include "media/device/DeviceLayer.h"
 #include "protocol/messages/common/Common.pb.h"
 
 namespace zorva::media {
@@ -32,6 +33,12 @@ std::vector<MediaServerRecord> stub_server_list_build(const std::vector<pb::Serv
 
 MediaStubs::MediaStubs(std::shared_ptr<GluePorts> ports, std::shared_ptr<StreamPort> streams, GlueConfig config)
     : ports_(std::move(ports)), streams_(std::move(streams)), config_(std::move(config)) {
+  if (config_.session) {
+    session_ = config_.session;
+  } else {
+    own_session_ = std::make_unique<AudioSession>();
+    session_ = own_session_.get();
+  }
   stubs_[kStubVoiceChannel].kind = 0;
   stubs_[kStubCall].kind = 1;
   std::lock_guard guard(g_current_lock);
@@ -66,8 +73,16 @@ int MediaStubs::stub_engine_ready() {
 int MediaStubs::stub_engine_init() {
   timer_init();
   buf_pool_init();
+  // Nothing of a failed start stays behind: the next use tries again from the start.
+  // The session keeps reporting after the glue is gone, while the engine is taken down: it reports to
+  // the ports, which the process keeps longer than the engine.
+  if (init(*session_, device_event, ports_.get()) != 0) {
+    buf_pool_destroy();
+    timer_finalize();
+    return -1;
+  }
   if (!streams_->stub_engine_start()) {
-    // Nothing of the failed start stays behind: the next use tries again from the start.
+    cleanup();
     buf_pool_destroy();
     timer_finalize();
     return -1;
@@ -78,8 +93,14 @@ int MediaStubs::stub_engine_init() {
 void MediaStubs::stub_engine_stop() {
   mc_finalize();
   streams_->stub_engine_stop();
+  // The device layer releases the decoding streams' queued buffers: before the buffer pool goes.
+  cleanup();
   buf_pool_destroy();
   timer_finalize();
+}
+
+void MediaStubs::device_event(void* ports, int kind, int value) {
+  stub_device_event(*static_cast<GluePorts*>(ports), kind, value);
 }
 
 MediaStubs::Stub* MediaStubs::stub_get_channel(int index) {

@@ -21,6 +21,8 @@ class ServerInfo;
 
 namespace zorva::media {
 
+class AudioSession;
+
 inline constexpr int kStubVoiceChannel = 0;
 inline constexpr int kStubCall = 1;
 
@@ -28,7 +30,7 @@ inline constexpr int kStubCall = 1;
 class StreamPort {
  public:
   virtual ~StreamPort() = default;
-  // What the engine needs before channels: the device layer and the studio's feed on the media
+  // What the engine needs before channels beside the device layer: the studio's feed on the media
   // thread; false when it cannot start.
   virtual bool stub_engine_start() = 0;
   virtual void stub_engine_stop() = 0;
@@ -57,6 +59,9 @@ struct GlueConfig {
   std::string gateway_ip;
   std::uint16_t gateway_port = 80;
   int connect_timeout_ms = 8000;
+  // The process's audio session, which the device layer sets up to report the microphone, the
+  // route and the volume to the glue; with none the glue keeps a session of its own.
+  AudioSession* session = nullptr;
 };
 
 struct StubCredentials {
@@ -106,11 +111,14 @@ class MediaStubs {
   int stub_channel_play(Stub& stub);
   void stub_channel_stop(Stub& stub);
   Stub* stub_get_channel(int index);
-  // The engine's base (timers, buffer pool) and the media thread's side; what succeeded is undone
-  // on failure. 0 or -1. Called under engine_lock_.
+  // The engine's base (timers, buffer pool, the device layer reporting to stub_device_event) and
+  // the media thread's side; what succeeded is undone on failure. 0 or -1. Called under
+  // engine_lock_.
   int stub_engine_init();
   // Undoes the whole start, the media client first. Called under engine_lock_.
   void stub_engine_stop();
+  // The device layer's events on the glue's ports (the user pointer).
+  static void device_event(void* ports, int kind, int value);
 
   static int stub_channel_event(mc_handle channel, int code, const char* text, int value);
   static void stub_channel_data(mc_handle channel, int kind, audio_buffer* data);
@@ -118,6 +126,8 @@ class MediaStubs {
   std::shared_ptr<GluePorts> ports_;
   std::shared_ptr<StreamPort> streams_;
   GlueConfig config_;
+  std::unique_ptr<AudioSession> own_session_;  // when the config names none
+  AudioSession* session_ = nullptr;
   std::mutex engine_lock_;
   int engine_ = -1;
   Stub stubs_[2];

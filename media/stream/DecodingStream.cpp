@@ -124,6 +124,12 @@ int concealment(Stream& s, const media_packet_header& h) {
     }
     s.twos = gap == 2 ? s.twos + 1 : 0;
     if (!s.seen_single && s.twos >= 2) s.seq_step = 2;
+    // Nothing is concealed while the step is unknown (gaps of 2 only, and not yet two of them in a
+    // row): taking the first gap of a speaker numbering by 2 for a lost frame would put a spurious
+    // frame into his clean stream and start the ten-second hold, so that a real loss just after it
+    // went unconcealed. A frame lost by a speaker numbering by 1 before any other gap goes
+    // unconcealed instead.
+    if (!s.seen_single && s.seq_step == 1 && gap == 2) return 0;
     if (gap <= 0 || gap % static_cast<int>(s.seq_step) != 0) return 0;
     const int missing = gap / static_cast<int>(s.seq_step) - 1;
     return missing == 1 || missing == 2 ? missing : 0;

@@ -81,47 +81,65 @@ TEST_F(StreamTest, PlaybackStartsAtTheStartLevel) {
 }
 
 TEST_F(StreamTest, LostFramesAreConcealedAtMostOnceEveryTenSeconds) {
-  auto packets = speex_packets(10);
-  int h = backend_create(-1, kSpeex8k, nullptr);
-  auto queued = [&] {
-    int count = 0;
-    backend_stat(h, nullptr, &count, nullptr, nullptr);
-    return count;
+  auto packets = speex_packets(1);
+  // Frames fed with their numbers, the seconds passed before each, and the buffers queued after
+  // each, counted from the stream's first frame: every frame decodes to one buffer, every concealed
+  // frame adds one.
+  struct Feed {
+    std::uint32_t frame_seq;
+    int seconds;
+    int queued;
   };
-  auto feed = [&](std::uint32_t seq, std::uint32_t frame_seq) {
-    media_packet_header hd = header(seq, frame_seq);
-    backend_input(&hd, h, packets[0].data(), 20);
+  struct Case {
+    const char* name;
+    std::vector<Feed> feeds;
   };
-  feed(0, 10);
-  EXPECT_EQ(queued(), 1);
-  feed(0, 12);  // frame 11 is missing: one concealed, one decoded
-  EXPECT_EQ(queued(), 3);
-  clock->advance(std::chrono::seconds(5));
-  feed(0, 15);  // within ten seconds: nothing concealed
-  EXPECT_EQ(queued(), 4);
-  clock->advance(std::chrono::seconds(11));
-  feed(0, 18);  // two missing
-  EXPECT_EQ(queued(), 7);
-  feed(0, 19);
-  EXPECT_EQ(queued(), 8);
-  backend_destroy(h);
-  // A speaker who numbers his frames by 2: once that is learnt, consecutive frames conceal nothing
-  // and a gap of one frame (4) conceals one.
-  h = backend_create(-1, kSpeex8k, nullptr);
-  for (std::uint32_t n = 100; n <= 106; n += 2) feed(0, n);
-  const int before = queued();
-  clock->advance(std::chrono::seconds(11));
-  feed(0, 108);
-  EXPECT_EQ(queued(), before + 1) << "a clean step of 2 conceals nothing";
-  clock->advance(std::chrono::seconds(11));
-  feed(0, 112);
-  EXPECT_EQ(queued(), before + 3) << "frame 110 concealed";
-  backend_destroy(h);
+  const Case cases[] = {
+      {"a speaker numbering by 1",
+       {{10, 0, 1},
+        {11, 0, 2},
+        {13, 0, 4},    // frame 12 concealed
+        {16, 5, 5},    // within ten seconds: nothing concealed
+        {19, 11, 8},   // frames 17 and 18 concealed
+        {20, 0, 9}}},
+      {"a speaker numbering by 2",
+       {{100, 0, 1},
+        {102, 0, 2},   // the step is learnt before anything is concealed
+        {104, 0, 3},
+        {106, 0, 4},
+        {110, 0, 6},   // frame 108 concealed: no hold was started by the clean frames
+        {112, 0, 7},
+        {116, 5, 8}}}, // within ten seconds of the last: nothing concealed
+      {"a first gap of 2 before the step is known",
+       {{10, 0, 1},
+        {12, 0, 2},    // not concealed, and no hold started
+        {13, 0, 3},
+        {15, 0, 5}}},  // frame 14 concealed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int h = backend_create(-1, kSpeex8k, nullptr);
+    ASSERT_GE(h, 0);
+    for (const Feed& f : c.feeds) {
+      SCOPED_TRACE(f.frame_seq);
+      clock->advance(std::chrono::seconds(f.seconds));
+      media_packet_header hd = header(0, f.frame_seq);
+      backend_input(&hd, h, packets[0].data(), 20);
+      int count = 0;
+      backend_stat(h, nullptr, &count, nullptr, nullptr);
+      EXPECT_EQ(count, f.queued);
+    }
+    backend_destroy(h);
+  }
   // Without frame numbers, a sequence jump of 4 is one lost packet of four frames.
-  h = backend_create(-1, kSpeex8k, nullptr);
-  feed(100, 0xFFFFFFFFu);
-  feed(104, 0xFFFFFFFFu);
-  EXPECT_EQ(queued(), 6);
+  const int h = backend_create(-1, kSpeex8k, nullptr);
+  for (std::uint32_t seq : {100u, 104u}) {
+    media_packet_header hd = header(seq, 0xFFFFFFFFu);
+    backend_input(&hd, h, packets[0].data(), 20);
+  }
+  int count = 0;
+  backend_stat(h, nullptr, &count, nullptr, nullptr);
+  EXPECT_EQ(count, 6);
   backend_destroy(h);
 }
 

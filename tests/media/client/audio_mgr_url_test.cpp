@@ -351,7 +351,36 @@ TEST_F(UrlPlayback, TheRoomIsHeardAgainWhenAPlaybackEndsByItself) {
     client->journal.clear();
     EXPECT_FALSE(mgr.stopPlayUrl());
     EXPECT_EQ(client->journal.joined(), "");
+    if (c.type == AudioMgr::kUrlStudio) {
+      // The played-out recording left the studio free: a take prepares and replays.
+      std::uint32_t total = 0;
+      EXPECT_TRUE(mgr.prepareSocReplay(record, &total));
+      EXPECT_TRUE(mgr.replaySocStart(&delegate));
+      EXPECT_TRUE(mgr.stopSocReplay());
+      EXPECT_TRUE(mgr.closeSocReplay());
+    }
   }
+}
+
+// The sound player's interruptions reach the replay delegate of a downloaded recording as a pause
+// and a resume; once the manager is gone they reach no one.
+TEST_F(UrlPlayback, TheSoundPlayersInterruptionsPauseAndResumeItsRecording) {
+  const std::string downloaded = "http://rec.example/d/down.mp3";
+  zorva::test::writeWholeFile(local_audio_path_for_url(client->voice_folder(), downloaded), "mp3 bytes");
+  {
+    AudioMgr mgr(ports);
+    ASSERT_TRUE(mgr.startPlayUrl(downloaded, &delegate, 0, 4));
+    ASSERT_EQ(mgr.urlPlayType(), AudioMgr::kUrlSoundFile);
+    client->journal.clear();
+    sounds->interruption(true);
+    sounds->interruption(false);
+    EXPECT_EQ(delegate.journal.joined(), "paused, resumed");
+    EXPECT_EQ(client->journal.joined(), "") << "the player and the room are left alone";
+    EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlSoundFile);
+  }
+  delegate.journal.clear();
+  sounds->interruption(true);
+  EXPECT_EQ(delegate.journal.joined(), "");
 }
 
 // The end of a replay reaches the main thread later than it happens: when another replay has

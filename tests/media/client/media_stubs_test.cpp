@@ -9,6 +9,7 @@
 #include "media/base/MediaClock.h"
 #include "media/base/MediaLog.h"
 #include "media/client/MediaStubs.h"
+#include "media/device/EntryPool.h"
 #include "media/net/Sockets.h"
 #include "protocol/messages/common/Common.pb.h"
 #include "tests/media/client/AudioMgrFakes.h"
@@ -228,9 +229,11 @@ TEST_F(Stubs, AnEngineThatCannotStartIsTriedAgain) {
   EXPECT_EQ(streams->journal.joined(), "engine refused, engine refused, engine");
 }
 
-// A start that fails half-way leaves nothing of what it set up (the buffer pool is empty again),
-// and the engine's stop frees the pool; a buffer still out then is freed when it is given back.
+// A start that fails half-way leaves nothing of what it set up (the buffer pool is empty again, the
+// device layer's entry pool gone), and the engine's stop frees both; a buffer still out then is
+// freed when it is given back.
 TEST_F(Stubs, AFailedStartAndTheStopLeaveTheBufferPoolEmpty) {
+  int object = 0;
   const std::int64_t live = debug_live_blocks();
   const int index = buf_length_register(4321);
   ASSERT_GE(index, 0);
@@ -245,9 +248,13 @@ TEST_F(Stubs, AFailedStartAndTheStopLeaveTheBufferPoolEmpty) {
     MediaStubs stubs(ports, streams);
     EXPECT_EQ(stubs.stub_engine_ready(), -1);
     EXPECT_EQ(buf_pool_idle(index), -1) << "the failed start left its pool behind";
+    EXPECT_EQ(entry_alloc(&object, nullptr), -1) << "the failed start left the device layer up";
     EXPECT_EQ(debug_live_blocks(), live);
     streams->can_start = true;
     ASSERT_EQ(stubs.stub_engine_ready(), 0);
+    const int entry = entry_alloc(&object, nullptr);
+    EXPECT_GE(entry, 0) << "the engine's start sets the device layer up";
+    entry_dealloc(entry);
     ASSERT_EQ(buf_length_register(4321), index);
     audio_buffer* idle = buf_alloc(index);
     held = buf_alloc(index);
@@ -256,6 +263,7 @@ TEST_F(Stubs, AFailedStartAndTheStopLeaveTheBufferPoolEmpty) {
   }
   EXPECT_EQ(streams->journal.joined(), "engine refused, engine, engine stop");
   EXPECT_EQ(buf_pool_idle(index), -1) << "the stop left the pool's buffers";
+  EXPECT_EQ(entry_alloc(&object, nullptr), -1) << "the stop left the device layer up";
   EXPECT_EQ(debug_live_blocks(), live + 1);
   held->release(held);
   EXPECT_EQ(debug_live_blocks(), live);
