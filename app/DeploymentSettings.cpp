@@ -4,24 +4,49 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/logging/Log.h"
 #include "platform/UserDefaults.h"
 
 namespace zorva::app {
 
 namespace {
 
-std::vector<std::string> commaList(const std::string& text) {
-  std::vector<std::string> items;
+constexpr std::size_t kMediaHostCount = 8;
+
+// The comma-separated entries of the text, blanks around each trimmed, empty entries kept.
+std::vector<std::string> commaEntries(const std::string& text) {
+  std::vector<std::string> entries;
   std::size_t start = 0;
   while (start <= text.size()) {
     const auto end = std::min(text.find(',', start), text.size());
-    std::string item = text.substr(start, end - start);
-    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
-    while (!item.empty() && item.back() == ' ') item.pop_back();
-    if (!item.empty()) items.push_back(std::move(item));
+    std::string entry = text.substr(start, end - start);
+    while (!entry.empty() && entry.front() == ' ') entry.erase(entry.begin());
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    entries.push_back(std::move(entry));
     start = end + 1;
   }
+  return entries;
+}
+
+std::vector<std::string> commaList(const std::string& text) {
+  auto items = commaEntries(text);
+  std::erase(items, std::string());
   return items;
+}
+
+// The eight media host suffixes of the setting, entry 0 first; none when it is unset or does not
+// name exactly eight (an empty entry counts as one: skipping it would shift every later server).
+std::vector<std::string> mediaHostTable(const std::string& text) {
+  if (text.find_first_not_of(' ') == std::string::npos) return {};
+  auto entries = commaEntries(text);
+  const auto empty = std::count(entries.begin(), entries.end(), std::string());
+  if (entries.size() != kMediaHostCount || empty > 0) {
+    Utils::logf(LogModule::kSetting, LogLevel::kWarning,
+                "{} names {} media hosts ({} of them empty), not {}: the built-in table stays", kMediaHostsSetting,
+                entries.size(), empty, kMediaHostCount);
+    return {};
+  }
+  return entries;
 }
 
 // The setting, else the named service's host, else nothing.
@@ -34,7 +59,12 @@ std::string hostFor(const UserDefaults& defaults, const char* setting, const std
 
 TransferSettings transferSettingsFor(const UserDefaults& defaults, const std::string& serviceHost,
                                      TransferSettings base) {
-  if (const auto media = hostFor(defaults, kMediaHostSetting, serviceHost); !media.empty()) base.mediaHost = media;
+  if (auto mediaHosts = mediaHostTable(defaults.string(kMediaHostsSetting)); !mediaHosts.empty()) {
+    base.mediaHosts = std::move(mediaHosts);
+    base.mediaHost.clear();
+  } else if (const auto media = hostFor(defaults, kMediaHostSetting, serviceHost); !media.empty()) {
+    base.mediaHost = media;
+  }
   if (const auto portrait = hostFor(defaults, kPortraitHostSetting, serviceHost); !portrait.empty())
     base.portraitHosts.assign(6, portrait);
   if (const auto feedback = hostFor(defaults, kFeedbackHostSetting, serviceHost); !feedback.empty())

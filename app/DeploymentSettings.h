@@ -4,6 +4,12 @@
 // the service's host name, the media, portrait and feedback hosts and the statistics collectors.
 // Where a host is not set and a service is named (--server), that service's host stands in, so a
 // run against a named service sends nothing to the built-in placeholder hosts.
+//
+// The chat pictures and voice notes live on the service's eight numbered media servers, reached as
+// "http://<letter>.dx<suffix>:80" with the letter and the suffix chosen by the file's digest;
+// "MediaHosts" gives the eight suffixes. "MediaHost" is the setting of a deployment with one media
+// server for every digest (the embedded world, a test service): it takes the place of the eight.
+// With "MediaHosts" given, neither "MediaHost" nor the named service's host replaces the eight.
 
 #include <string>
 #include <vector>
@@ -22,13 +28,16 @@ namespace zorva::app {
 inline constexpr const char* kServiceHostNameSetting = "ServiceHostName";
 inline constexpr const char* kServiceAddressesSetting = "ServiceAddresses";
 inline constexpr const char* kMediaHostSetting = "MediaHost";
+inline constexpr const char* kMediaHostsSetting = "MediaHosts";
 inline constexpr const char* kPortraitHostSetting = "PortraitHost";
 inline constexpr const char* kFeedbackHostSetting = "FeedbackHost";
 inline constexpr const char* kStatisticsHostSetting = "StatisticsHost";
 inline constexpr const char* kStatisticsCollectorsSetting = "StatisticsCollectors";
 
 // The transfers' hosts: the defaults, each host replaced by its setting or, unset, by the named
-// service's host (none named: the defaults stay).
+// service's host (none named: the defaults stay). "MediaHosts" is a comma-separated list of
+// exactly eight suffixes, entry 0 first; a list of another length is refused with a warning and
+// counts as not set.
 TransferSettings transferSettingsFor(const UserDefaults& defaults, const std::string& serviceHost,
                                      TransferSettings base = TransferSettings::defaults());
 // The statistics hosts the same way; "StatisticsCollectors" is a comma-separated list, the first

@@ -135,9 +135,15 @@ namespace files {
 std::optional<std::string> read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // A read that fails (a folder opens, then reading it fails) throws out of the stream buffer
+  // whatever the stream's exception mask; it is an unreadable file, not a reason to end the caller.
+  try {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 bool writeAtomically(const fs::path& path, std::string_view bytes) {

@@ -37,15 +37,11 @@ bool isPlainFileName(const std::string& name) {
 
 httpAction::httpAction(RunLoop* deliverOn) : deliverOn_(deliverOn) {}
 
-std::optional<std::string> httpAction::compress(const std::filesystem::path& source,
-                                                const std::filesystem::path& dest) {
-  const auto bytes = files::read(source);
-  if (!bytes) return std::nullopt;
-  auto compressed = gzipDeflate(*bytes);
-  if (!compressed) return std::nullopt;
-  if (!files::writeAtomically(dest, *compressed))
-    Utils::logf(LogModule::kService, LogLevel::kWarning, "cannot write {}", dest.string());
-  return compressed;
+httpAction::Compressed httpAction::compress(const std::filesystem::path& source, const std::filesystem::path& dest) {
+  Compressed zip;
+  zip.bytes = gzipDeflate(files::read(source).value_or("")).value_or("");
+  zip.written = files::writeAtomically(dest, zip.bytes);
+  return zip;
 }
 
 std::string httpAction::feedbackBody(const Fields& fields, const std::optional<std::string>& compressedLog) {
@@ -69,11 +65,18 @@ void httpAction::postUserFeedback(const Fields& fields, const std::optional<std:
                                   bool showAlertToUser) {
   self_ = shared_from_this();
   needShowAlertToUser = showAlertToUser;
+  // With a log, the form always has its file part: the zip file as written, empty when it holds
+  // nothing (a log that could not be read).
   std::optional<std::string> compressedLog;
   if (logFile) {
     auto zipPath = *logFile;
     zipPath += ".zip";
-    compressedLog = compress(*logFile, zipPath);
+    auto zip = compress(*logFile, zipPath);
+    if (zip.written) compressedLog = files::read(zipPath);
+    // A zip that could not be written (or read back) would make the part empty, or carry an
+    // earlier upload's zip left in its place: the log would be lost while its compressed bytes
+    // are in hand. Those bytes go instead.
+    if (!compressedLog) compressedLog = std::move(zip.bytes);
   }
   const auto url = fmt::format("http://{}/post.action", TransferSettings::shared()->feedbackHost);
   httpPostData(url, feedbackBody(fields, compressedLog));

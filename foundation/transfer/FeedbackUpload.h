@@ -33,8 +33,14 @@ class httpAction : public std::enable_shared_from_this<httpAction> {
 
   void postUserFeedback(const Fields& fields, const std::optional<std::filesystem::path>& logFile,
                         bool showAlertToUser);
-  // Compresses source into dest; the compressed bytes, or nothing when source cannot be read.
-  static std::optional<std::string> compress(const std::filesystem::path& source, const std::filesystem::path& dest);
+  // What compress made: the compressed bytes and whether dest now holds them.
+  struct Compressed {
+    std::string bytes;
+    bool written = false;
+  };
+  // Compresses source into dest, replacing it. A source that cannot be read compresses to nothing:
+  // dest is made empty.
+  static Compressed compress(const std::filesystem::path& source, const std::filesystem::path& dest);
   static std::string feedbackBody(const Fields& fields, const std::optional<std::string>& compressedLog);
   void httpPostData(const std::string& url, std::string body);
   // A GET of the address with the settings of the POST; its end is handled as the POST's.

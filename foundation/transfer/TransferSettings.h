@@ -9,7 +9,8 @@ namespace zorva {
 
 // Deployment settings of the HTTP transfers. Install once at start-up; tests replace them.
 struct TransferSettings {
-  // Host-name suffixes of the eight numbered picture and voice servers, entry 0 to 7.
+  // Host-name suffixes of the eight numbered picture and voice servers, entry 0 to 7 (the
+  // deployment's; the defaults name no real host).
   std::vector<std::string> mediaHosts;
   // "host[:port]" of one server that takes every chat picture and voice note in place of the eight
   // (a deployment with a single media server); empty: the eight.

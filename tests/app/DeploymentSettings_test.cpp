@@ -9,6 +9,7 @@
 #include "app/DeploymentSettings.h"
 #include "foundation/transfer/MediaServerAddress.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva::app {
@@ -83,6 +84,50 @@ TEST_F(DeploymentSettingsTest, EachSettingWinsOverTheNamedService) {
   EXPECT_EQ(TransferSettings::shared()->mediaHost, "media.example.org:8080");
   EXPECT_EQ(StatisticsSettings::shared()->collectors, (std::vector<std::string>{"c1.example.org", "c2.example.org"}));
   EXPECT_EQ(StatisticsSettings::shared()->coreCollector, "c1.example.org");
+}
+
+// The chat media addresses built from the media host settings. The file holds "JPEG", whose
+// digest ends in "a68d0ad6": server letter d, table entry 6, path "_0a/8d/a6".
+TEST_F(DeploymentSettingsTest, TheMediaHostSettingsDecideTheChatMediaAddresses) {
+  const std::string eight =
+      "m0.example.org, m1.example.org,m2.example.org,m3.example.org,m4.example.org,m5.example.org,"
+      "m6.example.org,m7.example.org";
+  const struct {
+    const char* name;
+    const char* mediaHosts;  // nullptr: not set
+    const char* mediaHost;   // nullptr: not set
+    std::string service;
+    const char* hostPart;  // what follows "http://" in both addresses
+    bool warned;
+  } cases[] = {
+      {"nothing set, no service", nullptr, nullptr, "", "d.dx6.media.zorva.invalid:80", false},
+      {"nothing set, a named service", nullptr, nullptr, kServer, "192.0.2.7", false},
+      {"eight given", eight.c_str(), nullptr, kServer, "d.dxm6.example.org:80", false},
+      {"eight given beside one host", eight.c_str(), "media.example.org:8080", kServer, "d.dxm6.example.org:80", false},
+      {"seven given", "a,b,c,d,e,f,g", nullptr, "", "d.dx6.media.zorva.invalid:80", true},
+      {"nine given, a named service", "a,b,c,d,e,f,g,h,i", nullptr, kServer, "192.0.2.7", true},
+      {"eight with one empty", "a,b,,d,e,f,g,h", "media.example.org:8080", "", "media.example.org:8080", true},
+      {"one host", nullptr, "media.example.org:8080", kServer, "media.example.org:8080", false},
+  };
+  std::ofstream(dir.path() / "picture.jpg") << "JPEG";
+  const auto logs = dir.path() / "logs";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(logs);
+    std::filesystem::create_directories(logs);
+    c.mediaHosts ? defaults.set(kMediaHostsSetting, c.mediaHosts) : defaults.remove(kMediaHostsSetting);
+    c.mediaHost ? defaults.set(kMediaHostSetting, c.mediaHost) : defaults.remove(kMediaHostSetting);
+    std::string written;
+    {
+      zorva::test::LogTrap trap(logs);
+      installDeploymentSettings(defaults, c.service);
+      written = trap.everything();
+    }
+    const std::string host = std::string("http://") + c.hostPart;
+    EXPECT_EQ(mediaUploadUrl(dir.path() / "picture.jpg", "/user_upl.php"), host + "/user_upl.php");
+    EXPECT_EQ(caculateDownloadUrl(dir.path() / "picture.jpg", "/upl"), host + "/upl_0a/8d/a6/picture.jpg");
+    EXPECT_EQ(written.find("[SETTING:WARNING] MediaHosts names") != std::string::npos, c.warned) << written;
+  }
 }
 
 // A service named by its host name on one of its own ports: the name is looked up, both passes run

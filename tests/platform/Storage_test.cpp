@@ -138,6 +138,7 @@ TEST(Files, AtomicWriteReplacesWholeAndAppendAdds) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
       << "no temporary file may be left behind";
   EXPECT_FALSE(files::read(dir / "missing").has_value());
+  EXPECT_FALSE(files::read(file.parent_path()).has_value()) << "a folder reads as nothing, without throwing";
   EXPECT_EQ(files::size(dir / "missing"), -1);
   EXPECT_FALSE(files::writeAtomically(file / "under-a-plain-file", "y"));
 }

@@ -15,6 +15,7 @@
 #include "foundation/net/Reachability.h"
 #include "foundation/net/nettype.h"
 #include "platform/Files.h"
+#include "platform/RunLoop.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva {
@@ -123,6 +124,39 @@ TEST_F(LoggerTest, FixedFilterAndNames) {
       EXPECT_EQ(console.back(), std::string(c.tag) + "m\r\n");
     }
   }
+}
+
+// The console tells the main thread's lines apart by a leading " InMainThread "; the file's lines
+// never carry it. Without a main loop no thread is the main one.
+TEST_F(LoggerTest, OnlyTheMainThreadsConsoleLinesCarryTheMainThreadMark) {
+  RunLoop mainLoop;
+  mainLoop.bindToCurrentThread();
+  struct MainLoopGuard {
+    explicit MainLoopGuard(RunLoop* loop) : previous(RunLoop::main()) { RunLoop::setMain(loop); }
+    ~MainLoopGuard() { RunLoop::setMain(previous); }
+    RunLoop* previous;
+  };
+  test::writeWholeFile(dir / "loglog.log", dayFileBytes(kStartDay, kStartDay - 1));  // no rotation to report
+  auto logger = makeLogger();
+  {
+    MainLoopGuard guard(&mainLoop);
+    logger->log(LogModule::kService, LogLevel::kInfo, "on the main thread");
+    std::thread other([&] { logger->log(LogModule::kNetwork, LogLevel::kWarning, "on another thread"); });
+    other.join();
+  }
+  {
+    MainLoopGuard guard(nullptr);
+    logger->log(LogModule::kChannel, LogLevel::kError, "no main loop");
+  }
+  EXPECT_EQ(console, (std::vector<std::string>{
+                         " InMainThread [SERVICE:INFO] " + std::string(Logger::kStartUpLine) + "\r\n",
+                         " InMainThread [SERVICE:INFO] on the main thread\r\n",
+                         "[NETWORK:WARNING] on another thread\r\n",
+                         "[CHANNEL:ERROR] no main loop\r\n",
+                     }));
+  const auto lines = current();
+  ASSERT_EQ(lines.size(), 4u);
+  for (const auto& line : lines) EXPECT_EQ(line.substr(30, 1), "[") << line;
 }
 
 TEST_F(LoggerTest, FirstLineAfterInstallationCreatesDayFileAndRotatesOnce) {

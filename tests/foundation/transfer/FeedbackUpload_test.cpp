@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/digest/Gzip.h"
 #include "foundation/ports/AppDelegatePort.h"
 #include "foundation/ports/DBCenterPort.h"
@@ -180,6 +182,60 @@ TEST_F(FeedbackAttachmentTest, AMissingAttachmentSendsNothing) {
   EXPECT_EQ(device->shown, std::vector<std::string>{"ok:感谢你对Zorva的支持"});
   EXPECT_EQ(onlyBody(), textFields("[2.1.0]after") + "\r\n\r\n----20041212--\r\n");
   EXPECT_FALSE(std::filesystem::exists(accounts->documents / "alice.zip"));
+}
+
+// With an attachment the form always carries its file part, the zip file as it was written:
+// empty for a log with nothing in it or one that cannot be read. A zip that cannot be written
+// does not cost the report its log: the bytes compressed for it go instead.
+TEST_F(FeedbackAttachmentTest, TheFilePartCarriesTheZipEmptyWhenTheLogHasNothingToGive) {
+  const auto caches = AppFolders::shared().caches();
+  const auto database = accounts->documents / "alice";
+  const std::filesystem::path databaseZip = database.string() + ".zip";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool uploadDB;
+    const char* joined;         // the upload file of the day logs; nullptr: not made
+    std::filesystem::path zip;  // checked to be empty when named
+    std::string part;           // the file part's bytes
+  } cases[] = {
+      {"neither day file", [] {}, false, "", caches / "logfileUpload.log.zip", ""},
+      {"a database that cannot be read", [&] { std::filesystem::create_directories(database); }, true, nullptr,
+       databaseZip, ""},
+      {"a zip that cannot be written",
+       [&] {
+         writeWholeFile(caches / "logfile1.log", "today\r\n");
+         std::filesystem::create_directories(caches / "logfileUpload.log.zip" / "in the way");
+       },
+       false, "today\r\n", {}, *gzipDeflate("today\r\n")},
+  };
+  const std::string filePart =
+      "\r\n----20041212\r\nContent-Disposition: form-data; name=\"log1\"; filename=\"abcd.zip\"\r\n"
+      "Content-Type: application/octet-stream\r\n\r\n";
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& path : {caches / "logfile1.log", caches / "logfile2.log", caches / "logfileUpload.log",
+                             caches / "logfileUpload.log.zip", database, databaseZip})
+      std::filesystem::remove_all(path);
+    c.arrange();
+    Utils::uploadLogFile("x", true, true, c.uploadDB, &loop);
+    ASSERT_TRUE(waitShown(++sent));
+    EXPECT_EQ(device->shown.back(), "ok:感谢你对Zorva的支持");
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), sent);
+    EXPECT_EQ(requests.back().body, textFields("[2.1.0]x") + filePart + c.part + "\r\n----20041212--\r\n");
+    if (c.joined) {
+      ASSERT_TRUE(std::filesystem::is_regular_file(caches / "logfileUpload.log"));
+      EXPECT_EQ(readWholeFile(caches / "logfileUpload.log"), c.joined);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(caches / "logfileUpload.log"));
+    }
+    if (!c.zip.empty()) {
+      ASSERT_TRUE(std::filesystem::is_regular_file(c.zip));
+      EXPECT_EQ(readWholeFile(c.zip), "");
+    }
+  }
 }
 
 TEST_F(FeedbackTest, AGetIsSentWithTheSameSettingsAndEndsLikeThePost) {
