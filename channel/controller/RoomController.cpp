@@ -279,6 +279,7 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
     return;
   }
   const auto cur = channel_->currentSid();
+  followTextSubchannel();
   // The password typed for this sub-channel was right: it is reused from now on, for the life of the
   // process (a re-join after the link came back included).
   if (isInChannel(cur)) {
