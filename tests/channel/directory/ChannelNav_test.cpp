@@ -1317,6 +1317,35 @@ TEST_F(ChannelNavTest, FlowersSwitchedOnByTheServiceStartTheFlowerClock) {
   EXPECT_FALSE(nav->timerRunning("flower"));
 }
 
+// The room that goes off screen stops all its refresh clocks; when it shows again, the user still
+// speaking and the flowers on, the own-speaking and flower clocks run again with the queue's: the
+// own entry among the speakers keeps following the voice, and the flowers keep growing.
+TEST_F(ChannelNavTest, TheRoomShownAgainRunsItsOwnSpeakingAndFlowerClocksAgain) {
+  auto view = roomWithQueue(0);
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  room->BizNotificationToUI(0, pb::ZProto_TypeFlowerGiftNotify, {});
+  auto& store = *port->roomPort;
+  store.speakingNow = true;
+  store.voiceHeard = true;
+  room->viewDidAppear(1.0);
+  room->viewDidDisappear();
+  for (const char* name : {"mike", "currMikeInfo", "geci", "selfSpeaking", "flower"}) {
+    EXPECT_FALSE(nav->timerRunning(name)) << name << " runs with the room off screen";
+  }
+  room->viewDidAppear(1.0);
+  for (const char* name : {"mike", "currMikeInfo", "geci", "selfSpeaking", "flower"}) {
+    EXPECT_TRUE(nav->timerRunning(name)) << name;
+  }
+  tick(1);
+  EXPECT_EQ(room->foundUidInMaixuArray(500), 0) << "the own entry follows the voice";
+  store.voiceHeard.reset();
+  store.speakingNow = false;
+  tick(1);
+  EXPECT_LT(room->foundUidInMaixuArray(500), 0) << "and goes when the microphone closes";
+  nav->releaseTimer();
+}
+
 // The community messages cell pushes the group-invitation list on the home view's own stack: the
 // tab's stack keeps only the list page, so no room is taken to be on show, the channel bar stays
 // on the page, and the room is shown when a join's answer asks for it. The recordings cell only
