@@ -222,7 +222,10 @@ void SingleChannelController::viewWillAppear(bool) {
   // A room view unloaded below another screen is built again before the room shows.
   if (!view_ && isViewLoaded()) addRoomView(view());
   room_->viewWillAppear();
-  if (view_) view_->refreshSubViews();
+  if (view_) {
+    view_->refreshSubViews();
+    view_->showHeldBackText();
+  }
 }
 
 void SingleChannelController::viewDidAppear(bool) {
