@@ -1950,18 +1950,43 @@ TEST_F(ChannelNavTest, AJoinAnswerReloadsTheRecentList) {
 // The clocks may be started and stopped from any thread: the change is made on the main thread,
 // and the caller goes on only once it is made.
 TEST_F(ChannelNavTest, TimersStartedAndStoppedOnAnotherThreadChangeOnTheMainThread) {
+  // In a channel, so that the own-speaking clock has a room to ask whether the user speaks. The
+  // room and its speaking state are the main thread's: they are read there only.
+  imLogin(500, false);
+  enterChannel();
+  ASSERT_NE(nav->room(), nullptr);
+  auto& store = *port->roomPort;
+  const auto mainThread = std::this_thread::get_id();
+  std::mutex askedLock;
+  std::vector<std::thread::id> askedOn;
+  store.onSpeakingAsked = [&] {
+    std::lock_guard lock(askedLock);
+    askedOn.push_back(std::this_thread::get_id());
+  };
   struct Case {
     const char* what;
+    bool speaking;
     std::function<void()> call;
+    const char* timer;
     bool running;
+    bool looksAtSpeaking;
   };
+  const auto startSpeak = [&] { nav->startSelfSpeakTimer(); };
   const std::vector<Case> cases = {
-      {"start", [&] { nav->startGuajiTimer(5); }, true},
-      {"stop", [&] { nav->stopGuajiTimer(); }, false},
+      {"start the idle clock", false, [&] { nav->startGuajiTimer(5); }, "guaji", true, false},
+      {"stop the idle clock", false, [&] { nav->stopGuajiTimer(); }, "guaji", false, false},
+      {"start the own-speaking clock while the user speaks", true, startSpeak, "selfSpeaking", true, true},
+      {"stop the own-speaking clock", true, [&] { nav->stopSelfSpeakTimer(); }, "selfSpeaking", false, false},
+      {"start the own-speaking clock in silence", false, startSpeak, "selfSpeaking", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    store.speakingNow = c.speaking;
     loop.runUntilIdle();  // nothing of the set-up is left for the main thread to run
+    {
+      std::lock_guard lock(askedLock);
+      askedOn.clear();
+    }
     std::atomic<bool> done{false};
     std::thread caller([&] {
       c.call();
@@ -1976,8 +2001,13 @@ TEST_F(ChannelNavTest, TimersStartedAndStoppedOnAnotherThreadChangeOnTheMainThre
     caller.join();
     ASSERT_TRUE(done);
     EXPECT_GE(ranOnMain, 1u) << "the change was made on the caller's thread";
-    EXPECT_EQ(nav->timerRunning("guaji"), c.running);
+    EXPECT_EQ(nav->timerRunning(c.timer), c.running);
+    std::lock_guard lock(askedLock);
+    if (c.looksAtSpeaking) EXPECT_FALSE(askedOn.empty()) << "the start looks at the speaking state";
+    for (const auto& id : askedOn) EXPECT_EQ(id, mainThread) << "the speaking state was read on the caller's thread";
   }
+  store.onSpeakingAsked = nullptr;
+  nav->releaseTimer();
 }
 
 // The page hears the join answer and channel events from its first join on, and the favourite and
