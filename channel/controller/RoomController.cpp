@@ -279,6 +279,7 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
     return;
   }
   const auto cur = channel_->currentSid();
+  followTextSubchannel();
   // The password typed for this sub-channel was right: it is reused from now on, for the life of the
   // process (a re-join after the link came back included).
   if (isInChannel(cur)) {
@@ -459,6 +460,13 @@ void RoomController::viewDidAppear(double volume) {
     hasShownVolumeView_ = true;
     showVolumeView(volume);
   }
+  // The whole refresh group, not only the queue's three clocks: the disappearance stops the
+  // own-speaking and flower clocks with the others, and only a new press of the microphone button
+  // or the service switching flowers on would start them again. With the queue's clocks alone, a
+  // user still speaking when he comes back from a screen pushed over the room (or from another
+  // tab) would keep a frozen entry of his own among the speakers: it would no longer go when his
+  // voice falls silent, nor when his microphone closes. And the flowers would stop growing until
+  // the service switched them on anew.
   nav_->startRefreshTimers();
 }
 

@@ -34,6 +34,12 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   // The kinds the room listens to, in its registration order.
   static const std::vector<std::int32_t>& listenedUris();
 
+  // The public text is kept for every sub-channel the user was in, so that it shows again on his
+  // return. Kept without bounds it would grow for the whole session: a busy sub-channel whose text
+  // page is not shown (another page, another tab) keeps every line it hears, lines of senders whose
+  // record never comes wait for good, and a user who walks through many sub-channels leaves a list
+  // in each. So: the newest lines per sub-channel (far more than the page's 30), and the lists of
+  // the sub-channels left most recently; the one left longest ago goes first, never the current one.
   static constexpr std::size_t kMaxShownLines = 200;       // per sub-channel
   static constexpr std::size_t kMaxWaitingLines = 100;     // per sub-channel
   static constexpr std::size_t kMaxTextSubchannels = 32;   // sub-channels with lines kept
@@ -265,6 +271,9 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   void askMembers(std::int32_t uid);
   void flushMemberAsks();
   std::deque<TextInPubType>& linesOf(std::map<std::int32_t, std::deque<TextInPubType>>& lists, std::int32_t sid);
+  // Notes the current sub-channel; the one the text followed before is stamped as left now.
+  void followTextSubchannel();
+  bool hasTextOf(std::int32_t sid) const { return dicOfChannelMessage_.count(sid) || dicOfNotSentMessage_.count(sid); }
 
   std::shared_ptr<RoomPort> port_;
   std::shared_ptr<CurrentChannelInfo> channel_;
@@ -297,6 +306,11 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
   std::map<std::int32_t, std::deque<TextInPubType>> dicOfChannelMessage_;
   std::map<std::int32_t, std::deque<TextInPubType>> dicOfNotSentMessage_;
   std::vector<std::int32_t> sendersToAsk_;  // unknown senders, asked together
+  // The sub-channel the text lists followed last, and when each sub-channel with lines was left (a
+  // count of leaves: the higher, the more recent).
+  std::int32_t textSid_ = 0;
+  std::map<std::int32_t, std::uint64_t> textLeftAt_;
+  std::uint64_t textLeaves_ = 0;
   std::int32_t tempJoinSid_ = 0;
   // The password of the last attempt (the navigation controller's memory, kept here).
   std::optional<std::string> lastPassword_;

@@ -175,16 +175,38 @@ void RoomController::onMemberList(std::int32_t result, const BizDataArray& data)
   withView([](RoomView& v) { v.refreshMajiaView(); });
 }
 
+void RoomController::followTextSubchannel() {
+  const auto cur = channel_->currentSid();
+  if (cur == textSid_) return;
+  if (hasTextOf(textSid_)) textLeftAt_[textSid_] = ++textLeaves_;
+  textLeftAt_.erase(cur);
+  textSid_ = cur;
+}
+
 std::deque<TextInPubType>& RoomController::linesOf(std::map<std::int32_t, std::deque<TextInPubType>>& lists,
                                                     std::int32_t sid) {
   auto found = lists.find(sid);
   if (found != lists.end()) return found->second;
-  // Lists of sub-channels left long ago go first when too many are kept (never the current one).
+  followTextSubchannel();
+  // The lists of the sub-channel left longest ago go first when too many are kept, never the
+  // current one's. A list whose leave was never noted counts as the oldest.
   while (lists.size() >= kMaxTextSubchannels) {
-    auto victim = lists.begin();
-    if (victim->first == channel_->currentSid()) ++victim;
+    const auto cur = channel_->currentSid();
+    auto victim = lists.end();
+    std::uint64_t oldest = 0;
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+      if (it->first == cur) continue;
+      const auto left = textLeftAt_.find(it->first);
+      const std::uint64_t at = left == textLeftAt_.end() ? 0 : left->second;
+      if (victim == lists.end() || at < oldest) {
+        victim = it;
+        oldest = at;
+      }
+    }
     if (victim == lists.end()) break;
+    const auto gone = victim->first;
     lists.erase(victim);
+    if (!hasTextOf(gone)) textLeftAt_.erase(gone);
   }
   return lists[sid];
 }
@@ -193,6 +215,7 @@ void RoomController::pubTextFromServer(TextInPubType line) {
   if (!flagOfShowText_) return;
   const auto cur = channel_->currentSid();
   if (static_cast<std::int32_t>(line.channelId) != cur) return;
+  followTextSubchannel();
   const bool own = static_cast<std::int32_t>(line.uid) == myUid();
   std::optional<std::string> name;
   if (own || line.category != TextInPubType::kSpoken) {

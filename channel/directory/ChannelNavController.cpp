@@ -596,14 +596,20 @@ void ChannelNavController::startFlowerTimer() {
 
 void ChannelNavController::stopFlowerTimer() { stopTimer("flower"); }
 
+// The whole start runs on the main thread, the look at the room and at its speaking state too:
+// the room is set and dropped there, and the timers may be started from any thread.
 void ChannelNavController::startSelfSpeakTimer() {
-  stopSelfSpeakTimer();
-  if (!room_ || !room_->port().speaking()) return;
-  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
-  startTimer("selfSpeaking", 1.0, [weak] {
-    auto self = weak.lock();
-    if (self && (!self->room_ || !self->room_->refreshSelfSpeaking())) self->stopSelfSpeakTimer();
-  });
+  RunLoop::performOnMain(
+      [&] {
+        stopSelfSpeakTimer();
+        if (!room_ || !room_->port().speaking()) return;
+        std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
+        startTimer("selfSpeaking", 1.0, [weak] {
+          auto self = weak.lock();
+          if (self && (!self->room_ || !self->room_->refreshSelfSpeaking())) self->stopSelfSpeakTimer();
+        });
+      },
+      true);
 }
 
 void ChannelNavController::stopSelfSpeakTimer() { stopTimer("selfSpeaking"); }

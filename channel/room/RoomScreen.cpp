@@ -222,7 +222,10 @@ void SingleChannelController::viewWillAppear(bool) {
   // A room view unloaded below another screen is built again before the room shows.
   if (!view_ && isViewLoaded()) addRoomView(view());
   room_->viewWillAppear();
-  if (view_) view_->refreshSubViews();
+  if (view_) {
+    view_->refreshSubViews();
+    view_->showHeldBackText();
+  }
 }
 
 void SingleChannelController::viewDidAppear(bool) {
@@ -231,7 +234,9 @@ void SingleChannelController::viewDidAppear(bool) {
     view_->myTextMsgView->inputView->refreshFlower();
   }
   // The room's navigation runs the room's clocks (this screen's own, or the channel tab's
-  // navigator's): one set while the room is shown.
+  // navigator's): one set while the room is shown. The room starts the whole refresh group, the
+  // own-speaking and flower clocks included, which its disappearance stopped (see
+  // RoomController::viewDidAppear for the fault of restarting only the queue's clocks).
   room_->viewDidAppear(outputVolume());
   if (view_ && view_->myTextMsgView && !view_->messageParentView->hidden()) view_->registerForKeyboardNotifications();
 }

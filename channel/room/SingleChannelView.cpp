@@ -451,6 +451,15 @@ void SingleChannelView::recoverFromTempState() {
   if (myTextMsgView && !myTextMsgView->isInTableViewBottom()) myTextMsgView->copyFromControllerAndReload();
 }
 
+// A line of someone else said while another screen covered the room is held back from the page;
+// without this it would stay out of sight on the room's return until the next line or a scroll to
+// the bottom.
+void SingleChannelView::showHeldBackText() {
+  const auto room = room_.lock();
+  if (!myTextMsgView || messageParentView->hidden() || (room && room->currentSubViewIndex != 0)) return;
+  if (myTextMsgView->isInTableViewBottom()) myTextMsgView->copyFromControllerAndReload();
+}
+
 void SingleChannelView::clickBackBtn() {
   closeKeyboard();
   screens_->popRoom();

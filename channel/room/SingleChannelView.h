@@ -134,6 +134,9 @@ class SingleChannelView : public ui::View,
   void keyboardWasHidden();
   void resizeAllViewInMessageView();
   void recoverFromTempState();
+  // The room shows again: the public text, when on show and at its bottom, takes the lines said
+  // while it was covered.
+  void showHeldBackText();
   void clickBackBtn();
   void closeKeyboard() override;
   void addNewText(bool own) override;

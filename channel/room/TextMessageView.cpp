@@ -29,6 +29,18 @@ constexpr ui::Color kNoticeColor = ui::Color::rgb255(181, 97, 7);
 constexpr ui::Color kListColor = ui::Color::rgb255(238, 242, 243);
 constexpr double kFlowerAnimation = 0.5;
 
+// Whether the screen holding `view` is the top of its navigation stack. A screen outside any
+// stack, or a view in no screen, has nothing over it.
+bool onTopOfItsNavigation(const ui::View& view) {
+  for (const ui::View* at = &view; at; at = at->superview()) {
+    if (const auto* screen = at->viewController()) {
+      const auto* nav = screen->navigationController();
+      return !nav || nav->topViewController() == screen;
+    }
+  }
+  return true;
+}
+
 double richTextHeight(const std::string& text) {
   return ui::ZRichEdit::rowSize(text, TextMessageCell::kFeature, static_cast<std::int32_t>(TextMessageCell::kTextWidth),
                                 true)
@@ -397,8 +409,9 @@ void TextMessageView::addNewText(bool own) {
   const bool barInPlace = inputView && inputView->frame().origin.y >= bounds().size.height - 50;
   if (!barInPlace && !own) return;
   if (room->currentSubViewIndex != 0) return;
-  // Another screen pushed over the room takes it out of the window: a line of someone else waits.
-  if (!own && !view->window()) return;
+  // Another screen pushed over the room: a line of someone else waits (shown when the room comes
+  // back). Another tab leaves the room on top of its stack, and its lines go on being loaded.
+  if (!own && !onTopOfItsNavigation(*view)) return;
   if (!isInTableViewBottom()) return;
   copyFromControllerAndReload();
 }

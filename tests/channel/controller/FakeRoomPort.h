@@ -134,7 +134,12 @@ class FakeRoomPort : public RoomPort {
     if (speakingNow) calls.push_back("stopSpeak");
     speakingNow = false;
   }
-  bool speaking() override { return speakingNow; }
+  bool speaking() override {
+    if (onSpeakingAsked) onSpeakingAsked();
+    return speakingNow;
+  }
+  // Told each time the speaking state is read (on the reader's thread).
+  std::function<void()> onSpeakingAsked;
   // Voice on the open microphone: as the microphone unless a test says otherwise.
   bool voiceDetected() override { return voiceHeard.value_or(speakingNow); }
   bool channelVoiceTurnedOff() override { return channelVoiceOff; }

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <map>
+
+#include <fmt/format.h>
 
 #include "channel/controller/PasswordDialog.h"
 #include "channel/controller/StandardRoomPort.h"
@@ -881,6 +884,19 @@ TEST_F(RoomTest, ListsNeverAnsweredAreOverdueTheirPagesToldAndStillAskedAtTheLon
   }
 }
 
+// The store's sub-channel state decides: a held tree (3 or 4) is a list even when the store keeps
+// none for the channel (empty, so the page draws no rows rather than waiting); any other state
+// gives no list yet.
+TEST_F(RoomTest, AHeldTreeWithoutAStoredListIsEmptyNotMissing) {
+  const std::vector<std::pair<int, bool>> cases{{3, true}, {4, true}, {2, false}, {0, false}, {1, false}, {5, false}};
+  for (const auto& [state, list] : cases) {
+    port->subState = state;
+    const auto got = room->getCurrentSubChannelArray();
+    EXPECT_EQ(got.has_value(), list) << state;
+    if (got) EXPECT_TRUE(got->empty()) << state;
+  }
+}
+
 TEST_F(RoomTest, AnAnsweredListStopsTheRetries) {
   port->subState = 0;
   EXPECT_FALSE(room->getCurrentSubChannelArray());
@@ -1026,6 +1042,77 @@ TEST_F(RoomTest, TextListsAreBounded) {
   EXPECT_EQ(room->getNotSentTextAry()->size(), RoomController::kMaxWaitingLines);
   port->runDelayed("flushMemberAsks");
   EXPECT_EQ(port->userInfoQueries.size(), 1u);
+}
+
+// The text of the sub-channels the user left waits for his return, within a bound: past it the
+// lists of the sub-channel left longest ago go, whatever its id; the current one and those left
+// more recently stay and show again. A sub-channel the user came back to without a word counts
+// as left at his last leave.
+TEST_F(RoomTest, PastTheBoundTheTextOfTheSubChannelLeftLongestAgoGoes) {
+  const auto n = static_cast<std::int32_t>(RoomController::kMaxTextSubchannels);
+  const auto sub = [](std::int32_t i) { return 5000 + i; };
+  struct Visit {
+    std::int32_t i;
+    bool says;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Visit> visits;  // after them, the user enters sub-channel n + 1 and says a line there
+    std::int32_t gone;
+    std::vector<std::int32_t> kept;
+  };
+  const auto each = [&](std::int32_t from, std::int32_t to) {
+    std::vector<Visit> v;
+    for (std::int32_t i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1) v.push_back({i, true});
+    return v;
+  };
+  const auto plus = [](std::vector<Visit> v, Visit more) {
+    v.push_back(more);
+    return v;
+  };
+  const std::vector<Case> cases = {
+      {"entered in the order of their ids", each(1, n), 1, {2, 3, n}},
+      {"entered from the highest id down", each(n, 1), n, {1, 2, n - 1}},
+      {"the lowest id entered again and spoken in", plus(each(1, n), {1, true}), 2, {1, 3, n}},
+      {"the lowest id entered again in silence", plus(each(1, n), {1, false}), 2, {1, 3, n}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    port->addMember(1, "known");
+    room = std::make_shared<RoomController>(port, model, nav);
+    room->setView(view);
+    std::map<std::int32_t, int> said;
+    const auto enter = [&](std::int32_t i) {
+      model->setCurrentSid(sub(i));  // as the messaging core does before the listeners hear it
+      notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{sub(i)}});
+    };
+    const auto say = [&](std::int32_t i) {
+      room->pubTextFromServer(TextInPubType(1, std::nullopt, fmt::format("{} #{}", i, ++said[i]), "",
+                                            ui::Color::black(), static_cast<std::uint32_t>(sub(i))));
+    };
+    for (const auto& v : c.visits) {
+      enter(v.i);
+      if (v.says) say(v.i);
+    }
+    enter(n + 1);
+    say(n + 1);
+    ASSERT_NE(room->getTextAry(), nullptr) << "the current sub-channel keeps its line";
+    EXPECT_EQ(room->getTextAry()->back().content, fmt::format("{} #1", n + 1));
+    enter(c.gone);
+    EXPECT_EQ(room->getTextAry(), nullptr) << "the sub-channel left longest ago lost its lines";
+    for (const auto i : c.kept) {
+      enter(i);
+      ASSERT_NE(room->getTextAry(), nullptr) << i;
+      std::vector<std::string> lines;
+      for (const auto& line : *room->getTextAry()) lines.push_back(line.content);
+      std::vector<std::string> expected;
+      for (int k = 1; k <= said[i]; ++k) expected.push_back(fmt::format("{} #{}", i, k));
+      EXPECT_EQ(lines, expected) << "back in " << i;
+    }
+    enter(n + 1);
+    ASSERT_NE(room->getTextAry(), nullptr) << "and back where the user last spoke";
+    EXPECT_EQ(room->getTextAry()->size(), 1u);
+  }
 }
 
 // ---- overlays and idle mode

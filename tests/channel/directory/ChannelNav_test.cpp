@@ -1317,6 +1317,35 @@ TEST_F(ChannelNavTest, FlowersSwitchedOnByTheServiceStartTheFlowerClock) {
   EXPECT_FALSE(nav->timerRunning("flower"));
 }
 
+// The room that goes off screen stops all its refresh clocks; when it shows again, the user still
+// speaking and the flowers on, the own-speaking and flower clocks run again with the queue's: the
+// own entry among the speakers keeps following the voice, and the flowers keep growing.
+TEST_F(ChannelNavTest, TheRoomShownAgainRunsItsOwnSpeakingAndFlowerClocksAgain) {
+  auto view = roomWithQueue(0);
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  room->BizNotificationToUI(0, pb::ZProto_TypeFlowerGiftNotify, {});
+  auto& store = *port->roomPort;
+  store.speakingNow = true;
+  store.voiceHeard = true;
+  room->viewDidAppear(1.0);
+  room->viewDidDisappear();
+  for (const char* name : {"mike", "currMikeInfo", "geci", "selfSpeaking", "flower"}) {
+    EXPECT_FALSE(nav->timerRunning(name)) << name << " runs with the room off screen";
+  }
+  room->viewDidAppear(1.0);
+  for (const char* name : {"mike", "currMikeInfo", "geci", "selfSpeaking", "flower"}) {
+    EXPECT_TRUE(nav->timerRunning(name)) << name;
+  }
+  tick(1);
+  EXPECT_EQ(room->foundUidInMaixuArray(500), 0) << "the own entry follows the voice";
+  store.voiceHeard.reset();
+  store.speakingNow = false;
+  tick(1);
+  EXPECT_LT(room->foundUidInMaixuArray(500), 0) << "and goes when the microphone closes";
+  nav->releaseTimer();
+}
+
 // The community messages cell pushes the group-invitation list on the home view's own stack: the
 // tab's stack keeps only the list page, so no room is taken to be on show, the channel bar stays
 // on the page, and the room is shown when a join's answer asks for it. The recordings cell only
@@ -1921,18 +1950,43 @@ TEST_F(ChannelNavTest, AJoinAnswerReloadsTheRecentList) {
 // The clocks may be started and stopped from any thread: the change is made on the main thread,
 // and the caller goes on only once it is made.
 TEST_F(ChannelNavTest, TimersStartedAndStoppedOnAnotherThreadChangeOnTheMainThread) {
+  // In a channel, so that the own-speaking clock has a room to ask whether the user speaks. The
+  // room and its speaking state are the main thread's: they are read there only.
+  imLogin(500, false);
+  enterChannel();
+  ASSERT_NE(nav->room(), nullptr);
+  auto& store = *port->roomPort;
+  const auto mainThread = std::this_thread::get_id();
+  std::mutex askedLock;
+  std::vector<std::thread::id> askedOn;
+  store.onSpeakingAsked = [&] {
+    std::lock_guard lock(askedLock);
+    askedOn.push_back(std::this_thread::get_id());
+  };
   struct Case {
     const char* what;
+    bool speaking;
     std::function<void()> call;
+    const char* timer;
     bool running;
+    bool looksAtSpeaking;
   };
+  const auto startSpeak = [&] { nav->startSelfSpeakTimer(); };
   const std::vector<Case> cases = {
-      {"start", [&] { nav->startGuajiTimer(5); }, true},
-      {"stop", [&] { nav->stopGuajiTimer(); }, false},
+      {"start the idle clock", false, [&] { nav->startGuajiTimer(5); }, "guaji", true, false},
+      {"stop the idle clock", false, [&] { nav->stopGuajiTimer(); }, "guaji", false, false},
+      {"start the own-speaking clock while the user speaks", true, startSpeak, "selfSpeaking", true, true},
+      {"stop the own-speaking clock", true, [&] { nav->stopSelfSpeakTimer(); }, "selfSpeaking", false, false},
+      {"start the own-speaking clock in silence", false, startSpeak, "selfSpeaking", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    store.speakingNow = c.speaking;
     loop.runUntilIdle();  // nothing of the set-up is left for the main thread to run
+    {
+      std::lock_guard lock(askedLock);
+      askedOn.clear();
+    }
     std::atomic<bool> done{false};
     std::thread caller([&] {
       c.call();
@@ -1947,8 +2001,13 @@ TEST_F(ChannelNavTest, TimersStartedAndStoppedOnAnotherThreadChangeOnTheMainThre
     caller.join();
     ASSERT_TRUE(done);
     EXPECT_GE(ranOnMain, 1u) << "the change was made on the caller's thread";
-    EXPECT_EQ(nav->timerRunning("guaji"), c.running);
+    EXPECT_EQ(nav->timerRunning(c.timer), c.running);
+    std::lock_guard lock(askedLock);
+    if (c.looksAtSpeaking) EXPECT_FALSE(askedOn.empty()) << "the start looks at the speaking state";
+    for (const auto& id : askedOn) EXPECT_EQ(id, mainThread) << "the speaking state was read on the caller's thread";
   }
+  store.onSpeakingAsked = nullptr;
+  nav->releaseTimer();
 }
 
 // The page hears the join answer and channel events from its first join on, and the favourite and

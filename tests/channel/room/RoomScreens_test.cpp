@@ -186,6 +186,44 @@ class RoomScreensTest : public ui::test::UiFixture {
     view().refreshSubViews();
     driver.settle();
   }
+  // What takes the room off screen: a screen pushed over it, another tab, a screen presented over it.
+  enum class Over { Pushed, OtherTab, Presented };
+  struct RoomInStack {
+    std::shared_ptr<ui::NavigationController> navigation;
+    std::shared_ptr<ui::TabBarController> tabs;  // only when another tab covers the room
+  };
+  // A new room screen at the root of a navigation stack in the window; for another tab, that
+  // stack is the first of two tabs and `other` the second.
+  RoomInStack showRoomInStack(Over over, const std::shared_ptr<ui::ViewController>& other) {
+    close();
+    screen = SingleChannelController::create(port, model, screens, {}, false);
+    RoomInStack shown{std::make_shared<ui::NavigationController>(screen), nullptr};
+    if (over == Over::OtherTab) {
+      shown.tabs = std::make_shared<ui::TabBarController>();
+      shown.tabs->setViewControllers({shown.navigation, other});
+      window->setRootViewController(shown.tabs);
+    } else {
+      window->setRootViewController(shown.navigation);
+    }
+    driver.settle();
+    return shown;
+  }
+  void coverRoom(Over over, RoomInStack& shown, const std::shared_ptr<ui::ViewController>& other) {
+    switch (over) {
+      case Over::Pushed: shown.navigation->pushViewController(other, false); break;
+      case Over::OtherTab: shown.tabs->setSelectedIndex(1); break;
+      case Over::Presented: screen->presentModalViewController(other, false); break;
+    }
+    driver.settle();
+  }
+  void uncoverRoom(Over over, RoomInStack& shown) {
+    switch (over) {
+      case Over::Pushed: shown.navigation->popViewControllerAnimated(false); break;
+      case Over::OtherTab: shown.tabs->setSelectedIndex(0); break;
+      case Over::Presented: screen->dismissModalViewControllerAnimated(false); break;
+    }
+    driver.settle();
+  }
   // Lines of 小雨 in the current sub-channel, numbered on from `said` ("第n行").
   void sayNumberedLines(int& said, int lines) {
     for (int i = 0; i < lines; ++i) {
@@ -1439,48 +1477,26 @@ TEST_F(RoomScreensTest, AKeyboardOnAnotherScreenLeavesTheRoomsPageAsItWas) {
     other->view().addSubview(field);
     return other;
   };
-  enum class Over { Pushed, OtherTab, Presented };
   for (const Over over : {Over::Pushed, Over::OtherTab, Over::Presented}) {
     SCOPED_TRACE(static_cast<int>(over));
-    close();
-    screen = SingleChannelController::create(port, model, screens, {}, false);
-    auto navigation = std::make_shared<ui::NavigationController>(screen);
     std::shared_ptr<ui::TextField> field;
     auto other = fieldScreen(field);
-    std::shared_ptr<ui::TabBarController> tabs;
-    if (over == Over::OtherTab) {
-      tabs = std::make_shared<ui::TabBarController>();
-      tabs->setViewControllers({navigation, other});
-      window->setRootViewController(tabs);
-    } else {
-      window->setRootViewController(navigation);
-    }
-    driver.settle();
+    auto shown = showRoomInStack(over, other);
     ASSERT_TRUE(view().followsKeyboard()) << "the room is shown on its text page";
-    const std::string shown = page();
+    const std::string laidOut = page();
 
-    switch (over) {
-      case Over::Pushed: navigation->pushViewController(other, false); break;
-      case Over::OtherTab: tabs->setSelectedIndex(1); break;
-      case Over::Presented: screen->presentModalViewController(other, false); break;
-    }
-    driver.settle();
+    coverRoom(over, shown, other);
     EXPECT_FALSE(view().followsKeyboard());
     ASSERT_TRUE(field->becomeFirstResponder());
     driver.settle();
     ASSERT_TRUE(ui::Keyboard::shared().visible());
     EXPECT_FALSE(view().keyboardShowedFlag) << "the room took another screen's keyboard for its own";
-    EXPECT_EQ(page(), shown) << "the room's text page was laid out for another screen's keyboard";
+    EXPECT_EQ(page(), laidOut) << "the room's text page was laid out for another screen's keyboard";
     field->resignFirstResponder();
     driver.settle();
 
-    switch (over) {
-      case Over::Pushed: navigation->popViewControllerAnimated(false); break;
-      case Over::OtherTab: tabs->setSelectedIndex(0); break;
-      case Over::Presented: screen->dismissModalViewControllerAnimated(false); break;
-    }
-    driver.settle();
-    EXPECT_EQ(page(), shown);
+    uncoverRoom(over, shown);
+    EXPECT_EQ(page(), laidOut);
     ASSERT_TRUE(view().followsKeyboard()) << "back on screen, the room follows the keyboard again";
     auto& own = *view().myTextMsgView->inputView->myTextField;
     ASSERT_TRUE(own.becomeFirstResponder());
@@ -1489,7 +1505,7 @@ TEST_F(RoomScreensTest, AKeyboardOnAnotherScreenLeavesTheRoomsPageAsItWas) {
     EXPECT_TRUE(view().topParentView->hidden()) << "the room's own keyboard takes the top area away";
     own.resignFirstResponder();
     seconds(1);
-    EXPECT_EQ(page(), shown);
+    EXPECT_EQ(page(), laidOut);
   }
 }
 
@@ -1745,6 +1761,56 @@ TEST_F(RoomScreensTest, ThePublicTextComesBackAtItsNewestLine) {
     EXPECT_EQ(lastShown(), "第" + std::to_string(said) + "行") << "the lines said meanwhile are in view";
     say(1);
     EXPECT_EQ(lastShown(), "第" + std::to_string(said) + "行") << "a new line follows";
+  }
+}
+
+// While another screen is pushed over the room, a line of someone else is held back from the text
+// page and the user's own line is not; the room stays the top of its stack under another tab or a
+// screen presented over it, and there every line goes into the page. Whatever covered it, the room
+// comes back with the newest line in view.
+TEST_F(RoomScreensTest, LinesOfOthersWaitOnlyUnderAPushedScreenAndShowWhenTheRoomComesBack) {
+  addSub(kScreensTop, 2);
+  struct Case {
+    Over over;
+    const char* what;
+    bool othersLoadedMeanwhile;
+  };
+  const std::vector<Case> cases = {
+      {Over::Pushed, "a screen pushed over the room", false},
+      {Over::OtherTab, "another tab", true},
+      {Over::Presented, "a screen presented over the room", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto other = std::make_shared<ui::ViewController>();
+    auto shown = showRoomInStack(c.over, other);
+    auto& text = *view().myTextMsgView;
+    const auto newest = [&] { return text.currAry().empty() ? std::string() : text.currAry().back().content; };
+    const auto lastInView = [&] {
+      const auto rows = text.myTableView->indexPathsForVisibleRows();
+      return rows.empty() ? std::string() : text.currAry().at(static_cast<std::size_t>(rows.back().row)).content;
+    };
+    const auto someoneSays = [&](const std::string& words) {
+      room().pubTextFromServer(
+          TextInPubType(kScreensXiaoyu, std::string("小雨"), words, "(12:00:00)", ui::Color::black(), kScreensTop));
+    };
+    someoneSays("之前");
+    ASSERT_EQ(newest(), "之前");
+
+    coverRoom(c.over, shown, other);
+    someoneSays("其间一");
+    EXPECT_EQ(newest() == "其间一", c.othersLoadedMeanwhile);
+    room().pubTextFromServer(
+        TextInPubType(kScreensMe, std::string("我"), "我的", "(12:00:01)", ui::Color::black(), kScreensTop));
+    EXPECT_EQ(newest(), "我的") << "the user's own line goes into the page at once";
+    someoneSays("其间二");
+    EXPECT_EQ(newest() == "其间二", c.othersLoadedMeanwhile);
+
+    uncoverRoom(c.over, shown);
+    EXPECT_EQ(newest(), "其间二") << "the lines said meanwhile are on the page";
+    EXPECT_EQ(lastInView(), "其间二") << "with the newest in view";
+    someoneSays("之后");
+    EXPECT_EQ(lastInView(), "之后") << "and the next line follows";
   }
 }
 
