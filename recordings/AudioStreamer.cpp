@@ -366,6 +366,8 @@ void AudioStreamer::handleAudioPackets(std::span<const std::uint8_t> bytes, std:
   }
   if (!packets.empty()) {
     for (const PacketDescription& d : packets) {
+      // A description that reaches outside the bytes handed over (a damaged stream) would have the
+      // copy read memory past them: the stream is reported as bytes that could not be parsed.
       if (d.startOffset < 0 || static_cast<std::uint64_t>(d.startOffset) + d.dataByteSize > bytes.size()) {
         failWithErrorCode(kFileStreamParseBytesFailed);
         return;
@@ -415,6 +417,9 @@ void AudioStreamer::enqueueBuffer() {
   {
     std::lock_guard lock(lock_);
     if (isFinishing()) return;
+    // Audio bytes with no queue to take them (a stream whose packets come before its format, so no
+    // queue was made) would be handed to a null queue and crash the player: reported as a buffer
+    // the queue could not take.
     if (!audioQueue_) {
       failWithErrorCode(kAudioQueueEnqueueFailed);
       return;
@@ -482,7 +487,10 @@ void AudioStreamer::handlePropertyChangeForQueue(bool running) {
   // paused one that stops had nothing left to play: the recording has ended.
   if (state_ == kStopping || (state_ == kPaused && endWhilePaused_)) {
     if (!running) {
-      if (stopReason_ == kStoppingEOF && sampleRate_ > 0 && audioQueue_) {  // the whole recording played
+      // The whole recording played: the position ends at its full length. Kept from the last read
+      // while playing, an ended recording would show a position short of its end, by as much as
+      // the time since the last read.
+      if (stopReason_ == kStoppingEOF && sampleRate_ > 0 && audioQueue_) {
         if (const auto time = audioQueue_->currentTime()) lastProgress_ = *time / sampleRate_;
       }
       setState(kStopped);
@@ -498,6 +506,9 @@ void AudioStreamer::handlePropertyChangeForQueue(bool running) {
 void AudioStreamer::pause() {
   std::lock_guard lock(lock_);
   const int s = state_;
+  // Waiting for the queue's running notice, the queue is started already: a pause that changed
+  // nothing here would be lost, the notice would turn the stream to playing and the recording would
+  // play on over the user's pause.
   if (s == kPlaying || s == kWaitingForQueue) {
     if (!platformOk(audioQueue_->pause())) {
       failWithErrorCode(kAudioQueuePauseFailed);
@@ -601,6 +612,9 @@ void AudioStreamer::stop() {
     if (audioQueue_ && (s == kPlaying || s == kPaused || s == kBuffering || s == kWaitingForQueue) && !pausedBeforeStart()) {
       stopReason_ = kStoppingUserAction;
       setState(kStopping);
+      // A failed stop still waits below for the streaming thread to end: returning at once would
+      // let the owner free the streamer (the destructor stops it) while that thread still uses it.
+      // The reported failure makes the thread leave its loop, so the wait ends.
       if (!platformOk(audioQueue_->stop(true))) failWithErrorCode(kAudioQueueStopFailed);
     } else if (s != kIdle) {
       stopReason_ = kStoppingUserAction;
@@ -618,6 +632,10 @@ void AudioStreamer::stop() {
 double AudioStreamer::progress() {
   std::lock_guard lock(lock_);
   const int s = state_;
+  // The position is also read while the finished download plays out (the streamer is finishing
+  // then). Returning the last position in that state would freeze every recording's position for
+  // its last buffers, and one downloaded whole before it played (a file with its index at the end,
+  // a short take on a fast link) would show 0 s for its whole play.
   if (sampleRate_ > 0 && audioQueue_ &&
       (isPlayingOut() || (!isFinishing() && !pausedBeforeStart() && (s == kPlaying || s == kPaused || s == kBuffering)))) {
     const auto time = audioQueue_->currentTime();

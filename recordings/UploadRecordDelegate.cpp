@@ -365,27 +365,22 @@ void UploadRecordDelegate::querySingerPhoto(const std::string& fileName) {
   const auto meta = env_.files->getRecordingMetaInfo(fileName);
   const std::vector<std::int32_t> performers =
       meta && meta->performer_list ? *meta->performer_list : std::vector<std::int32_t>{};
-  bool sent = false;
-  if (auto soc = env_.soc.lock()) sent = soc->querySingerPhoto(performers, fileName);
-  // Only a query that went out counts towards the bound: one dropped while signed out can get no
-  // answer, and counting it would publish a take uploaded while signed out without its card.
-  int& queried = mQueriedSingerPhotoFileNames_[fileName];
-  if (sent) ++queried;
+  // Signed out the query does not go out; the next time-out asks again, so the take waits for the
+  // login and its answer.
+  if (auto soc = env_.soc.lock()) soc->querySingerPhoto(performers, fileName);
+  mQueriedSingerPhotoFileNames_.insert(fileName);
   performLater(kSingerPhotoTimeout, "photo:" + fileName,
                [fileName](UploadRecordDelegate& self) { self.onQuerySingerPhotoTimeOut(fileName); });
 }
 
 void UploadRecordDelegate::onQuerySingerPhotoTimeOut(const std::string& fileName) {
-  const auto found = mQueriedSingerPhotoFileNames_.find(fileName);
-  if (found != mQueriedSingerPhotoFileNames_.end() && found->second >= kMaxSingerPhotoQueries) {
-    // Asking for ever would hold the take unpublished for good when the service never answers
-    // the photo query (it is lost, or the service does not know it): the take would stay in the
-    // uploading folder, never saved nor published. After a few queries sent without an answer the
-    // upload goes on without the performer card; only the card is missing from the published
-    // recording. While signed out nothing is sent, so the step keeps asking until the login.
-    logLine(LogLevel::kWarning, "no singer photo for {} after {} queries, upload without it", fileName, found->second);
-    mQueriedSingerPhotoFileNames_.erase(found);
-    sendNextOrSave(fileName);
+  // Only the answer ends the repetition, however many time-outs pass: the card is asked for again
+  // every 5 s. A take that no longer waits in the uploading folder (its upload went through on
+  // another road, or it was taken away) stops asking: its repetition would otherwise send a query
+  // every 5 s for the rest of the run about an upload that is over.
+  if (!Utils::isFileExisted(uploadingPath(fileName))) {
+    logLine(LogLevel::kInfo, "{} no longer waits for upload, its singer photo is not asked for again", fileName);
+    mQueriedSingerPhotoFileNames_.erase(fileName);
     return;
   }
   querySingerPhoto(fileName);

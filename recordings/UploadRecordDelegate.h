@@ -57,10 +57,8 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
  public:
   static constexpr std::int32_t kChunkSize = UploadingInfoCoder::kChunkSize;
   static constexpr auto kRetryDelay = std::chrono::seconds(10);
+  // The photo query is asked again after each time-out until it is answered.
   static constexpr auto kSingerPhotoTimeout = std::chrono::seconds(5);
-  // Photo queries sent for one file before the upload goes on without the photo; a time-out while
-  // signed out sent nothing and does not count.
-  static constexpr int kMaxSingerPhotoQueries = 3;
   static constexpr std::uint32_t kWifiRetryCount = 4294967295u;
   static constexpr std::uint32_t kCellularRetryCount = 3;
 
@@ -169,8 +167,8 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
   std::map<std::string, std::uint32_t> mValidRetryCount_;
   // Files whose failed step waits for its retry.
   std::set<std::string> mRetryWaiting_;
-  // Files whose photo query is outstanding, with the queries that went out on the link so far.
-  std::map<std::string, int> mQueriedSingerPhotoFileNames_;
+  // Files whose photo query is outstanding (its time-out is scheduled).
+  std::set<std::string> mQueriedSingerPhotoFileNames_;
 };
 
 }  // namespace zorva

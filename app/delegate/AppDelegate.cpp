@@ -237,14 +237,10 @@ void AppDelegate::loginHeldAccount() {
   DBCenter::ShareDBCenter()->setNewLoginStatusText(kLoggingInText);
   window_->refreshFriendIndicator();
   const std::string name = loginUserName_.value_or(std::string{});
-  if (biz_->state.is_guest) {
-    // The core logs a guest in when it has no password.
-    biz_->login_call_from_ui = true;
-    biz_->account_just_changed = true;
-    biz_->login(name, std::nullopt);
-  } else {
-    biz_->loginFromUI(name, loginPassword_.value_or(std::string{}));
-  }
+  // The core logs a guest in when it has no password.
+  std::optional<std::string> password;
+  if (!biz_->state.is_guest) password = loginPassword_.value_or(std::string{});
+  biz_->loginFromUI(name, password);
 }
 
 void AppDelegate::resumeGuestLogin() {

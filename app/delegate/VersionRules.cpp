@@ -16,9 +16,11 @@ UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::str
   if (!Utils::pickVersion(current, running)) return {};
   // A stored text that is not three numbers (an old "1.3") is kept as it is, and nothing is counted.
   if (!Utils::pickVersion(*stored, last)) return {};
-  // The first differing number decides. Comparing the three numbers each on its own would report a
-  // downgrade such as 2.0.0 to 1.9.0 (a higher minor number) to the statistics as an upgrade.
-  return {Utils::versionCompare(last, running), true};
+  // Any of the three numbers grown counts, each compared with its own: a change back from 2.0.0 to
+  // 1.9.0 is counted too.
+  bool grown = false;
+  for (std::size_t i = 0; i < running.size(); ++i) grown = grown || running[i] > last[i];
+  return {grown, true};
 }
 
 std::string updateFileText(std::string_view bytes) {

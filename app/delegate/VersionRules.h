@@ -15,9 +15,9 @@ struct UpgradeDecision {
 };
 
 // Nothing stored: store. Equal texts: nothing. Both three numbers: store, and send the statistic
-// when the running version is newer (the first differing number decides, so 1.9.0 is older than
-// 2.0.0). When either text is not three numbers (a stored "1.3"), nothing is sent and nothing
-// stored.
+// when any of the running version's numbers is greater than the stored one's in the same place
+// (each pair on its own, so 1.9.0 after 2.0.0 is counted). When either text is not three numbers
+// (a stored "1.3"), nothing is sent and nothing stored.
 UpgradeDecision decideUpgrade(const std::optional<std::string>& stored, std::string_view current);
 
 // The fields of the update file the client reads.

@@ -37,8 +37,6 @@ SectionInfo* BuddyListModel::recentSection() const {
 
 void BuddyListModel::refreshFriendListFromDB() {
   auto records = getDisplayFriendList();
-  lastBuildFriendCount_ = static_cast<std::int32_t>(std::count_if(
-      records.begin(), records.end(), [](const DBTUser& record) { return record.uid > DBCenter::kSecyUid; }));
   Utils::logf(LogModule::kUserList, LogLevel::kDebug, "Friend Count Read From DB:{}", records.size());
   copyFriendArray(std::move(records));
   redrawTable();

@@ -81,8 +81,6 @@ class BuddyListModel {
 
   std::vector<std::shared_ptr<DBTUser_UI>>& getAdditionalFriendArray() { return additionalFriendArray_; }
   std::int32_t getDisplayFriendListCount();
-  // getDisplayFriendListCount as of the last full build's read (the secretary left out).
-  std::int32_t lastBuildFriendCount() const { return lastBuildFriendCount_; }
   static std::int32_t getOnTopUserCount() { return 1; }
 
   // The groups; empty until the first build.
@@ -121,7 +119,6 @@ class BuddyListModel {
     std::optional<std::pair<std::int32_t, std::string>> channel;
   };
   std::map<std::int32_t, EarlyRecord> early_;
-  std::int32_t lastBuildFriendCount_ = 0;
 };
 
 }  // namespace im

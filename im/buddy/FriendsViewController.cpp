@@ -199,9 +199,9 @@ void FriendsViewController::refreshSelfNickName() {
   userNameLabel_->setText(user && !user->userInfo.nickname.empty() ? user->userInfo.nickname : host_.loginUserName());
 }
 
-void FriendsViewController::refreshPlaceHolder(std::optional<std::int32_t> friendCount) {
+void FriendsViewController::refreshPlaceHolder() {
   if (!isViewLoaded()) return;
-  searchField_->setPlaceholder(fmt::format("在{}个好友中查找", friendCount ? *friendCount : model_.getDisplayFriendListCount()));
+  searchField_->setPlaceholder(fmt::format("在{}个好友中查找", model_.getDisplayFriendListCount()));
 }
 
 void FriendsViewController::refreshData() {
@@ -221,10 +221,9 @@ void FriendsViewController::doRefreshData() {
   refreshTimer_.reset();
   ++rebuilds_;
   refreshIndicator();
+  refreshPlaceHolder();
   refreshSelfNickName();
   refreshFriendListFromDB();
-  // The count from the rows just read (the same snapshot, no second query).
-  refreshPlaceHolder(model_.lastBuildFriendCount());
   redraw();
   if (searching()) doSearch(searchField_->text());
   model_.sortFriendGroups();

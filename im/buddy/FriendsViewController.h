@@ -73,7 +73,7 @@ class FriendsViewController : public ui::ViewController,
   void refreshIndicator();
   void refreshSelfNickName();
   // "在N个好友中查找", N read from the store unless given.
-  void refreshPlaceHolder(std::optional<std::int32_t> friendCount = std::nullopt);
+  void refreshPlaceHolder();
   // Coalesced: any number of calls within 0.1 s rebuild once.
   void refreshData() override;
   void doRefreshData();

@@ -111,7 +111,8 @@ class ImBiz : public ImBizPort,
   OperationQueue& taskQueue() { return mTaskQueue_; }
 
   // ---- login, relogin, logout
-  void loginFromUI(const std::string& name, const std::string& password);
+  // No password logs the guest in; every login a screen or the start-up asks for goes this way.
+  void loginFromUI(const std::string& name, const std::optional<std::string>& password);
   void login(const std::string& name, const std::optional<std::string>& password);
   std::int32_t getLoginType();
   bool getAutoLogin() const { return activeAutoRelogin_; }

@@ -38,7 +38,7 @@ constexpr const char* kNoNetworkMissing = "亲，我们找不到网络了\n请�
 
 }  // namespace
 
-void ImBiz::loginFromUI(const std::string& name, const std::string& secret) {
+void ImBiz::loginFromUI(const std::string& name, const std::optional<std::string>& secret) {
   login_call_from_ui = true;
   account_just_changed = true;
   login(name, secret);

@@ -113,6 +113,8 @@ TEST_F(AppLaunchTest, AGuestStartOpensTheGuestDatabaseAndLogsInWithoutPassword) 
   EXPECT_TRUE(biz->state.is_guest);
   EXPECT_EQ(world().store->mDBFileDocName(), DBCenter::kGuestName);
   EXPECT_TRUE(biz->getAutoLogin());
+  EXPECT_EQ(traceNet->logins.back(), (std::pair<std::string, std::optional<std::string>>("在线好友", std::nullopt)));
+  EXPECT_TRUE(biz->account_just_changed) << "the guest's login goes the screens' way";
   EXPECT_EQ(biz->getLoginType(), 2) << "the login is marked as the start-up's";
   EXPECT_EQ(delegate->userInfo().loginProgressStatusText(), AppDelegate::kLoggingInText);
   EXPECT_TRUE(files::exists(world().documents() / "secysend.log"));

@@ -9,7 +9,7 @@
 namespace zorva::app {
 namespace {
 
-TEST(VersionRulesTest, TheUpgradeStatisticCountsOnlyARealUpgrade) {
+TEST(VersionRulesTest, TheUpgradeStatisticCountsAVersionWithAnyNumberGrown) {
   struct Case {
     std::optional<std::string> stored;
     const char* current;
@@ -21,7 +21,10 @@ TEST(VersionRulesTest, TheUpgradeStatisticCountsOnlyARealUpgrade) {
       {"1.2.9", "1.3.0", {true, true}},
       {"2.0.5", "2.1.0", {true, true}},
       {"1.9.0", "2.0.0", {true, true}},
-      {"2.0.0", "1.9.0", {false, true}},  // a downgrade is no upgrade, whatever the minor number says
+      {"2.0.0", "1.9.0", {true, true}},   // each number on its own: the minor one grew
+      {"1.5.0", "2.0.0", {true, true}},
+      {"3.2.1", "2.3.0", {true, true}},
+      {"2.3.4", "1.2.3", {false, true}},  // every number smaller: stored, not counted
       {"1.3.1", "1.3.0", {false, true}},
       {"1.2.9", "1.2.10", {true, true}},  // numbers, not texts
       {"1.2.10", "1.2.9", {false, true}},

@@ -134,6 +134,25 @@ class UploadTest : public ::testing::Test {
     singer->set_photourl("http://cards/10001.png");
     SignalSocSingerPhotoAck::defaultInstance().emit(name, ack);
   }
+  // An answer that names no photo of the take's performer: the upload goes on without the card.
+  void answerPhotoWithoutCard(const std::string& name) {
+    pb::SingerPhotoAck ack;
+    auto* singer = ack.add_singnerlist();
+    singer->set_uid(kPerformer + 1);
+    singer->set_photourl("http://cards/other.png");
+    SignalSocSingerPhotoAck::defaultInstance().emit(name, ack);
+  }
+  // The photo queries sent on the service link so far.
+  std::ptrdiff_t photoQueries() const {
+    const auto uris = sentUris();
+    return std::count(uris.begin(), uris.end(), 47);
+  }
+  // The meta record published with the take of these bytes, if any.
+  std::optional<RecordingInfoCoder> publishedMeta(const std::string& bytes) const {
+    for (const auto& uploaded : FileService::listNames(files->getUploadedDir(kMe)).value_or(std::vector<std::string>{}))
+      if (test::readWholeFile(files->getUploadedDir(kMe) / uploaded) == bytes) return files->getRecordingMetaInfo(uploaded);
+    return std::nullopt;
+  }
   // Starts the take's upload with its photo answered; to reach the progress query, the run is cut
   // off after what the peer took and the next run goes on with the take.
   void uploadTake(const std::string& name, const std::string& bytes, bool resumeNextRun);
@@ -312,8 +331,9 @@ TEST_F(UploadTest, AnUploadCutOffResumesAtTheNextRun) {
     if (c.photoKnown) {
       answerPhoto(name);
     } else {
-      // Without a photo answer the upload goes on after the bounded photo step.
-      for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+      // A late answer without the performer's photo: the upload goes on without the card.
+      for (int i = 0; i < 3; ++i) advance(std::chrono::seconds(5));
+      answerPhotoWithoutCard(name);
     }
     loop.runUntilIdle();
     settle();
@@ -364,10 +384,12 @@ TEST_F(UploadTest, AnUploadKilledAtAnyStepFinishesAtTheNextRun) {
       });
       ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
       if (step != kBeforeAChunk) {
-        if (photoKnown)
+        if (photoKnown) {
           answerPhoto(name);
-        else
-          for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+        } else {
+          for (int i = 0; i < 3; ++i) advance(std::chrono::seconds(5));
+          answerPhotoWithoutCard(name);
+        }
         loop.runUntilIdle();
         settle();
       }
@@ -376,15 +398,21 @@ TEST_F(UploadTest, AnUploadKilledAtAnyStepFinishesAtTheNextRun) {
 
       peer.setOverride({});
       startRun();
+      host->sent.clear();
       delegate->startUploadingUnfinished();
-      // The embedded world never answers the photo query: the bounded photo step runs out.
-      for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+      // A take without its card asks for it again; the answer comes after a few time-outs.
+      for (int i = 0; i < 3; ++i) advance(std::chrono::seconds(5));
+      const bool photoRoad = photoQueries() > 0;
+      EXPECT_EQ(photoRoad, !photoKnown || step == kBeforeAChunk);
+      if (photoRoad) answerPhoto(name);
+      loop.runUntilIdle();
       settle();
       ASSERT_TRUE(finished(name));
       const auto uploaded = FileService::listNames(files->getUploadedDir(kMe)).value_or(std::vector<std::string>{});
       ASSERT_EQ(uploaded.size(), 1u);
       const auto meta = files->getRecordingMetaInfo(uploaded[0]);
       ASSERT_TRUE(meta && meta->recordingUrl);
+      EXPECT_EQ(meta->performerCardUrl, "http://cards/10001.png");
       EXPECT_EQ(peer.savedRecording(*meta->recordingUrl), bytes);
       EXPECT_EQ(test::readWholeFile(files->getUploadedDir(kMe) / uploaded[0]), bytes);
       EXPECT_FALSE(files->getUploadingInfoCoder(kMe, name).has_value());
@@ -853,37 +881,86 @@ TEST_F(UploadTest, AnAnswerWithoutItsWordIsLoggedAndChangesNothing) {
   }
 }
 
-// The photo query repeats every 5 s, a bounded number of times; without an answer the upload goes
-// on without the photo.
-TEST_F(UploadTest, ThePhotoStepIsBounded) {
-  host->sent.clear();
-  const std::string name = "4_in.rec";
-  const auto chunksBefore = peer.callCount(Kind::kChunk);
-  ASSERT_TRUE(delegate->uploadChannelRecord(take(name, recordingBytes(1000)).string()));
-  for (int i = 0; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) {
-    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
-    advance(std::chrono::seconds(5));
+// The photo query is asked again every 5 s, one query a time-out, for as long as it takes: a late
+// answer still puts the performer card on the published take. The repetition ends with the answer,
+// with the run, or when the take went up on another road meanwhile.
+TEST_F(UploadTest, ThePhotoQueryRepeatsUntilItsAnswer) {
+  enum class End { kAnswer, kRunEnds, kUploadedMeanwhile };
+  struct Case {
+    const char* what;
+    End end;
+  };
+  const Case cases[] = {
+      {"answered after many time-outs", End::kAnswer},
+      {"the take went up on another road", End::kUploadedMeanwhile},
+      // Last: its take stays for a next run, which the other rows' restart would pick up.
+      {"the run ends", End::kRunEnds},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "4_" + std::to_string(++round) + ".rec";
+    const std::string bytes = recordingBytes(1000 + static_cast<std::size_t>(round));
+    const auto chunksBefore = peer.callCount(Kind::kChunk);
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+    if (c.end == End::kUploadedMeanwhile) {
+      // The next run asks for the card on the restart road, and the user's "go on" sends the take.
+      cutOff();
+      startRun();
+      delegate->startUploadingUnfinished();
+      loop.runUntilIdle();
+    }
+    host->sent.clear();
+    for (int i = 1; i <= 8; ++i) {
+      advance(std::chrono::seconds(4));
+      EXPECT_EQ(photoQueries(), i - 1) << "no query before its time-out";
+      advance(std::chrono::seconds(1));
+      ASSERT_EQ(photoQueries(), i) << "each time-out asks again";
+      EXPECT_EQ(host->sent.back().context(), name);
+    }
+    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore) << "no chunk before the answer";
+    EXPECT_FALSE(finished(name));
+
+    switch (c.end) {
+      case End::kAnswer:
+        answerPhoto(name);
+        break;
+      case End::kRunEnds:
+        cutOff();
+        break;
+      case End::kUploadedMeanwhile:
+        delegate->continueUpload(name);
+        break;
+    }
+    loop.runUntilIdle();
+    settle();
+    const auto queries = photoQueries();
+    for (int i = 0; i < 4; ++i) advance(std::chrono::seconds(5));
+    EXPECT_EQ(photoQueries(), queries) << "the repetition has ended";
+    if (c.end == End::kRunEnds) {
+      EXPECT_FALSE(finished(name)) << "the take waits for the next run";
+      startRun();
+      continue;
+    }
+    ASSERT_TRUE(finished(name));
+    const auto published = publishedMeta(bytes);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ(published->performerCardUrl,
+              c.end == End::kAnswer ? std::optional<std::string>("http://cards/10001.png") : std::nullopt);
+    soc->stopPublishTimer();
   }
-  const auto uris = sentUris();
-  EXPECT_EQ(std::count(uris.begin(), uris.end(), 47), UploadRecordDelegate::kMaxSingerPhotoQueries);
-  settle();
-  EXPECT_TRUE(finished(name));
-  EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore + 1);
-  soc->stopPublishTimer();
 }
 
-// Signed out, the photo query is not sent and not counted: the take waits for the login however
-// long it takes, then asks for its photo and is published with the performer card when answered;
-// the bound only counts the queries sent after the login.
+// Signed out, the photo query is not sent: the take waits for the login however long it takes, then
+// asks for its photo and is published with the performer card when answered, at once or late.
 TEST_F(UploadTest, ATakeUploadedWhileSignedOutAsksForItsPhotoAfterTheLogin) {
   struct Case {
     const char* what;
-    bool answered;
-    std::optional<std::string> card;
+    int timeOutsAfterTheLogin;  // queries sent after the login before the answer comes
   };
   const Case cases[] = {
-      {"answered after the login", true, "http://cards/10001.png"},
-      {"never answered", false, std::nullopt},
+      {"answered after the login", 0},
+      {"answered late", 6},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -894,8 +971,8 @@ TEST_F(UploadTest, ATakeUploadedWhileSignedOutAsksForItsPhotoAfterTheLogin) {
     const std::string bytes = recordingBytes(1000 + static_cast<std::size_t>(round));
     const auto chunksBefore = peer.callCount(Kind::kChunk);
     ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
-    // Signed out for much longer than the bound: nothing goes out and the take waits.
-    for (int i = 0; i < 3 * UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) advance(std::chrono::seconds(5));
+    // Signed out for a long while: nothing goes out and the take waits.
+    for (int i = 0; i < 9; ++i) advance(std::chrono::seconds(5));
     EXPECT_TRUE(sentUris().empty());
     EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
     EXPECT_FALSE(finished(name));
@@ -905,27 +982,16 @@ TEST_F(UploadTest, ATakeUploadedWhileSignedOutAsksForItsPhotoAfterTheLogin) {
     EXPECT_EQ(sentUris(), std::vector<std::int32_t>{47});
     ASSERT_EQ(host->sent.size(), 1u);
     EXPECT_EQ(host->sent[0].context(), name);
-    if (c.answered) {
-      answerPhoto(name);
-      loop.runUntilIdle();
-      settle();
-    } else {
-      for (int i = 1; i < UploadRecordDelegate::kMaxSingerPhotoQueries; ++i) {
-        EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
-        advance(std::chrono::seconds(5));
-      }
-      advance(std::chrono::seconds(5));
-      const auto uris = sentUris();
-      EXPECT_EQ(std::count(uris.begin(), uris.end(), 47), UploadRecordDelegate::kMaxSingerPhotoQueries);
-    }
+    for (int i = 0; i < c.timeOutsAfterTheLogin; ++i) advance(std::chrono::seconds(5));
+    EXPECT_EQ(photoQueries(), 1 + c.timeOutsAfterTheLogin);
+    EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore);
+    answerPhoto(name);
+    loop.runUntilIdle();
     settle();
     ASSERT_TRUE(finished(name));
-    std::optional<RecordingInfoCoder> published;
-    for (const auto& uploaded : FileService::listNames(files->getUploadedDir(kMe)).value_or(std::vector<std::string>{}))
-      if (test::readWholeFile(files->getUploadedDir(kMe) / uploaded) == bytes)
-        published = files->getRecordingMetaInfo(uploaded);
+    const auto published = publishedMeta(bytes);
     ASSERT_TRUE(published.has_value());
-    EXPECT_EQ(published->performerCardUrl, c.card);
+    EXPECT_EQ(published->performerCardUrl, "http://cards/10001.png");
     soc->stopPublishTimer();
   }
 }

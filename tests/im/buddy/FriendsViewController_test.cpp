@@ -7,6 +7,8 @@
 #include <functional>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "foundation/files/MediaFiles.h"
 #include "foundation/transfer/NetworkTaskMgr2.h"
 #include "im/buddy/CustomCell.h"
@@ -267,6 +269,42 @@ TEST_F(BuddyListTest, PlaceholderCountsBuddiesButNotTheBuiltInContacts) {
   writeGroups();
   auto& list = show();
   EXPECT_EQ(list.searchBarInTable().placeholder(), "在12个好友中查找");
+}
+
+// A full refresh writes the placeholder with the model's own count of the buddies, whatever the store
+// holds by then: strangers, a pending request and the built-in contacts are left out.
+TEST_F(BuddyListTest, AFullRefreshCountsThePlaceholderByTheModelsBuddyCount) {
+  initFixedContacts(db());
+  for (std::int32_t uid = 101; uid <= 103; ++uid) buddy(uid, "u" + std::to_string(uid));
+  writeGroups();
+  auto& list = show();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, 3},
+      {"a buddy added", [&] { buddy(104, "u104"); }, 4},
+      {"a stranger and a pending request", [&] {
+         db().AddUser(userRow(700, "stranger"));
+         pendingRequest(900, "asker");
+       }, 4},
+      {"a buddy removed", [&] { db().DelFriend(101); }, 3},
+      {"every buddy removed", [&] {
+         for (std::int32_t uid : {102, 103, 104}) db().DelFriend(uid);
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    const int before = list.rebuildCount();
+    list.refreshData();
+    advance(std::chrono::milliseconds(200));
+    ASSERT_EQ(list.rebuildCount(), before + 1);
+    EXPECT_EQ(list.model().getDisplayFriendListCount(), c.count);
+    EXPECT_EQ(list.searchBarInTable().placeholder(), fmt::format("在{}个好友中查找", c.count));
+  }
 }
 
 // alice (101) in the friend group and recent contacts, a pending request of 900 and the group
