@@ -16,6 +16,7 @@
 #include "foundation/device/InterfaceHelpers.h"
 #include "foundation/files/MediaFiles.h"
 #include "foundation/logging/Logger.h"
+#include "foundation/logging/StandardOutput.h"
 
 namespace zorva::app {
 namespace {
@@ -93,15 +94,17 @@ class Report {
     return *this;
   }
   // "%4d - <symbol>\n" per captured frame, the symbols written by the platform without allocating.
-  // A signal's report also prints each symbol text alone to standard output ("<symbol>\n").
+  // A signal's report also prints each symbol text alone ("<symbol>\n") where the program's
+  // standard-output lines go (standard error in a headless run; read here from a lock-free atomic).
   void frames(int count, bool symbolsToStandardOutput) {
+    const int standardOutput = Utils::standardOutputDescriptor();
     for (int i = 0; i < count; ++i) {
       number(i, 4).text(" - ");
       flush();
       for (int fd : fds_) {
         if (fd >= 0) ::backtrace_symbols_fd(&gPrepared.frames[i], 1, fd);
       }
-      if (symbolsToStandardOutput) ::backtrace_symbols_fd(&gPrepared.frames[i], 1, STDOUT_FILENO);
+      if (symbolsToStandardOutput) ::backtrace_symbols_fd(&gPrepared.frames[i], 1, standardOutput);
     }
   }
   void flush() {

@@ -7,7 +7,7 @@
 // signals SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS and SIGXFSZ write a crash report
 // to the log file and to standard error (the logger's console), write the crash-indicator file, and
 // end the process with kCrashExitStatus. A signal's report also prints each frame's symbol text, one
-// per line, to standard output. SIGPIPE and SIGTRAP keep their default action.
+// per line, where the program's standard-output lines go (Utils::standardOutputDescriptor). SIGPIPE and SIGTRAP keep their default action.
 //
 // Everything the handlers need (file paths, the version line, the report buffer, the frame array,
 // an alternate signal stack) is prepared by installCrashHandlers(); the handlers themselves use

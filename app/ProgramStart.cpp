@@ -8,6 +8,7 @@
 #include "foundation/device/InterfaceHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
+#include "foundation/logging/StandardOutput.h"
 #include "media/base/MediaLog.h"
 #include "media/codecs/TableSetCodecs.h"
 #include "platform/Files.h"
@@ -17,6 +18,10 @@
 #include "service/contacts/MUser.h"
 
 namespace zorva::app {
+
+void chooseStandardOutput(bool headless, int standardOutput, int standardError) {
+  Utils::setStandardOutputDescriptor(headless ? standardError : standardOutput);
+}
 
 void prepareProgram() {
   ProtocolLog::setSink([](int module, int level, std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 
 // What every start of the program does before it chooses its mode, shared by the program's entry
@@ -15,6 +17,12 @@ namespace zorva::app {
 inline constexpr const char* kNoAnimationAccountSetting = "NoAnimationAccount";
 
 void prepareProgram();
+
+// Points the program's standard-output lines (Utils::printToStandardOutput, and the symbol lines of a
+// crash report) at standard output, or in a headless run at standard error: a headless run's standard
+// output carries only its report lines, and a script reading the report would take a stray line for
+// one of them.
+void chooseStandardOutput(bool headless, int standardOutput = STDOUT_FILENO, int standardError = STDERR_FILENO);
 
 // Points the program at the embedded world's web hosts (the channel directory, which publishes the
 // sensitive-word list too, and the registration page); empty addresses put the built-in ones back.

@@ -308,6 +308,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     options.headless = true;
   }
+  zorva::app::chooseStandardOutput(options.headless);
 
   // The shared start-up: the preparation and, unless another service is named, the embedded world.
   std::string error;

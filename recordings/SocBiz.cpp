@@ -106,13 +106,8 @@ void SocBiz::clearAllRequestHistory() {
 
 // ---- SocBizPort
 
-void SocBiz::processPack(const std::string& socBytes) {
-  auto envelope = ZSocCodec::parse(socBytes);
-  if (!envelope.ok()) {
-    Utils::logf(LogModule::kService, LogLevel::kWarning, "recordings envelope dropped: {}", envelope.error().message);
-    return;
-  }
-  if (handler_) handler_->processPack(envelope.value());
+void SocBiz::processPack(const pb::ZSoc& envelope) {
+  if (handler_) handler_->processPack(envelope);
 }
 
 void SocBiz::onLoginOk() {

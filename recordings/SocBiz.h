@@ -97,7 +97,7 @@ class SocBiz : public SocBizPort, public std::enable_shared_from_this<SocBiz> {
   void clearAllRequestHistory();
 
   // ---- SocBizPort
-  void processPack(const std::string& socBytes) override;
+  void processPack(const pb::ZSoc& envelope) override;
   void onLoginOk() override;
   void clearFollowList() override;
   void queryMicStatus(const std::vector<std::int32_t>& uids) override;

@@ -59,8 +59,7 @@ void Md5Context::finish() {
   encodeLittleEndian(countBytes, bitCount_.data(), 2);
   const std::size_t index = (bitCount_[0] >> 3) & 0x3f;
   const std::size_t padLength = index < 56 ? 56 - index : 120 - index;
-  std::uint8_t padding[64] = {0x80};
-  add(padding, padLength);
+  add(kPadding.data(), padLength);
   add(countBytes, 8);
   encodeLittleEndian(digestBytes_.data(), chainState_.data(), 4);
   isFinished_ = true;

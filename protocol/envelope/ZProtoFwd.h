@@ -9,6 +9,7 @@ namespace zorva::pb {
 class ZProto;
 class ImMsg;
 class ServerInfo;
+class ZSoc;  // the recordings envelope (protocol/recordings/ZSoc.pb.h)
 
 enum ZProto_Type : int;
 enum VerifyType : int;

@@ -1,8 +1,5 @@
 #include "protocol/recordings/ZSocCodec.h"
 
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/wire_format_lite.h>
-
 #include "protocol/envelope/TextFields.h"
 #include "protocol/envelope/UnknownFields.h"
 
@@ -66,25 +63,6 @@ void emptyNonUtf8Texts(pb::ZSoc& envelope) {
 }
 
 }  // namespace
-
-std::int32_t ZSocCodec::uriOf(std::string_view data) {
-  using google::protobuf::internal::WireFormatLite;
-  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(data.data()),
-                                               static_cast<int>(data.size()));
-  std::int32_t uri = 0;
-  while (const std::uint32_t tag = input.ReadTag()) {
-    if (tag == WireFormatLite::MakeTag(pb::ZSoc::kUriFieldNumber, WireFormatLite::WIRETYPE_VARINT)) {
-      std::uint64_t value = 0;
-      if (!input.ReadVarint64(&value)) return 0;
-      const auto candidate = static_cast<std::int32_t>(value);
-      if (pb::SocUri_IsValid(candidate)) uri = candidate;
-      continue;
-    }
-    // Malformed bytes give no envelope, so no kind either.
-    if (!WireFormatLite::SkipField(&input, tag)) return 0;
-  }
-  return input.ConsumedEntireMessage() ? uri : 0;
-}
 
 ProtocolResult<pb::ZSoc> ZSocCodec::parse(std::string_view data) {
   auto parsed = MessageCodec::parse<pb::ZSoc>(data);

@@ -22,10 +22,6 @@ class ZSocCodec {
   // present). Malformed input gives an error and no envelope.
   static ProtocolResult<pb::ZSoc> parse(std::string_view data);
 
-  // The envelope's `uri` as parse would read it (the last valid occurrence; 0 when none), found by
-  // walking the field tags only: the envelope is not decoded, so it costs little on any thread.
-  static std::int32_t uriOf(std::string_view data);
-
   // The bare bytes of `envelope`: known fields by number (`context` between 49 and 51), then
   // unknown fields.
   static std::string serialize(const pb::ZSoc& envelope);

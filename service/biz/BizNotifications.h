@@ -45,8 +45,8 @@ struct NotificationTaskData {
   BizDataArray dataArray;
   std::int32_t result = 0;
   std::shared_ptr<const pb::ZProto> pro;
-  // A recordings envelope, as its bytes.
-  std::optional<std::string> soc_pro;
+  // A recordings envelope, as the link decoded it.
+  std::shared_ptr<const pb::ZSoc> soc_pro;
   std::int32_t soc_uri = 0;
 };
 

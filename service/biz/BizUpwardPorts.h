@@ -26,7 +26,8 @@ class ImReceivedPakHandlerPort {
 class SocBizPort {
  public:
   virtual ~SocBizPort() = default;
-  virtual void processPack(const std::string& socBytes) = 0;
+  // A received recordings envelope, on the messaging core's task queue.
+  virtual void processPack(const pb::ZSoc& envelope) = 0;
   virtual void onLoginOk() = 0;
   virtual void clearFollowList() = 0;
   virtual void queryMicStatus(const std::vector<std::int32_t>& uids) = 0;
@@ -36,7 +37,7 @@ class SocBizPort {
 // have no reader, there is no follow list and nobody asks for microphone states.
 class NoRecordingsClient : public SocBizPort {
  public:
-  void processPack(const std::string&) override {}
+  void processPack(const pb::ZSoc&) override {}
   void onLoginOk() override {}
   void clearFollowList() override {}
   void queryMicStatus(const std::vector<std::int32_t>&) override {}

@@ -103,7 +103,7 @@ class ImBiz : public ImBizPort,
   // ---- the receive road
   void ProtocolPakArrived(const pb::ZProto& envelope);
   void ProtocolPakArrived(pb::ZProto&& envelope) override;
-  void SocProtocolPakArrived(const std::string& socBytes) override;
+  void SocProtocolPakArrived(pb::ZSoc&& envelope) override;
   void DispatchNotification(const NotificationTaskData& task);
   void eventNotify(std::int32_t code) override;
   void eventNotifyWithNumber(std::int32_t code);

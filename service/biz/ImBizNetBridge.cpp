@@ -62,8 +62,8 @@ void ImBizNetBridge::ProtocolPakArrived(pb::ZProto&& envelope) {
 }
 
 ProtocolPakArrivedDelegate& ImBizNetBridge::pakArrivedDelegate() { return biz_; }
-void ImBizNetBridge::SocProtocolPakArrived(const std::string& socBytes) {
-  pakArrivedDelegate().SocProtocolPakArrived(socBytes);
+void ImBizNetBridge::SocProtocolPakArrived(pb::ZSoc&& envelope) {
+  pakArrivedDelegate().SocProtocolPakArrived(std::move(envelope));
 }
 void ImBizNetBridge::eventNotify(int code) { pakArrivedDelegate().eventNotify(code); }
 ImBizLinkState& ImBizNetBridge::linkState() { return biz_.state; }

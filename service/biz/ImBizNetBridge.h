@@ -51,7 +51,7 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
 
   // ImBizLink
   void ProtocolPakArrived(pb::ZProto&& envelope) override;
-  void SocProtocolPakArrived(const std::string& socBytes) override;
+  void SocProtocolPakArrived(pb::ZSoc&& envelope) override;
   void eventNotify(int code) override;
   ImBizLinkState& linkState() override;
   bool getAutoLogin() const override;

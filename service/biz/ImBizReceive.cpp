@@ -11,7 +11,7 @@
 #include "protocol/envelope/ZProto.pb.h"
 #include "protocol/envelope/requests/ImRequests.h"
 #include "protocol/envelope/requests/ProfileRequests.h"
-#include "protocol/recordings/ZSocCodec.h"
+#include "protocol/recordings/ZSoc.pb.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
 #include "store/DBCenter.h"
@@ -39,11 +39,10 @@ void ImBiz::ProtocolPakArrived(pb::ZProto&& envelope) {
   enqueue(task);
 }
 
-void ImBiz::SocProtocolPakArrived(const std::string& socBytes) {
+void ImBiz::SocProtocolPakArrived(pb::ZSoc&& envelope) {
   auto task = std::make_shared<NotificationTaskData>();
-  task->soc_pro = socBytes;
-  // Only the kind is read here; the envelope is decoded on the task queue.
-  task->soc_uri = ZSocCodec::uriOf(socBytes);
+  task->soc_uri = envelope.uri();
+  task->soc_pro = std::make_shared<const pb::ZSoc>(std::move(envelope));
   enqueue(task);
 }
 

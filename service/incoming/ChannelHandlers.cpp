@@ -478,8 +478,7 @@ std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto&
 
 std::int32_t ImReceivedPakHandler::SessionUserSubsessionAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.sessionusersubsessionack();
-  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "uid={},sid={},ssid={}", ack.info().uid(), ack.info().topsid(),
-              ack.info().subsid());
+  Utils::consoleLog(fmt::format("uid={},sid={},ssid={}", ack.info().uid(), ack.info().topsid(), ack.info().subsid()));
   data.emplace_back(ack);
   return 0;
 }

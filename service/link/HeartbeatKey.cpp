@@ -1,7 +1,6 @@
 #include "service/link/HeartbeatKey.h"
 
 #include <array>
-#include <vector>
 
 #include "foundation/digest/Md5Context.h"
 #include "foundation/logging/Log.h"
@@ -191,6 +190,9 @@ int genKey(std::uint8_t* input, std::size_t length, std::uint8_t* output, std::s
   if (input == nullptr || length == 0) return -1;
   if (guard != nullptr) guard->check();
 
+  // Short inputs are repeated into this stack buffer; longer ones are worked on where they are.
+  // Nothing is allocated: each 64-word block is read into a stack array (the caller's bytes need not
+  // be aligned for words), transformed and written back.
   std::array<std::uint8_t, 256> expanded{};
   std::uint8_t* bytes = input;
   if (length <= 255) {
@@ -199,17 +201,18 @@ int genKey(std::uint8_t* input, std::size_t length, std::uint8_t* output, std::s
     length = expanded.size();
   }
   const std::size_t wordCount = length / 4;
-  std::vector<u32> words(wordCount);
-  for (std::size_t k = 0; k < wordCount; ++k) {
-    const std::uint8_t* b = bytes + 4 * k;
-    words[k] = u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
-  }
+  std::array<u32, 64> words;
   for (std::size_t k = 0; k + 64 <= wordCount; k += 64) {
-    for (std::size_t part = 0; part < 64; part += 16) genKey16(words.data() + k + part, 16);
-    genKey64(words.data() + k, 64);
-  }
-  for (std::size_t k = 0; k < wordCount; ++k) {
-    for (int shift = 0; shift < 4; ++shift) bytes[4 * k + shift] = static_cast<std::uint8_t>(words[k] >> (8 * shift));
+    std::uint8_t* block = bytes + 4 * k;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      const std::uint8_t* b = block + 4 * w;
+      words[w] = u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
+    }
+    for (std::size_t part = 0; part < 64; part += 16) genKey16(words.data() + part, 16);
+    genKey64(words.data(), words.size());
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      for (int shift = 0; shift < 4; ++shift) block[4 * w + shift] = static_cast<std::uint8_t>(words[w] >> (8 * shift));
+    }
   }
   COutKey md5;
   md5.feed(bytes, static_cast<int>(4 * wordCount));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,11 +17,16 @@ class SingleInstanceGuard;
 // answer routine uses.
 class COutKey {
  public:
+  // The padding of the close (0x80, then zeros).
+  static constexpr const std::array<std::uint8_t, 64>& pad = Md5Context::kPadding;
+
   COutKey() { init(); }
   virtual ~COutKey() = default;
 
   // Starts a new digest.
   void init() { md5_ = Md5Context(); }
+  // Folds one 64-byte block into the digest's state (feed counts the length and calls this).
+  void process(const std::uint8_t* block) { md5_.transform(block); }
   // A count of 0 or less adds nothing; ignored once finalized.
   void feed(const std::uint8_t* bytes, int count);
   // Pads and closes the digest; later calls do nothing.

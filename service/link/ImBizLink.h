@@ -44,8 +44,8 @@ class ProtocolPakArrivedDelegate {
 
   // The envelope is handed over, not copied: a member list of hundreds is no small message.
   virtual void ProtocolPakArrived(pb::ZProto&& envelope) = 0;
-  // A recordings envelope carried in a TransmitDataNotify of type 1, as its bytes.
-  virtual void SocProtocolPakArrived(const std::string& socBytes) = 0;
+  // A recordings envelope carried in a TransmitDataNotify of type 1, decoded by the link, handed over.
+  virtual void SocProtocolPakArrived(pb::ZSoc&& envelope) = 0;
   virtual void eventNotify(int code) = 0;
 };
 

@@ -395,7 +395,14 @@ void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
       biz_.ProtocolPakArrived(std::move(envelope));
       break;
     case pb::ZProto_TypeTransmitDataNotify:
-      if (const std::string* data = ZSocCodec::transmittedData(envelope)) biz_.SocProtocolPakArrived(*data);
+      if (const std::string* data = ZSocCodec::transmittedData(envelope)) {
+        auto soc = ZSocCodec::parse(*data);
+        if (!soc.ok()) {
+          Utils::logf(LogModule::kService, LogLevel::kWarning, "recordings envelope dropped: {}", soc.error().message);
+          break;
+        }
+        biz_.SocProtocolPakArrived(std::move(soc.value()));
+      }
       break;
     default:
       biz_.ProtocolPakArrived(std::move(envelope));

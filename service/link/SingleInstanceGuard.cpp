@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
+#include "foundation/logging/StandardOutput.h"
 
 namespace zorva {
 
-SingleInstanceGuard::SingleInstanceGuard(std::vector<std::uint16_t> ports) : ports_(std::move(ports)) {}
+SingleInstanceGuard::SingleInstanceGuard(std::vector<std::uint16_t> ports, Claim claim)
+    : ports_(std::move(ports)), claim_(std::move(claim)) {
+  if (!claim_) claim_ = [this](std::uint16_t port) { return createMutextSock(port); };
+}
 
 SingleInstanceGuard::~SingleInstanceGuard() {
   if (socket_ >= 0) ::close(socket_);
@@ -26,6 +30,8 @@ SingleInstanceGuard& SingleInstanceGuard::process() {
 }
 
 int SingleInstanceGuard::createMutextSock(std::uint16_t port) {
+  // A second bind would overwrite the held socket and leak its descriptor (and the port with it).
+  if (socket_ >= 0) return 0;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in address{};
@@ -43,7 +49,7 @@ int SingleInstanceGuard::createMutextSock(std::uint16_t port) {
 int SingleInstanceGuard::isMultiInstance() {
   if (state_ == -1) {
     for (const std::uint16_t port : ports_) {
-      state_ = createMutextSock(port);
+      state_ = claim_(port);
       if (state_ == 0) {
         heldPort_ = port;
         break;
@@ -52,8 +58,8 @@ int SingleInstanceGuard::isMultiInstance() {
   }
   ++runs_;
   const int answer = state_ < 0 ? 1 : 0;
-  // A trace for whoever watches the console at start-up, not a line of the log file.
-  Utils::consoleLog(fmt::format("Is multiinstance = {}", answer));
+  // A line of the program's standard output, not of the log file.
+  Utils::printToStandardOutput(fmt::format("Is multiinstance = {}", answer));
   return answer;
 }
 

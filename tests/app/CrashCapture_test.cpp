@@ -16,11 +16,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "app/CrashCapture.h"
+#include "app/ProgramStart.h"
 #include "app/delegate/AppDelegate.h"
 #include "platform/Files.h"
 #include "platform/Sanitizers.h"
@@ -147,6 +150,30 @@ TEST_F(CrashCaptureTest, EachFatalSignalEndsWithFailureStatusIndicatorAndReport)
     // Standard output has each frame's symbol text alone, one per line, in the report's order.
     EXPECT_EQ(standardOutput(), symbolTexts(report)) << standardOutput();
   }
+}
+
+// A headless run keeps standard output for its report: the symbol lines go to standard error there,
+// beside the report.
+TEST_F(CrashCaptureTest, AHeadlessRunsSymbolLinesGoToStandardError) {
+  ChildEnd end = runChild([] {
+    chooseStandardOutput(true);
+    ::raise(SIGSEGV);
+  });
+  EXPECT_TRUE(end.exited) << describe(end);
+  EXPECT_EQ(end.status, kCrashExitStatus);
+  const std::string symbols = symbolTexts(log());
+  ASSERT_FALSE(symbols.empty()) << log();
+  EXPECT_EQ(standardOutput(), "");
+  // Each symbol text alone on a line of standard error, in the report's order.
+  std::set<std::string> symbolLines;
+  std::istringstream symbolStream(symbols);
+  for (std::string line; std::getline(symbolStream, line);) symbolLines.insert(line);
+  const std::string standardError = zorva::test::readWholeFile(dir_ / "stderr.txt");
+  std::istringstream errorStream(standardError);
+  std::string alone;
+  for (std::string line; std::getline(errorStream, line);)
+    if (symbolLines.count(line) != 0) alone += line + "\n";
+  EXPECT_EQ(alone, symbols) << standardError;
 }
 
 TEST_F(CrashCaptureTest, RealMemoryFaultIsCaptured) {

@@ -568,13 +568,14 @@ TEST_F(HandlerFixture, PushesResultsAndDroppedKinds) {
   EXPECT_EQ(toasts.size(), 2u);
 }
 
-TEST_F(HandlerFixture, ReceivedBytesReachTheHandlerThroughTheService) {
+// A received envelope, as the link decodes it, reaches the handler through the recordings client.
+TEST_F(HandlerFixture, ReceivedEnvelopesReachTheHandlerThroughTheService) {
+  const auto decoded = [](const pb::ZSoc& sent) { return ZSocCodec::parse(ZSocCodec::serialize(sent)).value(); };
   biz->setPackHandler(handler);
   auto signal = Recorder<SignalSocRecordingDetailAck, std::string>::connect();
   pb::ZSoc envelope = envelopeOf(18);
   envelope.set_context("3");
-  biz->processPack(ZSocCodec::serialize(envelope));
-  biz->processPack("\xff\xff");  // undecodable: dropped
+  biz->processPack(decoded(envelope));
   loop.runUntilIdle();
   EXPECT_EQ(signal->got, std::vector<std::tuple<std::string>>{{"3"}});
 
@@ -583,7 +584,7 @@ TEST_F(HandlerFixture, ReceivedBytesReachTheHandlerThroughTheService) {
   page.mutable_commentlistwithdetailack()->set_recordingid(9);
   *page.mutable_commentlistwithdetailack()->add_commentlist() = comment(1, "\xC3\x28");
   *page.mutable_commentlistwithdetailack()->add_commentlist() = comment(2, "好听");
-  biz->processPack(ZSocCodec::serialize(page));
+  biz->processPack(decoded(page));
   loop.runUntilIdle();
   const auto cached = files->getCommentInfoDict(9);
   ASSERT_TRUE(cached.has_value());

@@ -118,31 +118,32 @@ TEST(ZSoc, DecodingKeepsWhatItCannotUse) {
   EXPECT_FALSE(ZSocCodec::parse(bytes("9A 01 05 0A")).ok());
 }
 
-// The kind read from the bytes alone agrees with the decoded envelope's, for the bytes above and for
-// malformed ones (no envelope, so no kind).
-TEST(ZSoc, TheKindIsReadWithoutDecoding) {
+// The kind the decoded envelope reads (the last valid occurrence; 0 when none), and no envelope for
+// malformed bytes.
+TEST(ZSoc, TheDecodedKindIsTheLastValidOne) {
   struct Case {
     const char* hex;
+    bool decodes;
     std::int32_t uri;
   };
   const Case cases[] = {
-      {"08 1F 82 02 00", 31},
-      {"82 02 00 08 1F", 31},
-      {"08 12 9A 01 04 0A 02 10 01", 18},
-      {"08 05 08 39", 5},
-      {"08 39 08 05", 5},
-      {"08 39", 0},
-      {"10 01", 0},
-      {"", 0},
-      {"08", 0},
-      {"9A 01 05 0A", 0},
-      {"08 05 9A 01 05 0A", 0},
+      {"08 1F 82 02 00", true, 31},
+      {"82 02 00 08 1F", true, 31},
+      {"08 12 9A 01 04 0A 02 10 01", true, 18},
+      {"08 05 08 39", true, 5},
+      {"08 39 08 05", true, 5},
+      {"08 39", true, 0},
+      {"10 01", true, 0},
+      {"", true, 0},
+      {"08", false, 0},
+      {"9A 01 05 0A", false, 0},
+      {"08 05 9A 01 05 0A", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
-    EXPECT_EQ(ZSocCodec::uriOf(bytes(c.hex)), c.uri);
     const auto parsed = ZSocCodec::parse(bytes(c.hex));
-    EXPECT_EQ(parsed.ok() ? parsed.value().uri() : 0, c.uri);
+    ASSERT_EQ(parsed.ok(), c.decodes);
+    if (parsed.ok()) EXPECT_EQ(parsed.value().uri(), c.uri);
   }
 }
 

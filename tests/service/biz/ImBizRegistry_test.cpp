@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "protocol/recordings/ZSoc.pb.h"
 #include "service/biz/BizNotificationRecipient.h"
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
@@ -33,8 +34,8 @@ class ScriptedHandler : public ImReceivedPakHandlerPort {
 
 class RecordingSoc : public NoRecordingsClient {
  public:
-  void processPack(const std::string& bytes) override { packs.push_back(bytes); }
-  std::vector<std::string> packs;
+  void processPack(const pb::ZSoc& envelope) override { packs.push_back(envelope.context()); }
+  std::vector<std::string> packs;  // the envelopes' contexts
 };
 
 pb::ZProto envelopeOf(int uri) {
@@ -239,9 +240,12 @@ TEST_F(ImBizRegistryTest, RecordingsEnvelopesReachTheRecordingsDispatcherOnly) {
   biz->setSocBiz(soc);
   auto listener = std::make_shared<RecordingListener>();
   biz->addProtocolListener(listener, {0, 280});
-  biz->SocProtocolPakArrived("soc-bytes");
+  pb::ZSoc envelope;
+  envelope.set_uri(static_cast<pb::SocUri>(18));
+  envelope.set_context("soc");
+  biz->SocProtocolPakArrived(std::move(envelope));
   drain();
-  EXPECT_EQ(soc->packs, std::vector<std::string>{"soc-bytes"});
+  EXPECT_EQ(soc->packs, std::vector<std::string>{"soc"});
   EXPECT_TRUE(listener->calls.empty());
 }
 

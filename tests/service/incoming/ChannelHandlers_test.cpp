@@ -315,6 +315,25 @@ TEST_F(ChannelHandlersTest, ARefusedMemberListIsReportedOnTheConsoleAndStoresNot
   }
 }
 
+// The answer naming a member's sub-channel is told on the console (not in the log file, which travels
+// with feedback uploads) and passed on as it came.
+TEST_F(ChannelHandlersTest, AMembersSubChannelIsToldOnTheConsoleAndPassedOn) {
+  pb::SessionUserSubsessionAck ack;
+  ack.set_result(ok<pb::SessionUserSubsessionAck_Result>());
+  ack.mutable_info()->set_uid(100);
+  ack.mutable_info()->set_topsid(10);
+  ack.mutable_info()->set_subsid(6);
+  test::ConsoleAndFile log(dir.path() / "log");
+  BizDataArray data;
+  EXPECT_EQ(dispatch(251, ack, data), 0);
+  EXPECT_EQ(log.traces(), "uid=100,sid=10,ssid=6\n");
+  EXPECT_EQ(log.file().find("ssid="), std::string::npos) << log.file();
+  ASSERT_EQ(data.size(), 1u);
+  const auto* passed = std::any_cast<pb::SessionUserSubsessionAck>(&data[0]);
+  ASSERT_NE(passed, nullptr);
+  EXPECT_EQ(passed->info().subsid(), 6u);
+}
+
 // An answer about some members files new versions: the listed places show them, a role keeps the
 // grants it had, a record a reader already holds stays as it was, and the own role reaches the
 // attributes.

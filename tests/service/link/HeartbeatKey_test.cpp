@@ -10,6 +10,7 @@
 #include "service/link/HeartbeatKey.h"
 #include "service/link/SingleInstanceGuard.h"
 #include "tests/support/ConsoleAndFile.h"
+#include "tests/support/StandardOutputPipe.h"
 #include "tests/support/TempDir.h"
 
 namespace zorva {
@@ -134,6 +135,7 @@ TEST(HeartbeatKeyTest, TheUtilityAnswerIsTheAnswerOrNothing) {
 }
 
 TEST(SingleInstanceGuardTest, ClaimsTheFirstFreePortOnceAndGoesOnWhenAllAreTaken) {
+  test::StandardOutputPipe output;  // the answers' lines, kept out of the test's own output
   // A port held by another "process" of the host.
   SingleInstanceGuard holder({0});
   ASSERT_EQ(holder.createMutextSock(0), 0);
@@ -152,16 +154,73 @@ TEST(SingleInstanceGuardTest, ClaimsTheFirstFreePortOnceAndGoesOnWhenAllAreTaken
   EXPECT_EQ(blocked.heldPort(), 0);
 }
 
-// The guard's answer is a trace for the person at the console: it never reaches the log file.
-TEST(SingleInstanceGuardTest, TheAnswerIsAConsoleTraceOnly) {
+// The guard's answer is a line of the program's standard output: neither the log file nor the
+// logger's console (standard error) gets it.
+TEST(SingleInstanceGuardTest, TheAnswerIsAStandardOutputLineOnly) {
   test::TempDir dir;
   test::ConsoleAndFile log(dir.path());
+  test::StandardOutputPipe output;
+  ASSERT_TRUE(output.open());
   SingleInstanceGuard free({0});
   SingleInstanceGuard blocked(std::vector<std::uint16_t>{});
   EXPECT_EQ(free.isMultiInstance(), 0);
   EXPECT_EQ(blocked.isMultiInstance(), 1);
-  EXPECT_EQ(log.traces(), "Is multiinstance = 0\nIs multiinstance = 1\n");
+  EXPECT_EQ(output.drain(), "Is multiinstance = 0\nIs multiinstance = 1\n");
+  EXPECT_EQ(log.traces(), "");
   EXPECT_EQ(log.file().find("multiinstance"), std::string::npos) << log.file();
+}
+
+// The ports are claimed in their order until one binds; a held port is kept and later answers claim
+// nothing, while a guard that got none tries them all again.
+TEST(SingleInstanceGuardTest, ClaimsInOrderUntilOneBindsAndThenNeverAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> taken;
+    std::vector<std::uint16_t> firstClaims;
+    int answer;
+    std::uint16_t held;
+    std::vector<std::uint16_t> secondClaims;
+  };
+  const Case cases[] = {
+      {"all free", {}, {6}, 0, 6, {}},
+      {"6 taken", {6}, {6, 25637}, 0, 25637, {}},
+      {"6 and 25637 taken", {6, 25637}, {6, 25637, 528}, 0, 528, {}},
+      {"all taken", {6, 25637, 528}, {6, 25637, 528}, 1, 0, {6, 25637, 528}},
+  };
+  test::StandardOutputPipe output;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::uint16_t> claims;
+    SingleInstanceGuard guard({SingleInstanceGuard::kClaimOrder.begin(), SingleInstanceGuard::kClaimOrder.end()},
+                              [&](std::uint16_t port) {
+                                claims.push_back(port);
+                                return std::find(row.taken.begin(), row.taken.end(), port) == row.taken.end() ? 0 : -1;
+                              });
+    EXPECT_EQ(guard.isMultiInstance(), row.answer);
+    EXPECT_EQ(claims, row.firstClaims);
+    EXPECT_EQ(guard.heldPort(), row.held);
+    claims.clear();
+    EXPECT_EQ(guard.isMultiInstance(), row.answer);
+    EXPECT_EQ(claims, row.secondClaims);
+  }
+}
+
+// An answer that cannot be written runs no guard: no port is claimed.
+TEST(SingleInstanceGuardTest, AShortOutputClaimsNoPort) {
+  int claims = 0;
+  SingleInstanceGuard guard(std::vector<std::uint16_t>{6}, [&](std::uint16_t) {
+    ++claims;
+    return 0;
+  });
+  std::uint8_t input[3] = {'a', 'b', 'c'};
+  std::uint8_t out[16] = {};
+  EXPECT_EQ(HeartbeatKey::genKey(input, sizeof input, out, 15, &guard), -1);
+  EXPECT_EQ(claims, 0);
+  EXPECT_EQ(guard.runs(), 0);
+  test::StandardOutputPipe output;
+  EXPECT_EQ(HeartbeatKey::genKey(input, sizeof input, out, 16, &guard), 16);
+  EXPECT_EQ(claims, 1);
+  EXPECT_EQ(hex(out, 16), "5ac5f2def2076a12ae05e9177e449d82");
 }
 
 }  // namespace

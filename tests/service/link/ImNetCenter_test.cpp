@@ -10,6 +10,8 @@
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ProtocolLog.h"
 #include "protocol/envelope/ZProtoCodec.h"
+#include "protocol/recordings/ZSoc.pb.h"
+#include "protocol/recordings/ZSocCodec.h"
 #include "service/link/ImNetCenter.h"
 #include "tools/servicepeer/ServicePeer.h"
 
@@ -23,7 +25,8 @@ using namespace std::chrono_literals;
 class FakeBiz : public ImBizLink {
  public:
   void ProtocolPakArrived(pb::ZProto&& envelope) override { uris.push_back(envelope.uri()); }
-  void SocProtocolPakArrived(const std::string& bytes) override { socs.push_back(bytes); }
+  // The decoded envelope's context, which names it here.
+  void SocProtocolPakArrived(pb::ZSoc&& envelope) override { socs.push_back(envelope.context()); }
   void eventNotify(int code) override { events.push_back(code); }
   ImBizLinkState& linkState() override { return state; }
   bool getAutoLogin() const override { return autoLogin; }
@@ -305,19 +308,23 @@ TEST_F(ImNetCenterTest, ARestartedWatcherReportsEachChangeOnce) {
   EXPECT_TRUE(centre->networkUnavailiable());
 }
 
-TEST_F(ImNetCenterTest, TransmitDataReachesTheRecordingsSideForTypeOneAndForNoType) {
+// The link decodes the recordings data it carries and hands on the envelope: data of type 1 (or of no
+// type), decoded; data that does not decode is dropped there.
+TEST_F(ImNetCenterTest, TransmitDataReachesTheRecordingsSideDecodedForTypeOneAndForNoType) {
   start();
   ASSERT_TRUE(loggedInAsGuest());
   struct Case {
-    const char* data;
+    const char* name;
     std::optional<pb::TransmitDataType> type;
     const char* unknownType;  // a type outside the enumeration, as the wire carries it
+    bool decodes;
   };
   const Case cases[] = {
-      {"typed", pb::TransmitDataType1, nullptr},
-      {"untyped", std::nullopt, nullptr},  // the default type is 1
-      {"type two", std::nullopt, "\x08\x02"},
-      {"last", pb::TransmitDataType1, nullptr},  // everything before it has been read
+      {"typed", pb::TransmitDataType1, nullptr, true},
+      {"untyped", std::nullopt, nullptr, true},  // the default type is 1
+      {"type two", std::nullopt, "\x08\x02", true},
+      {"undecodable", pb::TransmitDataType1, nullptr, false},
+      {"last", pb::TransmitDataType1, nullptr, true},  // everything before it has been read
   };
   for (const auto& c : cases) {
     pb::ZProto notify;
@@ -325,7 +332,11 @@ TEST_F(ImNetCenterTest, TransmitDataReachesTheRecordingsSideForTypeOneAndForNoTy
     auto* transmit = notify.mutable_transmitdatanotify();
     if (c.type) transmit->set_type(*c.type);
     if (c.unknownType) transmit->mutable_unknown_fields()->append(c.unknownType);
-    transmit->set_data(c.data);
+    pb::ZSoc envelope;
+    envelope.set_uri(static_cast<pb::SocUri>(18));
+    envelope.set_context(c.name);
+    // A message field cut short after the whole envelope: no envelope at all.
+    transmit->set_data(ZSocCodec::serialize(envelope) + (c.decodes ? "" : "\x9A\x01\x05\x0A"));
     peer.sendEnvelope(notify);
   }
   ASSERT_TRUE(runUntil([&] { return !biz.socs.empty() && biz.socs.back() == "last"; }));
