@@ -612,6 +612,7 @@ std::string RoomController::idleClockText(std::int64_t now, bool signedIn) {
 }
 
 std::string RoomController::guajiText(std::int64_t seconds) {
+  // A wall clock set back during idle mode would show a negative count: it reads 0 seconds.
   if (seconds < 0) seconds = 0;
   if (seconds < 60) return fmt::format("{}秒", seconds);
   if (seconds < 3600) return fmt::format("{}分钟", seconds / 60);

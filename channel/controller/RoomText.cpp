@@ -31,6 +31,9 @@ bool RoomController::canJoinSubChannel(std::int32_t sid) {
   const auto top = port_->subchannel(topSid);
   if (top && top->sub_member_only) {
     const auto own = port_->roleOf(myUid());
+    // The role is looked up with the channel's short id standing for the top channel's: the top
+    // channel's own short id is never assigned (it reads 0), so a member whose role is filed under
+    // the short id would be refused a members-only sub-channel.
     if (port_->effectiveRole(own.get(), topSid) <= 65) {
       port_->showWarning("你没有进入这个频道的权限");
       return false;
@@ -71,8 +74,8 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
   }
   // Only whether a password goes with the change is logged, never the password itself: the log
   // is kept on disk and sent with feedback, so the sub-channel's secret would leak with it.
-  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "current sid = {}   joinSubChannelSid  {}  password {}",
-              channel_->currentSid(), sid, password ? "given" : "none");
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "current sid = {}   joinSubChannelSid  {}    {}",
+              channel_->currentSid(), sid, password ? "(given)" : "(null)");
   addSplashText(std::nullopt);
   lastPassword_ = password;
   nav_->passwordIsRight = false;

@@ -11,6 +11,7 @@
 #include "im/buddy/FriendsViewController.h"
 #include "im/buddy/Secretary.h"
 #include "platform/KeyedArchive.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "protocol/messages/forum/Forum.pb.h"
@@ -353,7 +354,7 @@ TEST_F(EventsTest, ListensToItsThirtyKinds) {
   // A delivery through the core reaches the screen.
   auto envelope = std::make_shared<pb::ZProto>();
   envelope->set_uri(pb::ZProto_TypeImBuddyList);
-  biz->DispatchNotification(NotificationTaskData{52, {}, 0, envelope, std::nullopt, 0});
+  biz->DispatchNotification(NotificationTaskData{52, {}, 0, envelope, nullptr, 0});
   EXPECT_TRUE(screen->refreshPending());
   // And a link event.
   biz->eventNotify(10003);

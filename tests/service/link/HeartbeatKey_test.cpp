@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <random>
@@ -152,6 +157,43 @@ TEST(SingleInstanceGuardTest, ClaimsTheFirstFreePortOnceAndGoesOnWhenAllAreTaken
   EXPECT_EQ(blocked.isMultiInstance(), 1);
   blocked.check();
   EXPECT_EQ(blocked.heldPort(), 0);
+}
+
+// The claim is a real bind, held for the guard's life: while a guard holds a port neither another
+// guard nor any other socket binds it, and the port is free again once the guard is gone.
+TEST(SingleInstanceGuardTest, AClaimedPortStaysBoundUntilTheGuardEnds) {
+  const auto bindsTo = [](std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0) ::close(fd);
+    return bound;
+  };
+  // A port that is free now: the one the system gives for port 0.
+  std::uint16_t port = 0;
+  {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    port = ntohs(address.sin_port);
+    ::close(fd);
+  }
+  test::StandardOutputPipe output;
+  {
+    SingleInstanceGuard first({port});
+    ASSERT_EQ(first.isMultiInstance(), 0);
+    EXPECT_EQ(first.heldPort(), port);
+    EXPECT_FALSE(bindsTo(port)) << "the guard holds its port";
+    SingleInstanceGuard second({port});
+    EXPECT_EQ(second.isMultiInstance(), 1) << "a second client finds the port taken";
+  }
+  EXPECT_TRUE(bindsTo(port)) << "the port is let go with the guard";
 }
 
 // The guard's answer is a line of the program's standard output: neither the log file nor the
