@@ -40,7 +40,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
     result.failure = "the voice engine did not start";
     return;
   }
-  const auto servers = media::stub_server_list_build(channel.mediaServer());
+  auto servers = media::stub_server_list_build(channel.mediaServer());
   const auto sid = static_cast<std::uint32_t>(channel.topSid());
   const auto ssid = static_cast<std::uint32_t>(channel.currentSid());
   auto& facade = voice->facade();
@@ -52,6 +52,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   auto& ports = voice->ports();
   ChannelListener listener;
   const bool listening = listener.enter(servers, uid + 1, sid, ssid, cookie);
+  media::stub_server_list_free(servers);
   if (!listening) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: no second member to listen");
   listener.set_echo(true);
   // The member hears, and says back, the voice as it arrives: on a timer of its own, not only when

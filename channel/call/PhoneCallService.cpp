@@ -26,7 +26,10 @@ class FacadeCallMedia : public CallMediaPort {
            std::uint32_t peerUid) override {
     auto facade = AudioMiddleBiz::shareObj();
     if (!facade) return -1;
-    return facade->openCallMedia(media::stub_server_list_build(servers), sid, ssid, peerUid);
+    auto list = media::stub_server_list_build(servers);
+    const int result = facade->openCallMedia(list, sid, ssid, peerUid);
+    media::stub_server_list_free(list);
+    return result;
   }
   void leave() override {
     auto facade = AudioMiddleBiz::shareObj();

@@ -78,11 +78,13 @@ int AudioMiddleBiz::callOpenCurrentChannelMediaServer() {
   std::lock_guard media(lockOfMedia_);
   addStatisticInfo();
   const auto& channel = *parts_.channel;
-  const auto servers = media::stub_server_list_build(channel.mediaServer());
-  return parts_.stubs->stub_open_media_server(activeStub(), servers, parts_.credentials(),
-                                              static_cast<std::uint32_t>(channel.topSid()),
-                                              static_cast<std::uint32_t>(channel.currentSid()),
-                                              parts_.serviceViaGateway());
+  auto servers = media::stub_server_list_build(channel.mediaServer());
+  const int result = parts_.stubs->stub_open_media_server(activeStub(), servers, parts_.credentials(),
+                                                          static_cast<std::uint32_t>(channel.topSid()),
+                                                          static_cast<std::uint32_t>(channel.currentSid()),
+                                                          parts_.serviceViaGateway());
+  media::stub_server_list_free(servers);
+  return result;
 }
 
 int AudioMiddleBiz::openCallMedia(const std::vector<media::MediaServerRecord>& servers, std::uint32_t sid,

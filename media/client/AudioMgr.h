@@ -218,6 +218,9 @@ class AudioMgr {
   int url_play_type_ = kUrlNone;
   std::int64_t sound_id_ = 0;
   std::uint32_t soc_sound_total_ = 0;
+  // A recording played from its address ran to its end: the time played is its whole length
+  // until the next stopPlayUrl (a new playback stops the previous one first).
+  bool url_replay_played_out_ = false;
   bool streaming_ = false;
   SocAudioRecordProtocol* soc_record_delegate_ = nullptr;
   SocAudioPlayProtocol* soc_replay_delegate_ = nullptr;

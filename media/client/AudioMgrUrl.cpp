@@ -189,8 +189,9 @@ void AudioMgr::replay_ended(int reason, unsigned run) {
     // stop would leave them. Kept open, the studio (one file at a time) would refuse the next
     // take's prepareSocReplay; kept as the URL playback, the next take's replaySocStart would stop
     // all previous sounds and so stop and close the take it has just prepared. The time played
-    // (getPlayUrlTime) is then 0, as after a stop.
+    // stays the whole recording's, as for a replay that reports no progress.
     url_play_type_ = kUrlNone;
+    url_replay_played_out_ = true;
     closeSocReplay();
   }
   soc_replay_delegate_ = delegate;
@@ -272,6 +273,7 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
 }
 
 bool AudioMgr::stopPlayUrl() {
+  url_replay_played_out_ = false;
   if (url_play_type_ == kUrlNone) return false;
   soc_replay_delegate_ = nullptr;
   sound_id_ = 0;
@@ -289,6 +291,7 @@ bool AudioMgr::stopPlayUrl() {
 }
 
 double AudioMgr::getPlayUrlTime() {
+  if (url_replay_played_out_) return soc_sound_total_ / 1000.0;
   if (url_play_type_ == kUrlStudio) {
     const int percent = studio_.ReplayProgress();
     if (percent < 0) return soc_sound_total_ / 1000.0;

@@ -31,6 +31,10 @@ std::vector<MediaServerRecord> stub_server_list_build(const std::vector<pb::Serv
   return out;
 }
 
+void stub_server_list_free(std::vector<MediaServerRecord>& servers) {
+  std::vector<MediaServerRecord>().swap(servers);
+}
+
 MediaStubs::MediaStubs(std::shared_ptr<GluePorts> ports, std::shared_ptr<StreamPort> streams, GlueConfig config)
     : ports_(std::move(ports)), streams_(std::move(streams)), config_(std::move(config)) {
   if (config_.session) {

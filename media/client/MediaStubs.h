@@ -51,7 +51,11 @@ struct MediaServerRecord {
   std::uint32_t ip = 0;  // network order
   std::vector<std::uint16_t> udp_ports, tcp_ports;
 };
+// The records of a join answer's servers, in their order; released by stub_server_list_free once
+// the channel has taken its own copy (stub_open_media_server).
 std::vector<MediaServerRecord> stub_server_list_build(const std::vector<pb::ServerInfo>& servers);
+// Releases a built list, its records and their ports; the list is empty afterwards.
+void stub_server_list_free(std::vector<MediaServerRecord>& servers);
 
 struct GlueConfig {
   // The carrier's gateway, used when the service link goes through it (a deployment setting; with

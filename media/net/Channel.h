@@ -1,7 +1,6 @@
 #pragma once
 
 #include <netinet/in.h>
-#include <poll.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include "media/net/LinkCipher.h"
 #include "media/net/ReceiveCache.h"
 #include "media/net/SendQueue.h"
+#include "media/net/Sockets.h"
 #include "media/net/TcpFramer.h"
 
 // One client's presence in one media channel (a voice channel or a one-to-one call): up to three
@@ -183,10 +183,12 @@ class channel {
   // the network thread
   void network_loop();
   int schedule_by_time();
-  // Adds the write interest of the next wait: the TCP socket when its queue holds a packet, each
-  // UDP socket whose link has an address and a packet queued. fds: the pipe, TCP, UDP 1, UDP 2.
-  void fill_write_set(pollfd* fds);
-  int read_or_write(const pollfd* fds, int count);
+  // The write set of the next wait: the TCP socket when its queue holds a packet, each UDP socket
+  // whose link has an address and a packet queued; the highest descriptor plus one. Under the
+  // channel lock.
+  int fill_write_set(socket_set& set);
+  // watched: the pipe, TCP, UDP 1, UDP 2 as the wait saw them (-1: not watched).
+  int read_or_write(const int* watched, const socket_set& readable, const socket_set& writable);
   int read_pipe();
   int net_read_tcp();
   int net_read_udp(int i);

@@ -346,7 +346,7 @@ void channel::shutdown_tcp_locked() {
     if (rc == 0 || errno == ENOTCONN) return;
     media_log("shutdown(%d) return %d, and errno = %d", links_[0].fd, rc, errno);
   }
-  ::close(links_[0].fd);
+  my_close(links_[0].fd);
   links_[0].fd = -1;
 }
 

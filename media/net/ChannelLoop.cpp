@@ -1,7 +1,6 @@
 // The channel's network thread: its passes, timers, reads and writes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,6 +94,7 @@ int channel::schedule_server_ping(int i) {
 void channel::network_loop() {
   bool leave = false;
   thread_tid_ = static_cast<int>(::gettid());
+  socket_set readable, writable;
   while (!leave) {
     // Until it is queued: a connection without the exchange would stay unkeyed and unwatched (its
     // ping is due only after the login) until the proxy closes it. A short wait between tries, cut
@@ -103,19 +103,20 @@ void channel::network_loop() {
     for (;;) {
       ++passes_;
       statistic();
-      pollfd fds[4];
+      // The pipe, TCP, UDP 1, UDP 2 (-1: not watched).
+      int watched[4];
+      int count;
       {
         std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-        fds[0] = {pipe_[0], POLLIN, 0};
+        watched[0] = pipe_[0];
         for (int i = 0; i < 3; ++i) {
           const server_conn& l = links_[i];
-          const bool watched = i == 0 || l.addr != nullptr;
-          fds[i + 1] = {watched ? l.fd : -1, POLLIN, 0};
+          watched[i + 1] = i == 0 || l.addr != nullptr ? l.fd : -1;
         }
+        // The write set of this wait, from the queues as they are when it begins.
+        count = std::max(my_fill_set(readable, watched, 4), fill_write_set(writable));
       }
-      // The write set of this wait, from the queues as they are when it begins.
-      fill_write_set(fds);
-      if (my_poll(fds, 4, kPassMs) < 0) {
+      if (my_select(&readable, &writable, count, kPassMs) < 0) {
         if (errno == EAGAIN) {
           const int wait = raise_event(MC_EVENT_SELECT_BUSY, nullptr, 0);
           if (wait < 0) {
@@ -128,7 +129,7 @@ void channel::network_loop() {
         }
         continue;
       }
-      if (schedule_by_time() < 0 || read_or_write(fds, 4) < 0) break;
+      if (schedule_by_time() < 0 || read_or_write(watched, readable, writable) < 0) break;
     }
     break_network();
     if (leave) break;
@@ -192,16 +193,21 @@ int channel::schedule_by_time() {
   return result;
 }
 
-void channel::fill_write_set(pollfd* fds) {
-  for (int i = 0; i < 3; ++i)
-    if (fds[i + 1].fd >= 0 && !links_[i].sendq.empty()) fds[i + 1].events |= POLLOUT;
+int channel::fill_write_set(socket_set& set) {
+  int fds[3];
+  for (int i = 0; i < 3; ++i) {
+    server_conn& l = links_[i];
+    fds[i] = (i == 0 || l.addr != nullptr) && !l.sendq.empty() ? l.fd : -1;
+  }
+  return my_fill_set(set, fds, 3);
 }
 
-int channel::read_or_write(const pollfd* fds, int count) {
+int channel::read_or_write(const int* watched, const socket_set& readable, const socket_set& writable) {
   bool write_due = false;
-  for (int i = 0; i < count; ++i) {
-    const short r = fds[i].revents;
-    if (r & (POLLIN | POLLHUP | POLLERR)) {
+  for (int i = 0; i < 4; ++i) {
+    const int fd = watched[i];
+    if (fd < 0) continue;
+    if (readable.has(fd)) {
       if (i == 0) {
         if (read_pipe() < 0) return -1;
         write_due = true;
@@ -211,7 +217,7 @@ int channel::read_or_write(const pollfd* fds, int count) {
         net_read_udp(i - 1);
       }
     }
-    if (r & POLLOUT) write_due = true;
+    if (writable.has(fd)) write_due = true;
   }
   return write_due ? net_write() : 0;
 }
@@ -398,7 +404,7 @@ int channel::net_write_udp(int i) {
     for (int k = 0; k < times; ++k) {
       long n;
       do {
-        n = ::sendto(l.fd, p->buffer->data, static_cast<std::size_t>(p->buffer->length), MSG_DONTWAIT | MSG_NOSIGNAL,
+        n = ::sendto(l.fd, p->buffer->data, static_cast<std::size_t>(p->buffer->length), MSG_DONTWAIT | kSendFlags,
                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
       } while (n < 0 && errno == EINTR);
       if (n < 0) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,37 +32,31 @@ struct attempt {
 
 bool cancelled(int cancel_fd) {
   if (cancel_fd < 0) return false;
-  pollfd p{cancel_fd, POLLIN, 0};
-  return my_poll(&p, 1, 0) > 0;
+  socket_set readable;
+  readable.add(cancel_fd);
+  return my_select(&readable, nullptr, cancel_fd + 1, 0) > 0;
 }
 
-// Polls the pending sockets once; marks those that finished. True when none is pending (or the
-// attempt was cancelled).
+// Waits once for the pending sockets to become writable; marks those that finished. True when none
+// is pending (or the attempt was cancelled).
 bool settle(std::vector<attempt>& attempts, int wait_ms, int cancel_fd) {
-  std::vector<pollfd> fds;
-  std::vector<attempt*> which;
-  if (cancel_fd >= 0) {
-    fds.push_back({cancel_fd, POLLIN, 0});
-    which.push_back(nullptr);
-  }
+  std::vector<int> pending;
+  for (const auto& a : attempts)
+    if (a.state == attempt::pending) pending.push_back(a.fd);
+  if (pending.empty()) return true;
+  socket_set readable, writable;
+  readable.add(cancel_fd);
+  const int count = std::max(my_fill_set(writable, pending.data(), static_cast<int>(pending.size())), cancel_fd + 1);
+  if (my_select(&readable, &writable, count, wait_ms) <= 0) return false;
+  if (readable.has(cancel_fd)) return true;
+  bool all = true;
   for (auto& a : attempts) {
     if (a.state != attempt::pending) continue;
-    fds.push_back({a.fd, POLLOUT, 0});
-    which.push_back(&a);
-  }
-  if (fds.size() == (cancel_fd >= 0 ? 1u : 0u)) return true;
-  if (my_poll(fds.data(), fds.size(), wait_ms) <= 0) return false;
-  bool all = true;
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    if (which[i] == nullptr) {
-      if (fds[i].revents) return true;
-      continue;
-    }
-    if (fds[i].revents == 0) {
+    if (!writable.has(a.fd)) {
       all = false;
       continue;
     }
-    which[i]->state = my_socket_error(which[i]->fd) == 0 ? attempt::connected : attempt::failed;
+    a.state = my_socket_error(a.fd) == 0 ? attempt::connected : attempt::failed;
   }
   return all;
 }
@@ -120,8 +115,9 @@ bool send_all(int fd, const std::string& text, steady_clock::time_point end) {
       continue;
     }
     if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      if (my_poll(&p, 1, ms_left(end)) <= 0) return false;
+      socket_set writable;
+      writable.add(fd);
+      if (my_select(nullptr, &writable, fd + 1, ms_left(end)) <= 0) return false;
       continue;
     }
     return false;
@@ -135,8 +131,11 @@ bool read_answer(int fd, steady_clock::time_point end, int cancel_fd) {
   std::string header;
   char peek[kMaxGatewayAnswer];
   for (;;) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
-    if (my_poll(p, cancel_fd >= 0 ? 2 : 1, ms_left(end)) <= 0 || p[1].revents) return false;
+    socket_set readable;
+    readable.add(fd);
+    readable.add(cancel_fd);
+    if (my_select(&readable, nullptr, std::max(fd, cancel_fd) + 1, ms_left(end)) <= 0 || readable.has(cancel_fd))
+      return false;
     const long n = ::recv(fd, peek, sizeof peek - header.size(), MSG_PEEK);
     if (n <= 0) {
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -3,6 +3,8 @@
 // microphone going away, and a failed capture start rolling playback back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "media/device/AudioControl.h"
@@ -192,6 +194,61 @@ TEST_F(AudioControlTest, ThePropertyListenerDispatchesEachProperty) {
   EXPECT_EQ(volume.volume, 0.42);
 }
 
+// A null device open for 16 kHz mono both ways, on a clock the test moves.
+struct OpenNullDevice {
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  NullDevice device{clock};
+  DeviceCallbacks callbacks;
+  const bool opened = device.open({1, 16000, 16}, {1, 16000, 16}, 20, callbacks);
+  // The callbacks the device runs over the next 40 ms.
+  int pump_40ms() {
+    clock->advance(std::chrono::milliseconds(40));
+    return device.pump();
+  }
+};
+
+// Capture through a real input unit on the null device: what becomes of the unit when capture
+// stops depends on whether the microphone is still there.
+struct UnitPorts : AudioPorts {
+  explicit UnitPorts(AudioDevice& device) : unit(&device) {}
+  int output_start(int, int) override { return 1; }
+  int output_stop(int request, int) override { return request == kControlPause ? 2 : 0; }
+  int start_input() override { return audio_start_input(unit); }
+  int stop_input(bool keep) override { return audio_stop_input(unit, keep); }
+  input_unit unit;
+};
+
+TEST(InputUnitLifetime, LosingTheMicrophoneDestroysTheUnitAnInterruptionKeepsIt) {
+  struct Case {
+    const char* name;
+    void (*pause)(AudioSession&, AudioControl&);
+    bool unit_after;
+  };
+  for (const Case& c : {
+           Case{"microphone gone",
+                [](AudioSession& s, AudioControl& ctl) {
+                  session_property_change gone;
+                  gone.property = session_property_change::kInputAvailable;
+                  gone.present = false;
+                  audio_property_listener(s, ctl, gone);
+                },
+                false},
+           Case{"interruption", [](AudioSession&, AudioControl& ctl) { ctl.on_interrupt(1); }, true},
+       }) {
+    OpenNullDevice null;
+    ASSERT_TRUE(null.opened);
+    AudioSession session;
+    UnitPorts ports(null.device);
+    AudioControl control(session, ports);
+    ASSERT_EQ(control.audio_control(kControlStart, kControlPlayback | kControlCapture), 0) << c.name;
+    ASSERT_TRUE(ports.unit.exists) << c.name;
+    c.pause(session, control);
+    EXPECT_EQ(control.in_stat(), 0) << c.name;
+    EXPECT_EQ(ports.unit.exists, c.unit_after) << c.name;
+    EXPECT_EQ(null.pump_40ms(), 0) << c.name << ": capture still runs";
+  }
+}
+
 TEST_F(AudioControlTest, AFailedCaptureStartRollsPlaybackBack) {
   ports.fail_input = true;
   EXPECT_EQ(control.audio_control(kControlStart, both), -1);
@@ -208,19 +265,15 @@ TEST_F(AudioControlTest, AFailedCaptureStartRollsPlaybackBack) {
 }
 
 TEST(DevicePorts, DriveTheNullDevice) {
-  auto clock = std::make_shared<ManualClock>();
-  NullDevice device(clock);
-  DeviceCallbacks cb;
-  ASSERT_TRUE(device.open({1, 16000, 16}, {1, 16000, 16}, 20, cb));
+  OpenNullDevice null;
+  ASSERT_TRUE(null.opened);
   AudioSession session;
-  DevicePorts ports(device);
+  DevicePorts ports(null.device);
   AudioControl control(session, ports);
   EXPECT_EQ(control.audio_control(kControlStart, kControlPlayback | kControlCapture), 0);
-  clock->advance(std::chrono::milliseconds(40));
-  EXPECT_EQ(device.pump(), 2);
+  EXPECT_EQ(null.pump_40ms(), 2);
   EXPECT_EQ(control.audio_control(kControlStop, kControlPlayback | kControlCapture), 0);
-  clock->advance(std::chrono::milliseconds(40));
-  EXPECT_EQ(device.pump(), 0);
+  EXPECT_EQ(null.pump_40ms(), 0);
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ class LinkClient {
       if (n > 0) {
         sent += static_cast<std::int32_t>(n);
       } else if (n < 0 && errno == EAGAIN) {
-        pollfd p{fd_, POLLOUT, 0};
-        ok = my_poll(&p, 1, 5000) > 0;
+        socket_set writable;
+        writable.add(fd_);
+        ok = my_select(nullptr, &writable, fd_ + 1, 5000) > 0;
       } else {
         ok = false;
       }
@@ -56,8 +57,9 @@ class LinkClient {
       const auto r = framer_.next(in_, &packet);
       if (r == tcp_framer::result::broken || r == tcp_framer::result::no_memory) return -2;
       if (r == tcp_framer::result::packet) return dispatch(packet);
-      pollfd p{fd_, POLLIN, 0};
-      if (my_poll(&p, 1, 10000) <= 0) return -2;
+      socket_set readable;
+      readable.add(fd_);
+      if (my_select(&readable, nullptr, fd_ + 1, 10000) <= 0) return -2;
       std::uint8_t chunk[4096];
       const long n = ::recv(fd_, chunk, sizeof chunk, 0);
       if (n <= 0) {

@@ -288,7 +288,9 @@ TEST_F(UrlPlayback, CachedRecordReplaysThroughTheStudio) {
   EXPECT_FALSE(uids_while_replaying) << "the file is not read beside the replay";
   EXPECT_EQ(mgr.urlPlayType(), AudioMgr::kUrlNone) << "the replay ended by itself";
   EXPECT_EQ(mgr.getSocReplayUids(4), std::vector<int>{}) << "and its recording was closed";
+  EXPECT_EQ(mgr.getPlayUrlTime(), 60.0) << "played to its end: the whole recording";
   EXPECT_FALSE(mgr.stopPlayUrl());
+  EXPECT_EQ(mgr.getPlayUrlTime(), 0.0) << "after a stop nothing has played";
 }
 
 // However a recording played from its address ends by itself (the cached record replayed to its

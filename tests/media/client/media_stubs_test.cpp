@@ -269,7 +269,7 @@ TEST_F(Stubs, AFailedStartAndTheStopLeaveTheBufferPoolEmpty) {
   EXPECT_EQ(debug_live_blocks(), live);
 }
 
-TEST(StubServerList, JoinAnswerServersBecomeAddressRecords) {
+TEST(StubServerList, JoinAnswerServersBecomeAddressRecordsUntilFreed) {
   std::vector<pb::ServerInfo> list(2);
   list[0].set_ipv4(0x0100007F);
   list[0].mutable_tcpports()->add_port(8000);
@@ -284,6 +284,12 @@ TEST(StubServerList, JoinAnswerServersBecomeAddressRecords) {
   EXPECT_EQ(records[0].udp_ports, (std::vector<std::uint16_t>{9000}));
   EXPECT_TRUE(records[1].udp_ports.empty());
   EXPECT_TRUE(records[1].tcp_ports.empty());
+  auto built = stub_server_list_build(list);
+  stub_server_list_free(built);
+  EXPECT_TRUE(built.empty());
+  EXPECT_EQ(built.capacity(), 0u) << "the records' memory is given back, not kept for reuse";
+  stub_server_list_free(built);  // an empty list is released again without harm
+  EXPECT_EQ(stub_server_list_build({}).size(), 0u);
 }
 
 }  // namespace
