@@ -313,7 +313,10 @@ void AudioStreamer::handleReadFromStream(int event) {
         failWithErrorCode(kAudioQueueFlushFailed);
       } else {
         stopReason_ = kStoppingEOF;
-        // A paused streamer plays the rest once resumed.
+        // A paused streamer stays paused and plays the rest out once resumed. Turned to stopping
+        // here, its paused queue would never play out what it holds, so the stop after it would
+        // never come: the play would sit in stopping for good, which pause neither resumes nor
+        // ends, and the user could neither play the rest nor see the recording end.
         if (state_ == kPaused) {
           endWhilePaused_ = true;
         } else {
@@ -484,7 +487,8 @@ void AudioStreamer::handleBufferCompleteForQueue(media::AudioQueueBuffer* buffer
 void AudioStreamer::handlePropertyChangeForQueue(bool running) {
   std::lock_guard lock(lock_);
   // The running value is read: a queue started just before the download ended still plays out. A
-  // paused one that stops had nothing left to play: the recording has ended.
+  // paused one that stops had nothing left to play: the recording has ended. (A download that ends
+  // while paused leaves the stream paused, not stopping; see handleReadFromStream.)
   if (state_ == kStopping || (state_ == kPaused && endWhilePaused_)) {
     if (!running) {
       // The whole recording played: the position ends at its full length. Kept from the last read
@@ -635,7 +639,9 @@ double AudioStreamer::progress() {
   // The position is also read while the finished download plays out (the streamer is finishing
   // then). Returning the last position in that state would freeze every recording's position for
   // its last buffers, and one downloaded whole before it played (a file with its index at the end,
-  // a short take on a fast link) would show 0 s for its whole play.
+  // a short take on a fast link) would show 0 s for its whole play. A stream paused before its
+  // first sound is not read: its queue never started and has no time to give, and reading it would
+  // report failure 20, a toast and the end of a play that only waits for the user.
   if (sampleRate_ > 0 && audioQueue_ &&
       (isPlayingOut() || (!isFinishing() && !pausedBeforeStart() && (s == kPlaying || s == kPaused || s == kBuffering)))) {
     const auto time = audioQueue_->currentTime();

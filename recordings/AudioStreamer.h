@@ -185,7 +185,9 @@ class AudioStreamer {
   std::uint32_t packetsFilled_ = 0;
   bool discontinuous_ = false;
   bool endOfNetworkStream_ = false;
-  bool endWhilePaused_ = false;  // the download has ended (before or during the pause): resuming plays the rest out
+  // The download has ended (before or during the pause): resuming plays the rest out. The stream
+  // stays paused meanwhile; a paused queue never plays out, so "stopping" would never end.
+  bool endWhilePaused_ = false;
   bool pausedByInterruption_ = false;
   int pausedFrom_ = kPlaying;  // while paused: kPlaying (the queue ran), kBuffering or kWaitingForData
   double sampleRate_ = 0;

@@ -287,6 +287,7 @@ void UploadRecordDelegate::continueUpload(const std::string& fileName) {
     signalStartUpload_.emit(fileName);
     return;
   }
+  if (mQueriedSingerPhotoFileNames_.count(fileName) > 0) mWentOnBeforePhoto_.insert(fileName);
   if (info->proxyUrl && !info->proxyUrl->empty()) {
     queueProgressQuery(*info);
   } else {
@@ -381,6 +382,7 @@ void UploadRecordDelegate::onQuerySingerPhotoTimeOut(const std::string& fileName
   if (!Utils::isFileExisted(uploadingPath(fileName))) {
     logLine(LogLevel::kInfo, "{} no longer waits for upload, its singer photo is not asked for again", fileName);
     mQueriedSingerPhotoFileNames_.erase(fileName);
+    mWentOnBeforePhoto_.erase(fileName);
     return;
   }
   querySingerPhoto(fileName);
@@ -407,6 +409,14 @@ void UploadRecordDelegate::onSingerPhotoAck(const std::string& context, const pb
       }
       if (found) break;
     }
+  }
+  // An upload that went on while its photo query was out (the restart road asks for the photo
+  // without taking the upload in hand, and the user's "go on" then sent its step) has its step in
+  // hand already, or waiting for its retry. Sending the next step here as well would send a chunk
+  // or the save a second time, or cut a failed step's 10 s wait short.
+  if (mWentOnBeforePhoto_.erase(fileName) > 0) {
+    logLine(LogLevel::kInfo, "upload of {} went on before its singer photo came, no step sent again", fileName);
+    return;
   }
   sendNextOrSave(fileName);
 }

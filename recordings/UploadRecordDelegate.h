@@ -169,6 +169,9 @@ class UploadRecordDelegate : public UploadRecordDelegatePort,
   std::set<std::string> mRetryWaiting_;
   // Files whose photo query is outstanding (its time-out is scheduled).
   std::set<std::string> mQueriedSingerPhotoFileNames_;
+  // Files whose upload went on ("go on", Wi-Fi coming up) while their photo query was out: the
+  // photo answer fills in the card only, the upload's steps are in hand already.
+  std::set<std::string> mWentOnBeforePhoto_;
 };
 
 }  // namespace zorva

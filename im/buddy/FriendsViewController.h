@@ -72,7 +72,7 @@ class FriendsViewController : public ui::ViewController,
   // ---- header and refresh
   void refreshIndicator();
   void refreshSelfNickName();
-  // "在N个好友中查找", N read from the store unless given.
+  // "在N个好友中查找", N the buddies the store counts for display (asked afresh each time).
   void refreshPlaceHolder();
   // Coalesced: any number of calls within 0.1 s rebuild once.
   void refreshData() override;

@@ -113,6 +113,38 @@ EncodedFile adtsCut(std::size_t limit) {
   return cut;
 }
 
+// The lengths of an ADTS file's frames (each frame is one packet of the stream, header and all).
+std::vector<std::size_t> adtsFrameLengths(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t at = 0; at + 7 <= bytes.size();) {
+    const std::size_t length = ((bytes[at + 3] & 3u) << 11) | (bytes[at + 4] << 3) | (bytes[at + 5] >> 5);
+    if (length == 0 || at + length > bytes.size()) break;
+    lengths.push_back(length);
+    at += length;
+  }
+  return lengths;
+}
+
+// Where the streamer's buffers end, as packets go into them (a packet that does not fit in what is
+// left of a buffer starts the next): for each of the first `buffers`, its end in frames and in bytes.
+struct BufferEnd {
+  std::size_t frames = 0;
+  std::size_t bytes = 0;
+};
+std::vector<BufferEnd> bufferEnds(const std::vector<std::size_t>& frames, int buffers) {
+  std::vector<BufferEnd> ends;
+  std::size_t filled = 0, offset = 0;
+  for (std::size_t i = 0; i < frames.size() && static_cast<int>(ends.size()) < buffers; ++i) {
+    if (filled + frames[i] > AudioStreamer::kAQBufSize) {
+      ends.push_back({i, offset});
+      filled = 0;
+    }
+    filled += frames[i];
+    offset += frames[i];
+  }
+  return ends;
+}
+
 struct StreamerTest : ::testing::Test {
   test::TempDir dir;
   test::LoopbackHttpServer http;
@@ -545,6 +577,88 @@ TEST_F(StreamerTest, AStreamPlayingOutAWholeDownloadPausesAndPlaysTheRestOnceRes
     EXPECT_EQ(s.errorCode(), S::kNoError);
     EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
     EXPECT_EQ(statesSince(mark), (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
+    EXPECT_NEAR(s.progress(), total, 1024.0 / cut.sampleRate);
+    EXPECT_EQ(readFile(local()), cut.bytes);
+    streamer.reset();
+  }
+  EXPECT_TRUE(toasts.empty());
+}
+
+// A playing stream paused before its download ends stays paused when the download ends, however long
+// the device runs; resuming it plays the rest to the usual end. The recording fills four buffers:
+// the server holds the fourth one's bytes back until the pause, and the device plays the first
+// buffer before it, so the end of the download finds a buffer free to queue the last bytes.
+TEST_F(StreamerTest, APlayingStreamPausedWhenItsDownloadEndsPlaysTheRestOnceResumed) {
+  enum Resume { kInterruptionEnds, kUserPlays, kUserPausesAgain };
+  struct Case {
+    const char* name;
+    bool byInterruption;
+    Resume resume;
+  } cases[] = {
+      {"a call comes and ends", true, kInterruptionEnds},
+      {"the user pauses and plays", false, kUserPlays},
+      {"the user pauses, and pausing again plays on", false, kUserPausesAgain},
+  };
+  const auto ends = bufferEnds(adtsFrameLengths(file(Container::ADTS).bytes), 4);
+  ASSERT_EQ(ends.size(), 4u);
+  const EncodedFile cut = adtsCut(ends[3].bytes);  // the frames of the four buffers
+  const auto frames = adtsFrameLengths(cut.bytes);
+  // The queue starts once the third buffer is queued, when the first packet of the fourth comes;
+  // the parser may wait for the packet after it. The server sends 600 bytes at a time.
+  const std::size_t holdAt = ends[2].bytes + frames[ends[2].frames] + frames[ends[2].frames + 1];
+  ASSERT_LT((holdAt + 599) / 600 * 600, cut.bytes.size()) << "nothing left to hold back";
+  const double firstBuffer = (ends[0].frames + 2) * 1024.0 / cut.sampleRate;
+  const double total = fileSeconds(cut);
+  release = [this] { return std::find(states.begin(), states.end(), S::kPaused) != states.end(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/rec/pp" + std::to_string(c.resume) + (c.byInterruption ? "i" : "u") + ".aac";
+    files[path] = {cut.bytes, 600, 0ms, 0, holdAt};
+    pumping = false;  // the device plays only as the test pumps it
+    {
+      std::lock_guard g(lock);
+      states.clear();
+      holding = false;
+    }
+    std::filesystem::remove(local());
+    AudioStreamer& s = make(path);
+    s.start();
+    ASSERT_TRUE(waitFor([&] { return holding && !states.empty() && states.back() == S::kPlaying; })) << s.state();
+    ASSERT_TRUE(waitUntil([&] {
+      device->pump_periods(1);
+      return s.progress() >= firstBuffer;
+    }));
+    ASSERT_EQ(s.state(), S::kPlaying);
+
+    pauseAs(s, c.byInterruption);
+    ASSERT_EQ(s.state(), S::kPaused);
+    const double held = s.progress();
+    // The rest comes and the download ends: nothing is told, the stream stays paused.
+    ASSERT_TRUE(waitUntil([&] { return s.stopReason() == S::kStoppingEOF || s.state() != S::kPaused; }));
+    EXPECT_EQ(s.state(), S::kPaused);
+    device->pump_periods(static_cast<int>(total / 0.02) + 50);
+    EXPECT_EQ(s.state(), S::kPaused) << "the paused stream ended without playing its rest";
+    EXPECT_EQ(s.progress(), held) << "the device played on while paused";
+    std::size_t mark = 0;
+    {
+      std::lock_guard g(lock);
+      EXPECT_EQ(states.back(), S::kPaused) << "the stream went on while paused";
+      mark = states.size();
+    }
+
+    switch (c.resume) {
+      case kInterruptionEnds: s.handleInterruptionChangeToState(0); break;
+      case kUserPlays: s.start(); break;
+      case kUserPausesAgain: s.pause(); break;
+    }
+    EXPECT_EQ(s.state(), S::kStopping);
+    pumping = true;
+    ASSERT_TRUE(waitForState(S::kIdle));
+    EXPECT_EQ(s.errorCode(), S::kNoError);
+    EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
+    EXPECT_EQ(statesSince(mark), (std::vector<int>{S::kStopping, S::kStopped, S::kIdle}));
+    EXPECT_EQ(statesSince(0), (std::vector<int>{S::kStarting, S::kWaitingForData, S::kWaitingForQueue, S::kPlaying, S::kPaused,
+                                                S::kStopping, S::kStopped, S::kIdle}));
     EXPECT_NEAR(s.progress(), total, 1024.0 / cut.sampleRate);
     EXPECT_EQ(readFile(local()), cut.bytes);
     streamer.reset();

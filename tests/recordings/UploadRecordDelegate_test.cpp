@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -947,6 +948,83 @@ TEST_F(UploadTest, ThePhotoQueryRepeatsUntilItsAnswer) {
     ASSERT_TRUE(published.has_value());
     EXPECT_EQ(published->performerCardUrl,
               c.end == End::kAnswer ? std::optional<std::string>("http://cards/10001.png") : std::nullopt);
+    soc->stopPublishTimer();
+  }
+}
+
+// Taken up at the next run on the photo road, an upload the user goes on with meanwhile sends its
+// own steps; the photo answer that comes later puts the card on the take and sends nothing: a step
+// that failed keeps its 10 s wait, and every chunk and the save go out once each.
+TEST_F(UploadTest, APhotoAnswerAfterTheUsersGoOnSendsNoStepAgain) {
+  struct Case {
+    const char* what;
+    Kind failing;           // its first call is answered 503: the step waits for its retry
+    std::int64_t block;     // the failing chunk
+    std::vector<std::string> calls;  // what the upload service is asked, in order
+  };
+  const Case cases[] = {
+      {"a chunk waits for its retry", Kind::kChunk, 1, {"chunk 0", "chunk 1 refused", "chunk 1", "chunk 2", "save"}},
+      {"the save waits for its retry", Kind::kSave, -1, {"chunk 0", "chunk 1", "chunk 2", "save refused", "save"}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    failed->got.clear();
+    const std::string name = "4_goon" + std::to_string(++round) + ".rec";
+    const std::string bytes = recordingBytes(250000);
+    ASSERT_TRUE(delegate->uploadChannelRecord(take(name, bytes).string()));
+    cutOff();
+    startRun();
+    host->sent.clear();
+    delegate->startUploadingUnfinished();
+    loop.runUntilIdle();
+    ASSERT_EQ(photoQueries(), 1);
+
+    struct Log {
+      std::mutex lock;
+      std::vector<std::string> calls;
+      bool refused = false;
+    };
+    auto log = std::make_shared<Log>();
+    const auto calls = [log] {
+      std::lock_guard g(log->lock);
+      return log->calls;
+    };
+    peer.setOverride([log, c, name](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      if (call.name != name) return std::nullopt;
+      std::lock_guard g(log->lock);
+      std::string what = call.kind == Kind::kChunk ? "chunk " + std::to_string(call.block)
+                         : call.kind == Kind::kSave ? "save"
+                                                    : "progress";
+      const bool refuse = !log->refused && call.kind == c.failing && (call.kind != Kind::kChunk || call.block == c.block);
+      log->refused = log->refused || refuse;
+      log->calls.push_back(refuse ? what + " refused" : what);
+      if (refuse) return Reply{503, "busy"};
+      return std::nullopt;
+    });
+
+    delegate->continueUpload(name);
+    loop.runUntilIdle();
+    settle();
+    const auto beforeTheAnswer = calls();
+    const auto refusedAt =
+        std::find_if(c.calls.begin(), c.calls.end(), [](const std::string& call) { return call.ends_with(" refused"); });
+    ASSERT_EQ(beforeTheAnswer, std::vector<std::string>(c.calls.begin(), refusedAt + 1)) << "up to the step that waits";
+
+    answerPhoto(name);
+    loop.runUntilIdle();
+    settle();
+    EXPECT_EQ(calls(), beforeTheAnswer) << "the photo answer sent a step again";
+    EXPECT_FALSE(finished(name));
+
+    advance(UploadRecordDelegate::kRetryDelay);
+    ASSERT_TRUE(finished(name));
+    EXPECT_EQ(calls(), c.calls);
+    EXPECT_TRUE(failed->got.empty());
+    const auto published = publishedMeta(bytes);
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ(published->performerCardUrl, std::optional<std::string>("http://cards/10001.png"));
+    peer.setOverride({});
     soc->stopPublishTimer();
   }
 }
