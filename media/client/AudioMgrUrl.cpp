@@ -258,6 +258,8 @@ bool AudioMgr::startPlayUrl(const std::string& url, SocAudioPlayProtocol* delega
   }
   url_play_type_ = kUrlStream;
   if (ports_.client->online() && ports_.client->has_record_download_urls() && ports_.streamer) {
+    // A stream that did not start is a failure, not "playing": answering true would leave the
+    // caller's play button showing a playback that never comes and the channel voice muted.
     if (startPlayOnlineMp3(url)) {
       ports_.client->channel_voice(false);
       Utils::logf(LogModule::kAudio, LogLevel::kDebug, "m4a url={}", url);
@@ -327,6 +329,9 @@ bool AudioMgr::startPlayOnlineMp3(const std::string& url) {
   }
   auto alive = alive_;
   AudioMgr* self = this;
+  // The streamer's thread hands its state to the main thread without waiting for it: the main
+  // thread stops the streamer by joining that thread, so a thread waiting for the main one would
+  // never be joined.
   auto playbackStateChanged = [self, alive, client = ports_.client](int state) {
     client->post_main([self, alive, state] {
       if (*alive) self->notifyStateChanged(state);
@@ -378,6 +383,7 @@ bool AudioMgr::playLocalSoundFile(const std::string& path, int loops) {
   auto alive = alive_;
   AudioMgr* self = this;
   const unsigned run = ++sound_run_;
+  // The player's end reaches the main thread without its thread waiting (see startPlayOnlineMp3).
   const bool ok = ports_.sounds->play(path, loops, [self, alive, run](bool) {
     self->ports_.client->post_main([self, alive, run] {
       if (*alive && run == self->sound_run_) self->doOnUrlPlayStopped();

@@ -30,7 +30,8 @@ AudioMgr::AudioMgr(AudioMgrPorts ports)
     : ports_(std::move(ports)), studio_(ports_.studio ? *ports_.studio : CAudioStudio::Static()) {
   if (!ports_.sleeper) ports_.sleeper = StudioSleeper::real();
   if (ports_.sounds) {
-    // The sound player's interruptions pause and resume what plays for the replay delegate.
+    // The sound player's interruptions pause and resume what plays for the replay delegate, handed
+    // to the main thread without waiting: a stop on the main thread waits for the player's thread.
     ports_.sounds->set_interruption_handler(
         [self = this, alive = alive_, client = ports_.client](bool began) {
           client->post_main([self, alive, began] {

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kPassMs = 200;
 constexpr std::int32_t kUdpDatagram = 1600;
-constexpr int kUdpReadsPerPass = 64;
 
 bool due(std::uint32_t at, std::uint32_t s) { return at != kNever && static_cast<std::int32_t>(s - at) >= 0; }
 
@@ -313,42 +312,42 @@ int channel::net_read_tcp() {
 int channel::net_read_udp(int i) {
   server_conn& l = links_[i];
   if (udp_class_ < 0) udp_class_ = buf_length_register(kUdpDatagram);
-  for (int reads = 0; reads < kUdpReadsPerPass && l.fd >= 0; ++reads) {
-    audio_buffer* b = udp_class_ >= 0 ? buf_alloc(udp_class_) : nullptr;
-    if (b == nullptr) b = buf_alloc2(kUdpDatagram);
-    if (b == nullptr) return -1;
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    long n;
-    do {
-      n = ::recvfrom(l.fd, b->data, kUdpDatagram, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      const int error = errno;
-      b->release(b);
-      if (error == EAGAIN) return 0;
-      events_t events;
-      {
-        std::lock_guard<std::mutex> lock(mutex_get(&lock_));
-        if (l.login_at == kNever) {
-          media_log("udp read errno = %d, break udp", error);
-          break_udp(i, true, events);
-        }
-        my_close(l.fd);
-        l.fd = -1;
-        l.sendq.buflist_detach();
+  // One datagram a call: a socket with more to read is readable again at the next wait.
+  if (l.fd < 0) return 0;
+  audio_buffer* b = udp_class_ >= 0 ? buf_alloc(udp_class_) : nullptr;
+  if (b == nullptr) b = buf_alloc2(kUdpDatagram);
+  if (b == nullptr) return -1;
+  sockaddr_in from{};
+  socklen_t length = sizeof from;
+  long n;
+  do {
+    n = ::recvfrom(l.fd, b->data, kUdpDatagram, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int error = errno;
+    b->release(b);
+    if (error == EAGAIN) return 0;
+    events_t events;
+    {
+      std::lock_guard<std::mutex> lock(mutex_get(&lock_));
+      if (l.login_at == kNever) {
+        media_log("udp read errno = %d, break udp", error);
+        break_udp(i, true, events);
       }
-      raise(events);
-      return -1;
+      my_close(l.fd);
+      l.fd = -1;
+      l.sendq.buflist_detach();
     }
-    bytes_in_total_ += static_cast<std::uint64_t>(n);
-    b->length = static_cast<std::int32_t>(n);
-    if (!udp_addr_expected(i, from)) {
-      b->release(b);  // not from the proxy this link talks to
-      continue;
-    }
-    dispatch(b, i);
+    raise(events);
+    return -1;
   }
+  bytes_in_total_ += static_cast<std::uint64_t>(n);
+  b->length = static_cast<std::int32_t>(n);
+  if (!udp_addr_expected(i, from)) {
+    b->release(b);  // not from the proxy this link talks to
+    return 0;
+  }
+  dispatch(b, i);
   return 0;
 }
 

@@ -10,7 +10,9 @@
 #include "media/processing/GenericMixer.h"
 #include "media/stream/DecodingStream.h"
 #include "tests/media/SpeechSamples.h"
+#include "tests/media/support/AacNotes.h"
 #include "tests/media/support/EngineSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::media {
 namespace {
@@ -141,6 +143,25 @@ TEST_F(StreamTest, LostFramesAreConcealedAtMostOnceEveryTenSeconds) {
   backend_stat(h, nullptr, &count, nullptr, nullptr);
   EXPECT_EQ(count, 6);
   backend_destroy(h);
+}
+
+// Without frame numbers an AAC packet holds two frames: a sequence jump of 4 conceals two.
+TEST_F(StreamTest, AnAacStreamConcealsTwoFramesForAJumpOfFour) {
+  zorva::test::TempDir dir;
+  testing::install_aac_tables_as_published(dir);
+  const auto frames = testing::aac_tone_frames(22050, 1, 2, false, 2);
+  const int profile = 2;
+  const int h = backend_create(-1, decoder_format{kCodecAac, 20, 22050, 1, 16}, &profile);
+  ASSERT_GE(h, 0);
+  int counts[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    media_packet_header hd = header(100 + 4 * static_cast<std::uint32_t>(i), 0xFFFFFFFFu);
+    backend_input(&hd, h, frames[static_cast<std::size_t>(i)].data(), static_cast<int>(frames[static_cast<std::size_t>(i)].size()));
+    backend_stat(h, nullptr, &counts[i], nullptr, nullptr);
+  }
+  EXPECT_EQ(counts[1] - counts[0], counts[0] + 2) << "the second packet's frames and two concealed before them";
+  backend_destroy(h);
+  codec_install_aac_tables(nullptr);
 }
 
 TEST_F(StreamTest, RunningDryCountsOneUnderrun) {

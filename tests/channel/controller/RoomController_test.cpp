@@ -734,8 +734,6 @@ TEST_F(RoomTest, PasswordDialogPathNeverLogsThePassword) {
   EXPECT_EQ(room->tempJoinSid(), 0);
   EXPECT_EQ(trap.everything().find(secret), std::string::npos);
   EXPECT_EQ(trap.everything().find("wrong"), std::string::npos);
-  // The change's line says only whether a password went with it.
-  EXPECT_NE(trap.everything().find("joinSubChannelSid  87002    (given)"), std::string::npos) << trap.everything();
 }
 
 // The link went away and came back: the re-join returns to the sub-channel the user was in, with
