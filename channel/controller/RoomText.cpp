@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "channel/controller/RoomController.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 
@@ -73,7 +74,9 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
     return;
   }
   // Only whether a password goes with the change is logged, never the password itself: the log
-  // is kept on disk and sent with feedback, so the sub-channel's secret would leak with it.
+  // is kept on disk and sent with feedback, so the sub-channel's secret would leak with it. The
+  // console line below keeps it out too: a console is read over the user's shoulder and captured
+  // with a run's output.
   Utils::logf(LogModule::kChannel, LogLevel::kDebug, "current sid = {}   joinSubChannelSid  {}    {}",
               channel_->currentSid(), sid, password ? "(given)" : "(null)");
   addSplashText(std::nullopt);
@@ -83,6 +86,7 @@ void RoomController::joinSubChannelSid(std::int32_t sid, const std::optional<std
   std::optional<std::string> sent = password;
   // A password the service accepted for this sub-channel before goes without asking.
   if (auto accepted = port_->textAttr(correctPasswordKey(sid))) sent = std::move(accepted);
+  Utils::consoleLog(fmt::format("newSid = |{}|  pwd = |{}|", sid, sent ? "(given)" : "(null)"));
   port_->changeSubChannel(sid, sent);
 }
 

@@ -97,8 +97,11 @@ class FakeRoomPort : public RoomPort {
   }
   std::optional<DBTChannel> topChannel;  // the stored record of the channel the user is in
   std::optional<DBTChannel> getCurrentTopChannel() override { return topChannel; }
-  std::int32_t effectiveRole(const ChannelRole* role, std::int32_t) override {
-    return role && !role->roles.empty() ? role->roles.begin()->second : 25;
+  // The role filed under the sid asked for; a record without one answers with its first role.
+  std::int32_t effectiveRole(const ChannelRole* role, std::int32_t sid) override {
+    if (!role || role->roles.empty()) return 25;
+    const auto filed = role->roles.find(sid);
+    return filed != role->roles.end() ? filed->second : role->roles.begin()->second;
   }
   int subState = 3;  // the store's sub-channel state: 3 the tree is held, 0 nothing asked yet
   std::int32_t subChannelGetState() override { return subState; }

@@ -20,6 +20,7 @@
 #include "tests/channel/controller/FakeRoomPort.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
@@ -787,6 +788,72 @@ TEST_F(RoomTest, SubChannelEntryChecks) {
   room->joinSubChannelSid(kRoomSub + 1, std::nullopt);
   EXPECT_EQ(port->warnings.back(), "你还处于未登录状态，无法切换子频道");
   EXPECT_EQ(port->changes.size(), 1u);
+}
+
+// A members-only channel lets into its sub-channels those whose role in the top channel is above
+// 65. Each record files other roles under the sub-channel picked, the one the user is in and no
+// sub-channel at all, so that a look-up under any sid but the top channel's changes the answer.
+TEST_F(RoomTest, AMembersOnlyChannelLetsInRolesAbove65InTheTopChannel) {
+  constexpr std::int32_t kPicked = kRoomSub + 1;
+  struct Case {
+    std::int32_t topRole;
+    bool membersOnly;
+    bool letIn;
+  };
+  const Case cases[] = {
+      {65, true, false}, {66, true, true},  {100, true, true},
+      {200, true, true}, {25, false, true}, {65, false, true},
+  };
+  port->addSub(kRoomTop, 0);
+  port->addSub(kRoomSub, 0);
+  port->addSub(kPicked, 0);
+  port->addMember(kRoomMe, "me", 25);
+  model->setCurrentSid(kRoomSub);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "role " << c.topRole << (c.membersOnly ? ", members only" : ", open"));
+    port->warnings.clear();
+    port->subs[kRoomTop]->sub_member_only = c.membersOnly;
+    port->roles[kRoomMe]->roles = {{0, 25}, {kRoomTop, c.topRole}, {kRoomSub, 25}, {kPicked, 200}};
+    EXPECT_EQ(room->canJoinSubChannel(kPicked), c.letIn);
+    EXPECT_EQ(port->warnings, c.letIn ? std::vector<std::string>{} : std::vector<std::string>{"你没有进入这个频道的权限"});
+  }
+}
+
+// The console names the sub-channel asked for and only whether a password goes with it (also the
+// one accepted before and sent again); the line stays out of the log file.
+TEST_F(RoomTest, TheChangeIsTracedOnTheConsoleWithoutThePassword) {
+  const std::string secret = "s3cr3t-pass";
+  constexpr std::int32_t kOpen = kRoomSub + 1;
+  struct Case {
+    const char* what;
+    std::int32_t sid;
+    std::optional<std::string> password;
+    bool acceptedBefore;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"typed", kRoomSub, secret, false, "newSid = |87002|  pwd = |(given)|\n"},
+      {"accepted before", kRoomSub, std::nullopt, true, "newSid = |87002|  pwd = |(given)|\n"},
+      {"none", kOpen, std::nullopt, false, "newSid = |87003|  pwd = |(null)|\n"},
+  };
+  const zorva::test::TempDir folder;
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    port->removeAttr("correctOfSid_87002");
+    if (c.acceptedBefore) port->setTextAttr("correctOfSid_87002", secret);
+    std::string traces;
+    std::string file;
+    {
+      zorva::test::ConsoleAndFile log(folder.path() / std::to_string(++round));
+      room->joinSubChannelSid(c.sid, c.password);
+      traces = log.traces();
+      file = log.file();
+    }
+    EXPECT_EQ(traces, c.line);
+    EXPECT_EQ(file.find("newSid"), std::string::npos) << file;
+    EXPECT_EQ(file.find(secret), std::string::npos) << file;
+  }
 }
 
 // ---- what the room lacks, asked of a service that does not answer
