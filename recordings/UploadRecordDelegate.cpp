@@ -520,10 +520,13 @@ std::optional<UploadRecordDelegate::QueryAnswer> UploadRecordDelegate::answerOf(
   }
   auto reply = readUploadQueryReply(text, word);
   if (reply.form == UploadQueryReply::Form::kOther) {
+    // The service answered: the count is set to the maximum again, though the text is not used.
+    resetCount(answer.fileName);
     logLine(LogLevel::kError, "no valid {} found!!!", word);
     return std::nullopt;
   }
   // "progress" or "recpath" without the colon and what follows it tells nothing: the step failed.
+  // Its count is not set to the maximum first, or such answers would be retried without end.
   if (reply.form == UploadQueryReply::Form::kCut) {
     queryFailed(answer.fileName, again, warning);
     return std::nullopt;

@@ -400,6 +400,7 @@ TEST_F(UploadTest, AnUploadKilledAtAnyStepFinishesAtTheNextRun) {
       peer.setOverride({});
       startRun();
       host->sent.clear();
+      const auto chunksBefore = peer.callCount(Kind::kChunk);
       delegate->startUploadingUnfinished();
       // A take without its card asks for it again; the answer comes after a few time-outs.
       for (int i = 0; i < 3; ++i) advance(std::chrono::seconds(5));
@@ -417,6 +418,13 @@ TEST_F(UploadTest, AnUploadKilledAtAnyStepFinishesAtTheNextRun) {
       EXPECT_EQ(peer.savedRecording(*meta->recordingUrl), bytes);
       EXPECT_EQ(test::readWholeFile(files->getUploadedDir(kMe) / uploaded[0]), bytes);
       EXPECT_FALSE(files->getUploadingInfoCoder(kMe, name).has_value());
+      if (step == kDuringTheSave) {
+        // The service kept the file ("progress:done"): nothing is sent again, only the save asked.
+        EXPECT_EQ(peer.callCount(Kind::kChunk), chunksBefore) << "the file went up again";
+        if (photoKnown) {
+          EXPECT_EQ(percents(), std::vector<std::int32_t>{100});
+        }
+      }
       soc->stopPublishTimer();
       fs::remove(files->getUploadedDir(kMe) / uploaded[0]);
     }
@@ -878,6 +886,34 @@ TEST_F(UploadTest, AnAnswerWithoutItsWordIsLoggedAndChangesNothing) {
     EXPECT_TRUE(failed->got.empty());
     EXPECT_EQ(test::readWholeFile(files->getUploadingDir(kMe) / name), bytes);
     EXPECT_TRUE(files->getUploadingInfoCoder(kMe, name).has_value());
+    peer.setOverride({});
+  }
+}
+
+// On a cellular link three failed queries use up the retries; an answer that comes through, though
+// without its word, gives them back: the upload counts as under way again, not failed.
+TEST_F(UploadTest, AnAnswerWithoutItsWordGivesTheRetriesBack) {
+  const Kind kinds[] = {Kind::kSave, Kind::kProgress};
+  int round = 0;
+  for (const Kind kind : kinds) {
+    SCOPED_TRACE(kind == Kind::kSave ? "save answer" : "progress answer");
+    netType = 2;
+    failed->got.clear();
+    const std::string name = "6_" + std::to_string(++round) + ".rec";
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    peer.setOverride([answered, kind](const uploadpeer::UploadPeer::Call& call) -> std::optional<Reply> {
+      // The progress case: the first run is cut off after two chunks, the next asks for the progress.
+      if (kind == Kind::kProgress && call.kind == Kind::kChunk && call.block >= 2) return Reply{503, "busy"};
+      if (call.kind != kind) return std::nullopt;
+      if (++*answered <= 3) return Reply{503, "busy"};
+      return Reply{200, "saved, thank you"};
+    });
+    uploadTake(name, recordingBytes(250000), kind == Kind::kProgress);
+    for (int wait = 0; wait < 6 && answered->load() < 4; ++wait) advance(UploadRecordDelegate::kRetryDelay);
+    ASSERT_EQ(answered->load(), 4);
+    EXPECT_EQ(delegate->queryUploadStatus(name), 0);
+    EXPECT_EQ(delegate->queryUploadFailCount(), 0u);
+    EXPECT_TRUE(failed->got.empty());
     peer.setOverride({});
   }
 }
