@@ -588,6 +588,8 @@ void AudioStreamer::handleInterruptionChangeToState(int state) {
   if (state == 1) {
     Utils::consoleLog("kAudioSessionBeginInterruption");
     const int s = state_;
+    // A streamer the user paused is left alone: `pause` turns a paused streamer back on, so it
+    // would play over the call, and the interruption's end would resume it against the user's pause.
     if (s != kPlaying && s != kWaitingForQueue && s != kBuffering && s != kWaitingForData && !isPlayingOut()) return;
     pause();
     pausedByInterruption_ = state_ == kPaused;

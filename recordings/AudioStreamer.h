@@ -109,7 +109,8 @@ class AudioStreamer {
   void pause();
   // The sound device taken over by another use (1) and given back (0): a streamer playing (also
   // out the end of its download) or waiting for bytes pauses, and one that the interruption paused
-  // resumes; a streamer paused for another reason stays so.
+  // resumes; a streamer paused for another reason stays so (calling `pause` on it would turn it
+  // back on over the call, and the end would resume it against the user's pause).
   void handleInterruptionChangeToState(int state);
   // Whether the address answers a HEAD request at all, whatever its status (blocking).
   static bool isUrlExisted(const std::string& url);
