@@ -6,6 +6,7 @@
 
 #include "channel/basketball/BasketballListController.h"
 #include "channel/basketball/BasketballModel.h"
+#include "channel/controller/RoomClocks.h"
 #include "channel/controller/RoomController.h"
 #include "channel/directory/ChannelListPage.h"
 #include "channel/model/ChannelModelPort.h"
@@ -219,7 +220,6 @@ ChannelNavController::~ChannelNavController() {
   }
   if (auto biz = biz_.lock()) biz->removeListener(this);
   if (RunLoop::main()) RunLoop::main()->cancel(this);
-  for (auto& [name, timer] : timers_) timer->invalidate();
   http_.cancelAll();
   http_.waitUntilAllFinished();
 }
@@ -477,165 +477,69 @@ void ChannelNavController::releaseRetainedSingleController() {
   if (viewControllers().size() > 1) popToRootViewControllerAnimated(false);
 }
 
-// ---- timers
+// ---- timers: the room's clocks, whose rules are the room's own (RoomClocks)
 
-// The timers may be started and stopped from any thread: the table of timers is the main thread's,
-// and the caller waits until its change is made there.
-void ChannelNavController::startTimer(const std::string& name, double seconds, std::function<void()> tick) {
-  stopTimer(name);
-  RunLoop::performOnMain(
-      [&] {
-        auto* loop = RunLoop::main();
-        if (!loop) return;
-        timers_[name] = loop->scheduleTimer(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
-                                            true, [tick = std::move(tick)](Timer&) { tick(); });
-      },
-      true);
+RoomClocks& ChannelNavController::clocks() {
+  // Made on the main thread, as the clocks' table is read there (here when that loop is gone).
+  RunLoop::performOnMain([this] { makeClocks(); }, true);
+  if (!clocks_) makeClocks();
+  return *clocks_;
 }
 
-void ChannelNavController::stopTimer(const std::string& name) {
-  RunLoop::performOnMain(
-      [&] {
-        const auto found = timers_.find(name);
-        if (found == timers_.end()) return;
-        found->second->invalidate();
-        timers_.erase(found);
-      },
-      true);
-}
-
-bool ChannelNavController::timerRunning(const std::string& name) const { return timers_.count(name) != 0; }
-
-double ChannelNavController::guajiInterval() const {
-  const auto found = timers_.find("guaji");
-  if (found == timers_.end()) return 0;
-  return std::chrono::duration<double>(found->second->interval()).count();
-}
-
-void ChannelNavController::startGuajiTimer(double seconds) {
+void ChannelNavController::makeClocks() {
+  if (clocks_) return;
   std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
-  startTimer("guaji", seconds, [weak] {
-    if (auto self = weak.lock()) self->refreshGuaji();
-  });
-}
-
-void ChannelNavController::stopGuajiTimer() { stopTimer("guaji"); }
-
-void ChannelNavController::refreshGuaji() {
-  if (!room_) return;
-  auto* loop = RunLoop::main();
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       (loop ? loop->clock()->wallNow() : std::chrono::system_clock::now()).time_since_epoch())
-                       .count();
-  // After the first minute the clock only changes once a minute.
-  if (now - room_->guajiTime() > 59 && guajiInterval() > 0 && guajiInterval() < 50) startGuajiTimer(60);
-  guajiText_ = room_->idleClockText(now, port_->loginedSuccess());
-  if (auto view = room_->view()) view->setGuajiText(guajiText_);
-  if (guajiSink()) guajiSink()(guajiText_);
-}
-
-void ChannelNavController::initTimer() {
-  startMikeBabyTimer();
-  startCurrMikeInfoTimer();
-  startGeCiTimer(5.0);
-}
-
-void ChannelNavController::startMikeBabyTimer() {
-  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
-  startTimer("mike", 2.0, [weak] {
+  RoomClocks::Parts parts;
+  parts.loop = [] { return RunLoop::main(); };
+  parts.room = [weak]() -> std::shared_ptr<RoomController> {
     auto self = weak.lock();
-    if (self && self->room_) {
-      if (auto view = self->room_->view()) view->refreshMikeBaby(false);
-    }
-  });
+    return self ? self->room_ : nullptr;
+  };
+  parts.nowSeconds = [] {
+    auto* loop = RunLoop::main();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               (loop ? loop->clock()->wallNow() : std::chrono::system_clock::now()).time_since_epoch())
+        .count();
+  };
+  parts.loginedSuccess = [port = port_] { return port->loginedSuccess(); };
+  parts.queryChannelUserInfo = [port = port_](const std::vector<std::int32_t>& uids) { port->queryChannelUserInfo(uids); };
+  parts.guajiTextShown = [](const std::string& text) {
+    if (guajiSink()) guajiSink()(text);
+  };
+  clocks_ = std::make_shared<RoomClocks>(std::move(parts));
 }
 
-void ChannelNavController::stopMikeBabyTimer() { stopTimer("mike"); }
+bool ChannelNavController::timerRunning(const std::string& name) const { return clocks_ && clocks_->timerRunning(name); }
 
-void ChannelNavController::startCurrMikeInfoTimer() {
-  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
-  startTimer("currMikeInfo", 1.0, [weak] {
-    auto self = weak.lock();
-    if (self && self->room_) {
-      if (auto view = self->room_->view()) view->refreshMikeCountAndTime();
-    }
-  });
+double ChannelNavController::guajiInterval() const { return clocks_ ? clocks_->guajiInterval() : 0; }
+
+const std::string& ChannelNavController::guajiText() const {
+  static const std::string none;
+  return clocks_ ? clocks_->guajiText() : none;
 }
 
-void ChannelNavController::stopCurrMikeInfoTimer() { stopTimer("currMikeInfo"); }
-
-void ChannelNavController::startGeCiTimer(double seconds) {
-  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
-  startTimer("geci", seconds, [weak] {
-    if (auto self = weak.lock()) self->refreshGeCi();
-  });
-}
-
-void ChannelNavController::stopGeCiTimer() { stopTimer("geci"); }
+void ChannelNavController::startGuajiTimer(double seconds) { clocks().startGuajiTimer(seconds); }
+void ChannelNavController::stopGuajiTimer() { clocks().stopGuajiTimer(); }
+void ChannelNavController::refreshGuaji() { clocks().refreshGuaji(); }
+void ChannelNavController::initTimer() { clocks().initTimer(); }
+void ChannelNavController::startMikeBabyTimer() { clocks().startMikeBabyTimer(); }
+void ChannelNavController::stopMikeBabyTimer() { clocks().stopMikeBabyTimer(); }
+void ChannelNavController::startCurrMikeInfoTimer() { clocks().startCurrMikeInfoTimer(); }
+void ChannelNavController::stopCurrMikeInfoTimer() { clocks().stopCurrMikeInfoTimer(); }
+void ChannelNavController::startGeCiTimer(double seconds) { clocks().startGeCiTimer(seconds); }
+void ChannelNavController::stopGeCiTimer() { clocks().stopGeCiTimer(); }
+void ChannelNavController::startRefreshSingleViewTimer() { clocks().startRefreshSingleViewTimer(); }
+void ChannelNavController::startFlowerTimer() { clocks().startFlowerTimer(); }
+void ChannelNavController::stopFlowerTimer() { clocks().stopFlowerTimer(); }
+void ChannelNavController::startSelfSpeakTimer() { clocks().startSelfSpeakTimer(); }
+void ChannelNavController::stopSelfSpeakTimer() { clocks().stopSelfSpeakTimer(); }
+void ChannelNavController::releaseRefreshSingleViewTimer() { clocks().releaseRefreshSingleViewTimer(); }
+void ChannelNavController::releaseTimer() { clocks().releaseTimer(); }
+void ChannelNavController::refreshGeCi() { clocks().refreshGeCi(); }
 
 void ChannelNavController::didReceiveMemoryWarning() {
   Utils::log(LogModule::kChannel, LogLevel::kInfo, "ChannelNavController didReceiveMemoryWarning");
   ui::NavigationController::didReceiveMemoryWarning();
-}
-
-void ChannelNavController::startRefreshSingleViewTimer() {
-  initTimer();
-  startSelfSpeakTimer();
-  // The release stops the flower clock with the others, and the service does not switch flowers
-  // on again: without this start, flowers would stop growing for good after the room's idle mode.
-  startFlowerTimer();
-}
-
-void ChannelNavController::startFlowerTimer() {
-  std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
-  startTimer("flower", 10.0, [weak] {
-    auto self = weak.lock();
-    if (self && self->room_ && self->room_->flowerModel().flowerFunctionEnable == 1) self->room_->flowerModel().refreshFlowerLevel();
-  });
-}
-
-void ChannelNavController::stopFlowerTimer() { stopTimer("flower"); }
-
-// The whole start runs on the main thread, the look at the room and at its speaking state too:
-// the room is set and dropped there, and the timers may be started from any thread.
-void ChannelNavController::startSelfSpeakTimer() {
-  RunLoop::performOnMain(
-      [&] {
-        stopSelfSpeakTimer();
-        if (!room_ || !room_->port().speaking()) return;
-        std::weak_ptr<ChannelNavController> weak = std::static_pointer_cast<ChannelNavController>(shared_from_this());
-        startTimer("selfSpeaking", 1.0, [weak] {
-          auto self = weak.lock();
-          if (self && (!self->room_ || !self->room_->refreshSelfSpeaking())) self->stopSelfSpeakTimer();
-        });
-      },
-      true);
-}
-
-void ChannelNavController::stopSelfSpeakTimer() { stopTimer("selfSpeaking"); }
-
-void ChannelNavController::releaseRefreshSingleViewTimer() {
-  stopSelfSpeakTimer();
-  stopMikeBabyTimer();
-  stopCurrMikeInfoTimer();
-  stopGeCiTimer();
-  stopFlowerTimer();
-}
-
-void ChannelNavController::releaseTimer() {
-  releaseRefreshSingleViewTimer();
-  stopGuajiTimer();
-}
-
-void ChannelNavController::refreshGeCi() {
-  // Only while the queue list is open: the rows shown are the ones kept fresh.
-  if (!room_ || room_->guajiFlag() || !room_->unfoldMaixu) return;
-  const auto& queue = room_->maixuArray();
-  std::vector<std::int32_t> uids;
-  for (std::size_t i = 1; i < queue.size() && i <= 4; ++i) {
-    if (queue[i].member) uids.push_back(queue[i].member->uid);
-  }
-  if (!uids.empty()) port_->queryChannelUserInfo(uids);
 }
 
 // ---- the grid's screens

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +34,7 @@ class ChannelViewController;
 class BasketballModel;
 struct BasketballPlaybill;
 class RoomController;
+class RoomClocks;
 
 // The directory host (category lists and recommendations): the setting, else the host of the
 // embedded world when the program runs one, else the service's default.
@@ -125,7 +125,7 @@ class ChannelNavController : public ui::NavigationController,
   std::shared_ptr<RoomNavigation> roomNavigation() const;
   bool roomShown() const;
 
-  // ---- the room's timers
+  // ---- the room's timers (their rules are RoomClocks'; each may be called from any thread)
   void startGuajiTimer(double seconds);
   void stopGuajiTimer();
   void refreshGuaji();
@@ -147,7 +147,7 @@ class ChannelNavController : public ui::NavigationController,
   // The flowers' clock: the bubble of the give-flower button grows while flowers are on.
   void startFlowerTimer();
   void stopFlowerTimer();
-  const std::string& guajiText() const { return guajiText_; }
+  const std::string& guajiText() const;
   double guajiInterval() const;
   bool timerRunning(const std::string& name) const;
 
@@ -174,8 +174,9 @@ class ChannelNavController : public ui::NavigationController,
   void imLoginAnswer(std::int32_t result);
   void joinAnswer(std::int32_t result);
   void sessionEvent(std::int32_t event);
-  void startTimer(const std::string& name, double seconds, std::function<void()> tick);
-  void stopTimer(const std::string& name);
+  // The room's clocks, made at the first use (they reach this controller weakly).
+  RoomClocks& clocks();
+  void makeClocks();
 
   std::shared_ptr<ChannelNavPort> port_;
   std::shared_ptr<Bridge> bridge_;
@@ -184,8 +185,7 @@ class ChannelNavController : public ui::NavigationController,
   std::shared_ptr<BasketballModel> lastBasketballModel_;
   std::int32_t lastUid_ = 0;
   bool reJoinPending_ = false;
-  std::map<std::string, std::shared_ptr<Timer>> timers_;
-  std::string guajiText_;
+  std::shared_ptr<RoomClocks> clocks_;
   OperationQueue http_{2, "ChannelDirectory"};
   std::shared_ptr<ChannelCategoryLists> lists_;
   std::shared_ptr<FetchRecommendChannelList> recommend_;

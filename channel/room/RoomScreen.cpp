@@ -18,10 +18,6 @@ namespace {
 
 media::AudioMgr* g_roomAudio = nullptr;
 
-Duration secondsOf(double seconds) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
-}
-
 }  // namespace
 
 void setRoomScreenAudio(media::AudioMgr* audio) { g_roomAudio = audio; }
@@ -88,8 +84,9 @@ class SingleChannelController::Navigation : public RoomNavigation {
   void stopSelfSpeakTimer() override {
     if (screen_) screen_->stopSelfSpeakTimer();
   }
-  // The screen's refresh clocks, which run while it shows, grow the flowers already.
-  void startFlowerTimer() override {}
+  void startFlowerTimer() override {
+    if (screen_ && screen_->clocks_) screen_->clocks_->startFlowerTimer();
+  }
 
   std::function<void()> leave;
 
@@ -148,8 +145,7 @@ SingleChannelController::SingleChannelController() : ui::ViewController() {
 }
 
 SingleChannelController::~SingleChannelController() {
-  releaseRefreshTimers();
-  stopGuajiTimer();
+  // The room's clocks stop as they go with the screen (their ticks reach it weakly).
   if (nav_) nav_->detach();
   if (auto* port = dynamic_cast<ScreenPort*>(screens_.get())) port->detach();
   if (view_) view_->clearParentController();
@@ -165,6 +161,26 @@ std::shared_ptr<SingleChannelController> SingleChannelController::create(std::sh
   screen->nav_ = std::make_shared<Navigation>(*screen);
   screen->screens_ = std::make_shared<ScreenPort>(std::move(screens), *screen);
   screen->room_ = std::make_shared<RoomController>(std::move(port), std::move(channel), screen->nav_);
+  // The room's clocks, with the channel tab navigator's rules, on the screens' run loop.
+  std::weak_ptr<SingleChannelController> weak = screen;
+  RoomClocks::Parts parts;
+  parts.loop = []() -> RunLoop* { return ui::Application::hasShared() ? &ui::Application::shared().runLoop() : nullptr; };
+  parts.room = [weak]() -> std::shared_ptr<RoomController> {
+    auto self = weak.lock();
+    return self ? self->room_ : nullptr;
+  };
+  parts.nowSeconds = [room = std::weak_ptr<RoomController>(screen->room_)]() -> std::int64_t {
+    auto r = room.lock();
+    return r ? r->port().nowSeconds() : 0;
+  };
+  parts.loginedSuccess = [room = std::weak_ptr<RoomController>(screen->room_)] {
+    auto r = room.lock();
+    return r && r->port().loginedSuccess();
+  };
+  parts.queryChannelUserInfo = [room = std::weak_ptr<RoomController>(screen->room_)](const std::vector<std::int32_t>& uids) {
+    if (auto r = room.lock()) r->port().queryChannelUserInfo(uids);
+  };
+  screen->clocks_ = std::make_shared<RoomClocks>(std::move(parts));
   if (install) screen->installed_ = std::make_unique<InstalledRoom>(screen->room_);
   return screen;
 }
@@ -274,59 +290,35 @@ double SingleChannelController::outputVolume() const {
 }
 
 void SingleChannelController::startRefreshTimers() {
-  releaseRefreshTimers();
-  auto& loop = ui::Application::shared().runLoop();
-  std::weak_ptr<SingleChannelController> weak = std::static_pointer_cast<SingleChannelController>(shared_from_this());
-  countdown_ = loop.scheduleTimer(secondsOf(kCountdownSeconds), true, [weak](Timer&) {
-    if (auto self = weak.lock(); self && self->view_) self->view_->refreshMikeCountAndTime(true);
-  });
-  speakers_ = loop.scheduleTimer(secondsOf(kSpeakersSeconds), true, [weak](Timer&) {
-    if (auto self = weak.lock(); self && self->view_) self->view_->refreshMikeBaby(false);
-  });
-  flowers_ = loop.scheduleTimer(secondsOf(kFlowerSeconds), true, [weak](Timer&) {
-    if (auto self = weak.lock()) self->room_->flowerModel().refreshFlowerLevel();
-  });
-}
-
-void SingleChannelController::startSelfSpeakTimer() {
-  stopSelfSpeakTimer();
-  if (!room_->port().speaking()) return;
-  std::weak_ptr<SingleChannelController> weak = std::static_pointer_cast<SingleChannelController>(shared_from_this());
-  selfSpeaking_ = ui::Application::shared().runLoop().scheduleTimer(secondsOf(1), true, [weak](Timer&) {
-    if (auto self = weak.lock(); self && !self->room_->refreshSelfSpeaking()) self->stopSelfSpeakTimer();
-  });
-}
-
-void SingleChannelController::stopSelfSpeakTimer() {
-  if (selfSpeaking_) selfSpeaking_->invalidate();
-  selfSpeaking_.reset();
-}
-
-void SingleChannelController::startGuajiTimer(double seconds) {
-  stopGuajiTimer();
-  std::weak_ptr<SingleChannelController> weak = std::static_pointer_cast<SingleChannelController>(shared_from_this());
-  guaji_ = ui::Application::shared().runLoop().scheduleTimer(secondsOf(seconds), true, [weak](Timer&) {
-    if (auto self = weak.lock()) self->refreshGuaji();
-  });
-}
-
-void SingleChannelController::stopGuajiTimer() {
-  if (guaji_) guaji_->invalidate();
-  guaji_.reset();
-}
-
-void SingleChannelController::refreshGuaji() {
-  if (!view_) return;
-  auto& port = room_->port();
-  view_->setGuajiText(room_->idleClockText(port.nowSeconds(), port.loginedSuccess()));
+  if (clocks_) clocks_->startRefreshSingleViewTimer();
 }
 
 void SingleChannelController::releaseRefreshTimers() {
-  stopSelfSpeakTimer();
-  for (auto* timer : {&countdown_, &speakers_, &flowers_}) {
-    if (*timer) (*timer)->invalidate();
-    timer->reset();
-  }
+  if (clocks_) clocks_->releaseRefreshSingleViewTimer();
 }
+
+bool SingleChannelController::timersRunning() const { return clocks_ && clocks_->timerRunning("currMikeInfo"); }
+
+void SingleChannelController::startSelfSpeakTimer() {
+  if (clocks_) clocks_->startSelfSpeakTimer();
+}
+
+void SingleChannelController::stopSelfSpeakTimer() {
+  if (clocks_) clocks_->stopSelfSpeakTimer();
+}
+
+void SingleChannelController::startGuajiTimer(double seconds) {
+  if (clocks_) clocks_->startGuajiTimer(seconds);
+}
+
+void SingleChannelController::stopGuajiTimer() {
+  if (clocks_) clocks_->stopGuajiTimer();
+}
+
+void SingleChannelController::refreshGuaji() {
+  if (clocks_) clocks_->refreshGuaji();
+}
+
+bool SingleChannelController::guajiTimerRunning() const { return clocks_ && clocks_->timerRunning("guaji"); }
 
 }  // namespace zorva::channel

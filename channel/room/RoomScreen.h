@@ -1,9 +1,9 @@
 #pragma once
 // The room's screen controller: it owns the room controller (installed on the process's messaging
 // core, store and media facade while it lives), creates the room view when its view loads, runs
-// the room's refresh clocks (the speaker's countdown every second, the speakers heard every two
-// seconds, the flowers every ten) and is the room's navigation controller towards the channel tab
-// through three hooks: show the room, go back under it, leave the channel.
+// the room's clocks (RoomClocks: the channel tab navigator's clocks, with its rules) and is the
+// room's navigation controller towards the channel tab through three hooks: show the room, go
+// back under it, leave the channel.
 //
 // Typical use by the channel tab: make the screen, then ask the messaging core to join; the join
 // answer pushes the screen through the show hook.
@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "channel/controller/RoomClocks.h"
 #include "channel/controller/RoomController.h"
 #include "channel/room/RoomScreenPort.h"
 #include "platform/RunLoop.h"
@@ -40,8 +41,6 @@ struct RoomScreenHooks {
 class SingleChannelController : public ui::ViewController {
   ZORVA_UI_CLASS(SingleChannelController, ui::ViewController)
  public:
-  static constexpr double kCountdownSeconds = 1, kSpeakersSeconds = 2, kFlowerSeconds = 10;
-
   // The room on the process's shared objects (the standard ports), installed at once; without a
   // sound device, the one given to setRoomScreenAudio. Throws std::invalid_argument when a hook is
   // missing.
@@ -77,17 +76,20 @@ class SingleChannelController : public ui::ViewController {
   void viewDidUnload() override;
   void didReceiveMemoryWarning() override;
 
-  // The refresh clocks (the navigation controller's timers of the room).
+  // The refresh clocks (the navigation controller's timers of the room, with its rules); a screen
+  // of a room someone else owns runs none.
   void startRefreshTimers();
   void releaseRefreshTimers();
-  bool timersRunning() const { return countdown_ != nullptr; }
+  bool timersRunning() const;
   void startSelfSpeakTimer();
   void stopSelfSpeakTimer();
   // The idle cover's clock, drawn now and then every `seconds`.
   void startGuajiTimer(double seconds);
   void stopGuajiTimer();
   void refreshGuaji();
-  bool guajiTimerRunning() const { return guaji_ != nullptr; }
+  bool guajiTimerRunning() const;
+  // The clocks of a screen of its own; null for forRoom's.
+  const std::shared_ptr<RoomClocks>& clocks() const { return clocks_; }
 
  private:
   // Makes the room view (`myContentView`) and lays it into the root view.
@@ -101,7 +103,7 @@ class SingleChannelController : public ui::ViewController {
   std::shared_ptr<SingleChannelView> view_;
   RoomScreenHooks hooks_;
   double outputVolume() const;
-  std::shared_ptr<Timer> countdown_, speakers_, flowers_, selfSpeaking_, guaji_;
+  std::shared_ptr<RoomClocks> clocks_;
 };
 
 // The sound device of rooms opened from the window (none: rooms are silent).

@@ -31,6 +31,7 @@
 #include "service/contacts/MUser.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/channel/controller/FakeRoomPort.h"
+#include "tests/channel/controller/RoomClockRules.h"
 #include "tests/channel/directory/DirectoryRows.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/channel/room/FakeLogos.h"
@@ -606,6 +607,24 @@ TEST_F(ChannelNavTest, IdleClockTextsAndTheSlowerTimerAfterTheFirstMinute) {
   ChannelNavController::setGuajiTextSink(nullptr);
   nav->releaseTimer();
   EXPECT_FALSE(nav->timerRunning("guaji"));
+}
+
+// The navigator's idle and flower clocks keep the rules every room's clocks keep (the table a room
+// screen of its own runs too).
+TEST_F(ChannelNavTest, TheRoomsIdleAndFlowerClocksKeepTheSharedRules) {
+  auto view = roomWithQueue(0);
+  auto* room = nav->room();
+  ASSERT_NE(room, nullptr);
+  test::RoomClockRig rig;
+  rig.advance = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i) tick(1);
+  };
+  rig.guajiInterval = [&] { return nav->guajiInterval(); };
+  rig.guajiText = [&] { return view->idleText; };
+  rig.setSignedIn = [&](bool on) { port->logined = on; };
+  test::expectFlowerClockRules(*room, rig);
+  test::expectIdleClockRules(*room, rig);
+  nav->releaseTimer();
 }
 
 // The idle clock redraws its text by itself, second by second.

@@ -40,6 +40,7 @@
 #include "platform/ui/TextView.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "tests/channel/controller/FakeRoomPort.h"
+#include "tests/channel/controller/RoomClockRules.h"
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/channel/room/FakeLogos.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -817,6 +818,48 @@ TEST_F(RoomScreensTest, AScreenOfItsOwnRunsTheIdleClockWarnsAndJoinsAgain) {
   nav.resetAllChannelSid();
   EXPECT_EQ(nav.lastCurrentSid, 0);
   EXPECT_FALSE(nav.passwordIsRight);
+}
+
+// A room screen of its own runs its idle and flower clocks by the navigator's rules: the same table
+// the channel tab's navigator runs.
+TEST_F(RoomScreensTest, AScreenOfItsOwnKeepsTheNavigatorsIdleAndFlowerClockRules) {
+  open();
+  test::RoomClockRig rig;
+  rig.advance = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i) driver.advanceSeconds(1);
+  };
+  rig.guajiInterval = [&] { return screen->clocks()->guajiInterval(); };
+  rig.guajiText = [&] { return view().myGuajiView ? view().myGuajiView->timeLabel->text() : std::string("(no idle cover)"); };
+  rig.setSignedIn = [&](bool on) { port->logined = on; };
+  // The room's screens redraw the bubble themselves: without them only the clock grows the flowers.
+  room().setView({});
+  test::expectFlowerClockRules(room(), rig);
+  room().setView(screen->myContentView());
+  view().showGuajiCover();  // the idle view, whose opening enters idle mode in the program
+  test::expectIdleClockRules(room(), rig);
+}
+
+// The refresh clocks of a room screen of its own ask for the details of entries 2 to 5 of the
+// queue list every 5 s while the list is open, as the navigator's do.
+TEST_F(RoomScreensTest, AScreenOfItsOwnAsksForTheOpenQueuesMembers) {
+  addSub(kScreensTop, 2);
+  open();
+  queue({kScreensMe, kScreensXiaoyu, kScreensAjie});
+  room().nav().startRefreshTimers();
+  port->userInfoQueries.clear();
+  for (int i = 0; i < 5; ++i) driver.advanceSeconds(1);
+  EXPECT_TRUE(port->userInfoQueries.empty()) << "the queue list is folded";
+  driver.tap(*view().maixuButton);
+  driver.settle();
+  ASSERT_TRUE(room().unfoldMaixu);
+  room().nav().startRefreshTimers();
+  for (int i = 0; i < 4; ++i) driver.advanceSeconds(1);
+  EXPECT_TRUE(port->userInfoQueries.empty()) << "every 5 s";
+  driver.advanceSeconds(1);
+  ASSERT_FALSE(port->userInfoQueries.empty()) << "the queued members' details are asked again";
+  EXPECT_EQ(port->userInfoQueries.back(), (std::vector<std::int32_t>{kScreensXiaoyu, kScreensAjie}));
+  room().nav().releaseRefreshTimers();
+  EXPECT_FALSE(screen->timersRunning());
 }
 
 // A refused first join is the end of the room: the channel is forgotten and the screen goes
