@@ -23,9 +23,15 @@ void RoomClocks::onLoop(const std::function<void()>& work) {
 }
 
 void RoomClocks::startTimer(const std::string& name, double seconds, std::function<void(RoomClocks&)> tick) {
-  stopTimer(name);
   std::weak_ptr<RoomClocks> weak = weak_from_this();
+  // The running timer of that name is stopped in the same step on the loop that replaces it: two
+  // starts from two threads would otherwise both stop first and then both start, leaving one timer
+  // that nothing can stop.
   onLoop([&] {
+    if (const auto found = timers_.find(name); found != timers_.end()) {
+      found->second->invalidate();
+      timers_.erase(found);
+    }
     RunLoop* loop = parts_.loop ? parts_.loop() : nullptr;
     if (!loop) return;
     timers_[name] = loop->scheduleTimer(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)),
