@@ -27,6 +27,14 @@
 namespace zorva::channel {
 namespace {
 
+// A sub-channel record with only its place in the tree set.
+DBTSubchannel subchannel(std::int32_t sid, std::int32_t pid) {
+  DBTSubchannel record;
+  record.sid = sid;
+  record.pid = pid;
+  return record;
+}
+
 using std::chrono::seconds;
 
 constexpr std::int32_t kRoomTop = 87001;
@@ -198,6 +206,7 @@ TEST_F(RoomTest, CancelledJoinIgnoresEveryNotice) {
 TEST_F(RoomTest, FollowAnswerBeforeTheJoinIsAppliedAfterIt) {
   port->addSub(kRoomSub, 0);
   pb::SessionUserSubsessionAck ack;
+  ack.set_result(pb::SessionUserSubsessionAck_Result_ResultSuccess);
   ack.mutable_info()->set_uid(99);
   ack.mutable_info()->set_topsid(kRoomTop);
   ack.mutable_info()->set_subsid(kRoomSub);
@@ -630,9 +639,9 @@ TEST_F(RoomTest, QueueButtonByRoleAndState) {
 // levels down: top, kRoomSub, kDeep.
 TEST_F(RoomTest, TheRoomTheTextRulesAndTheRoleClassesAgreeOnManagersAndGuests) {
   constexpr std::int32_t kDeep = 87003, kOther = 87004, kShort = 555;
-  modelPort->subs[kRoomSub] = DBTSubchannel{.sid = kRoomSub, .pid = kRoomTop};
-  modelPort->subs[kDeep] = DBTSubchannel{.sid = kDeep, .pid = kRoomSub};
-  modelPort->subs[kOther] = DBTSubchannel{.sid = kOther, .pid = kRoomTop};
+  modelPort->subs[kRoomSub] = subchannel(kRoomSub, kRoomTop);
+  modelPort->subs[kDeep] = subchannel(kDeep, kRoomSub);
+  modelPort->subs[kOther] = subchannel(kOther, kRoomTop);
   model->setAsid(kShort);
   model->setCurrentSid(kDeep);
   port->addSub(kDeep, 2);
@@ -689,7 +698,9 @@ TEST_F(RoomTest, TheRoomTheTextRulesAndTheRoleClassesAgreeOnManagersAndGuests) {
 // The log names the sub-channel the channel's face answer and a sub-channel change found the user
 // in, and the face answer the channel's stored title.
 TEST_F(RoomTest, TheFaceAnswerAndASubChannelChangeLogTheSubChannel) {
-  port->topChannel = DBTChannel{.sid = kRoomTop, .asid = 8701, .title = "语音大厅"};
+  DBTChannel top;
+  top.sid = kRoomTop, top.asid = 8701, top.title = "语音大厅";
+  port->topChannel = top;
   model->setAsid(8701);
   const zorva::test::TempDir logs;
   zorva::test::LogTrap trap(logs.path());
@@ -960,7 +971,9 @@ TEST_F(RoomTest, AHeldTreeWithoutAStoredListIsEmptyNotMissing) {
     port->subState = state;
     const auto got = room->getCurrentSubChannelArray();
     EXPECT_EQ(got.has_value(), list) << state;
-    if (got) EXPECT_TRUE(got->empty()) << state;
+    if (got) {
+      EXPECT_TRUE(got->empty()) << state;
+    }
   }
 }
 

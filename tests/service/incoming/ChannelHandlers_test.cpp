@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 
 #include "service/incoming/IncomingResult.h"
 #include "service/incoming/LockedCurrentChannelInfo.h"
@@ -332,6 +333,31 @@ TEST_F(ChannelHandlersTest, AMembersSubChannelIsToldOnTheConsoleAndPassedOn) {
   const auto* passed = std::any_cast<pb::SessionUserSubsessionAck>(&data[0]);
   ASSERT_NE(passed, nullptr);
   EXPECT_EQ(passed->info().subsid(), 6u);
+}
+
+// An answer without its result, or whose record lacks the user it is about, is incomplete: nobody hears
+// of it (an out-of-set result reads as absent). Any code the service sets is passed on as it came.
+TEST_F(ChannelHandlersTest, AnIncompleteSubChannelAnswerIsDropped) {
+  struct Case {
+    const char* name;
+    std::optional<int> result;
+    bool withUid;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases{{"no result", std::nullopt, true, incoming::kDrop},
+                                {"record without its user", 0, false, incoming::kDrop},
+                                {"a refusal code", 2, true, 0},
+                                {"success", 0, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pb::SessionUserSubsessionAck ack;
+    if (c.result) ack.set_result(static_cast<pb::SessionUserSubsessionAck_Result>(*c.result));
+    if (c.withUid) ack.mutable_info()->set_uid(100);
+    ack.mutable_info()->set_topsid(10);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(251, ack, data), c.expected);
+    EXPECT_EQ(data.size(), c.expected == 0 ? 1u : 0u);
+  }
 }
 
 // An answer about some members files new versions: the listed places show them, a role keeps the
