@@ -61,6 +61,12 @@ void SocBiz::sendRequst(const std::string& socBytes, const std::string& /*contex
 bool SocBiz::send(std::int32_t uri, const google::protobuf::MessageLite& message,
                   const std::optional<std::string>& context) {
   if (!host_->loginedSuccess()) return false;
+  // The envelope is the message itself (no builder) and its kind is typed: a kind outside the set is
+  // refused here rather than written as a number no reader of the set would take.
+  if (!pb::SocUri_IsValid(uri)) {
+    Utils::logf(LogModule::kService, LogLevel::kError, "request of unknown kind {} not sent", uri);
+    return false;
+  }
   pb::ZSoc envelope;
   envelope.set_uri(static_cast<pb::SocUri>(uri));
   ZSocFields::setMessage(envelope, uri, message);

@@ -23,9 +23,10 @@ struct TransferSettings {
   std::string feedbackHost;
   // Downloads and replies larger than this fail instead of filling memory.
   std::size_t maxDownloadBytes = 32u << 20;
-  // The upload servers check the password's digest (the SHA-1 text the login sends) in the forms'
-  // "password" part beside the cookie; a deployment whose servers accept the cookie alone turns
-  // this off and the part goes out empty.
+  // The forms' "password" part: the password's digest (the SHA-1 text the login sends), never the
+  // password itself, which would cross plain HTTP in the clear; the embedded upload peer checks that
+  // digest beside the cookie. A deployment whose servers take the cookie alone turns this off and
+  // the part goes out empty.
   bool sendPasswordInUploadForms = true;
   // The "User-Agent" of the upload forms.
   std::string userAgent = "Apache-HttpClient/iphone";

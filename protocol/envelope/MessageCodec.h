@@ -16,6 +16,9 @@ namespace zorva {
 // written back after the known ones. A list is read in either form, packed into one record or one
 // element per tag, whatever its declaration: every standard peer writes either, and setting the
 // other form aside as an unknown field would leave the list empty, its values lost to every reader.
+// There are no builder objects: a message is built by filling the mutable message itself (its
+// `set_`/`mutable_` accessors stand for a builder's setters, and a copy for `clone`), and sub-messages
+// are held by value, so two messages are compared by what they hold, never by identity.
 class MessageCodec {
  public:
   static constexpr int kRecursionLimit = 64;

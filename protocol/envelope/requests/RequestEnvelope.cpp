@@ -12,6 +12,8 @@ void Utils::setDebugUri(pb::ZProto& envelope, pb::ZProto_Type uri) {
   envelope.set_uri(uri);
 }
 
+// The envelope being built is the message itself, with its kind typed as the enumeration, so an
+// envelope of a kind outside the set cannot be begun; `finish` writes it whatever it holds.
 pb::ZProto RequestEnvelope::begin(pb::ZProto_Type uri) {
   pb::ZProto envelope;
   Utils::setDebugUri(envelope, uri);

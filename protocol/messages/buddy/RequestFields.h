@@ -20,7 +20,9 @@ void addUidList(Message& message, std::span<const std::int32_t> uids) {
 }
 
 // Sets an enumerated field from a caller's number. A number outside the enumeration's set is not
-// sent: the field stays unset and a warning names it.
+// sent: the field stays unset and a warning names it. The generated setters take no out-of-set value
+// (a checked build stops on one) and a peer reading the set would keep it aside as unknown, so every
+// request's enumerated field goes through here rather than being cast.
 template <class Enum, class IsValid, class Setter>
 void setEnum(std::int32_t value, IsValid isValid, Setter setter, std::string_view what) {
   if (isValid(value)) {

@@ -61,6 +61,11 @@ TEST(ProfileRequests, OwnProfileSendsEveryFieldFromTheRow) {
   EXPECT_EQ(info.uid(), 7u);
   EXPECT_EQ(info.nickname(), "n");
   EXPECT_EQ(info.gender(), pb::Gender1);
+  row.gender = 7;  // outside the enumeration: left out, the rest still goes
+  const pb::FriendUserInfo odd =
+      wiretest::parseEnvelope(tp::toFriendUpdateMyInfoReq(row)).friendupdatemyinforeq().myinfo();
+  EXPECT_FALSE(odd.has_gender());
+  EXPECT_EQ(odd.nickname(), "n");
   EXPECT_EQ(info.portraitpictureid(), -1);
   EXPECT_EQ(info.site().nation() * 1000 + info.site().province() * 100 + info.site().prefecture() * 10 +
                 info.site().county(),
