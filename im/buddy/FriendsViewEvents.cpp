@@ -19,6 +19,9 @@ void FriendsViewController::buddyStatus(const pb::UserStatus& status, bool chang
   const auto uid = static_cast<std::int32_t>(status.uid());
   auto user = host_.getUserByUID(uid);
   if (!user) {
+    // Not dropped: the login's presence answer can come before the list has cached its buddies, and
+    // dropping it would show every buddy offline until each changed state again (a wrong result that
+    // lasts); the next build gives the kept status to the buddy it names.
     model_.keepStatus(status);
     return;
   }

@@ -22,6 +22,9 @@ PeerPresence PeerPresence::fromStatus(const pb::UserStatus& status) {
 
 bool PeerPresence::online() const { return isOnlineImState(imState); }
 
+// A status without a platform (or with one outside the set, which is read as absent) names no device:
+// the chat header calls it "手机", as its own rules give for any value other than 1 to 4, rather than
+// taking the field's default of 1 and calling a phone user's device "PC".
 std::string deviceText(std::optional<std::int32_t> platform) {
   switch (platform.value_or(0)) {
     case 1: return "PC";

@@ -231,6 +231,18 @@ TEST_F(EventsTest, ChannelsOfBuddiesNotCachedYetAreKeptForTheBuild) {
   EXPECT_EQ(cached(106)->curChannelName, "");
 }
 
+// A presence answer that comes before the list has cached the buddy is kept for the build, so the
+// buddy shows online at once rather than offline until his next change.
+TEST_F(EventsTest, StatusesOfBuddiesNotCachedYetAreKeptForTheBuild) {
+  buddy(104, "dave");
+  ASSERT_EQ(cached(104), nullptr);
+  deliver(172, {statusOf(104, 0)});
+  screen->model().refreshFriendListFromDB();
+  ASSERT_NE(cached(104), nullptr);
+  ASSERT_TRUE(cached(104)->status.has_value());
+  EXPECT_TRUE(cached(104)->isOnline());
+}
+
 TEST_F(EventsTest, BuddiesAddedRenamedAndRemoved) {
   DBTUser newcomer = userRow(104, "dave");
   db().AddFriend(newcomer);
@@ -613,7 +625,9 @@ TEST_F(PendingFriendTest, AddPendingFriendJoinsItsGroupCountsItAndRedraws) {
   const auto& pending = model.getAdditionalFriendArray();
   EXPECT_EQ(std::count_if(pending.begin(), pending.end(), [](const auto& user) { return user->userInfo.uid == 901; }), 1);
   for (const auto& user : pending)
-    if (user->userInfo.uid == 901) EXPECT_EQ(user->userInfo.nickname, "renamed");
+    if (user->userInfo.uid == 901) {
+      EXPECT_EQ(user->userInfo.nickname, "renamed");
+    }
   EXPECT_EQ(ids(*common), (std::vector<std::int32_t>{101, 901}));
 
   model.addPendingFriend(902);
