@@ -456,7 +456,9 @@ TEST(CodecTableSets, AacDecodesEveryFrameOfAStreamIntoTheSamplesItHolds) {
       ASSERT_EQ(out->frames.size(), static_cast<std::size_t>(kFrames));
       for (int i = 0; i < kFrames; ++i) {
         EXPECT_EQ(out->frames[i].size(), c.frame_bytes) << "frame " << i;
-        if (i > 0) EXPECT_TRUE(sounds(out->frames[i])) << "frame " << i << " is silent";
+        if (i > 0) {
+          EXPECT_TRUE(sounds(out->frames[i])) << "frame " << i << " is silent";
+        }
       }
     }
     EXPECT_EQ(one_call.frames, separate.frames);

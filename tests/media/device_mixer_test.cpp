@@ -75,7 +75,9 @@ TEST_F(DeviceMixerTest, InputsAreRefusedByTheMixersRules) {
   for (const Case& c : cases) {
     testing::LogCapture log;
     EXPECT_EQ(ios_mixer_config_input(c.handle, c.slot, c.format, c.pull, level(1)), -1) << c.what;
-    if (c.logged) EXPECT_TRUE(log.contains(c.logged)) << c.what;
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(c.logged)) << c.what;
+    }
   }
   // The live input kept its source; a new one takes the first free slot.
   std::vector<std::int16_t> heard;

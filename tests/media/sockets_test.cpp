@@ -189,7 +189,9 @@ TEST(MySelect, AnInterruptionResumesTheWaitWithTheTimeLeft) {
         ::pthread_kill(waiter, SIGUSR1);
         while (CountedSignal::caught() == before) std::this_thread::yield();
       }
-      if (c.write && until_waiting()) EXPECT_EQ(::write(p.fd[1], "x", 1), 1);
+      if (c.write && until_waiting()) {
+        EXPECT_EQ(::write(p.fd[1], "x", 1), 1);
+      }
     });
     const int rc = my_select(&readable, nullptr, p.fd[0] + 1, c.timeout_ms);
     const int error = errno;
@@ -197,7 +199,9 @@ TEST(MySelect, AnInterruptionResumesTheWaitWithTheTimeLeft) {
     interrupter.join();
     EXPECT_EQ(rc, c.result) << c.name << ", errno " << error;
     EXPECT_EQ(readable.has(p.fd[0]), c.result == 1) << c.name;
-    if (c.write) EXPECT_EQ(sent, c.interruptions) << c.name << ": the wait ended before it was interrupted";
+    if (c.write) {
+      EXPECT_EQ(sent, c.interruptions) << c.name << ": the wait ended before it was interrupted";
+    }
   }
 }
 

@@ -395,7 +395,7 @@ TEST(PhizScanTest, EachStepTakesAMatchAndGivesTheNext) {
     EXPECT_EQ(scanned, c.steps) << c.text;
   }
   // A record whose scan is over gives nothing more, whatever it last found.
-  EXPECT_EQ(step(ZRichEdit::PickPhiz(PhizTable::Match{.start = 3, .end = 5, .index = 0, .offset = 7})), "none");
+  EXPECT_EQ(step(ZRichEdit::PickPhiz(PhizTable::Match{.start = 3, .end = 5, .index = 0, .offset = 7, .rest = std::nullopt})), "none");
 }
 
 TEST(PhizTableTest, SameCodesAsTheSmileyTableAndEachHasAPicture) {

@@ -1901,7 +1901,9 @@ TEST_F(ChannelNavTest, ACellSetUpRecountsAndTheCommunityEntryReadsItsBadgeFromTh
     cell.setDic(Value{{"title", "t"}, {"bgName", "icon_channel_kgwt.png"}, {"bgHighName", ""}, {"countNum", c.countNum}});
     EXPECT_EQ(cell.countLabel().text(), c.count);
     EXPECT_EQ(cell.badge().label->hidden(), c.badge == nullptr);
-    if (c.badge) EXPECT_EQ(cell.badge().label->text(), c.badge);
+    if (c.badge) {
+      EXPECT_EQ(cell.badge().label->text(), c.badge);
+    }
   }
 }
 
@@ -2022,7 +2024,9 @@ TEST_F(ChannelNavTest, TimersStartedAndStoppedOnAnotherThreadChangeOnTheMainThre
     EXPECT_GE(ranOnMain, 1u) << "the change was made on the caller's thread";
     EXPECT_EQ(nav->timerRunning(c.timer), c.running);
     std::lock_guard lock(askedLock);
-    if (c.looksAtSpeaking) EXPECT_FALSE(askedOn.empty()) << "the start looks at the speaking state";
+    if (c.looksAtSpeaking) {
+      EXPECT_FALSE(askedOn.empty()) << "the start looks at the speaking state";
+    }
     for (const auto& id : askedOn) EXPECT_EQ(id, mainThread) << "the speaking state was read on the caller's thread";
   }
   store.onSpeakingAsked = nullptr;

@@ -362,7 +362,9 @@ TEST_F(CaptureStateTest, AVoiceNoteLeavesTheUserSpeakingOnlyWhenHeSpeaksIntoTheC
   open();
   for (const bool speakingIntoTheChannel : {false, true}) {
     SCOPED_TRACE(speakingIntoTheChannel ? "speaking into the channel" : "listening");
-    if (speakingIntoTheChannel) ASSERT_TRUE(facade->startSpeak(8));
+    if (speakingIntoTheChannel) {
+      ASSERT_TRUE(facade->startSpeak(8));
+    }
     const auto lines = modelPort->lines.size();
     ASSERT_TRUE(facade->turnOffChannelVoiceByConversation());
     media::EngineVoiceCapture note(*engine);

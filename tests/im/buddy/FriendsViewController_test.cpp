@@ -596,7 +596,9 @@ TEST_F(RowTest, UnreadBadgeFollowsTheNameUpToItsWidth) {
     cell->refreshData();
     const double nameWidth = ui::TextMetrics::shared().width(name, cell->nameLabel().font());
     const double x = name == longName ? 292 : nameWidth + 70;
-    if (name == longName) ASSERT_GT(nameWidth, 222);
+    if (name == longName) {
+      ASSERT_GT(nameWidth, 222);
+    }
     EXPECT_EQ(cell->totalMessageLabel().frame().origin.x, x) << name;
     EXPECT_EQ(cell->unreadMessageBackGroundImage().frame().origin.x, x) << name;
   }
@@ -736,7 +738,9 @@ TEST_F(RowTest, AGroupLogoMissingOrUnreadableIsFetched) {
     const std::string address = http.url(unreadable ? "/broken.png" : "/logo.png");
     const auto file = Utils::getLocalImageFilePath(address);
     ASSERT_TRUE(file);
-    if (unreadable) ASSERT_TRUE(files::writeAtomically(*file, std::string("not a picture")));
+    if (unreadable) {
+      ASSERT_TRUE(files::writeAtomically(*file, std::string("not a picture")));
+    }
     DBColony group;
     group.colony_id = unreadable ? 3002 : 3001;
     group.colony_name = "K歌群";

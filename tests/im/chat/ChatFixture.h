@@ -47,10 +47,13 @@ using ui::test::FakeVoiceAudio;
 
 // The link view in the text of a chat's first row, or null. A redraw sets every row's text again,
 // which makes new link views: a changed pointer tells that the list was redrawn.
-inline ui::View* firstRowLinkView(ui::TableView& table) {
+// The first row's link view, held: a test that asks whether a redraw replaced it keeps the old one
+// alive, so the new one cannot be given the freed view's address and pass for it.
+inline std::shared_ptr<ui::View> firstRowLinkView(ui::TableView& table) {
   auto* text = table.cellForRowAtIndexPath({0, 0})->viewWithTag(UIMsgCell::kTextTag);
-  for (const auto& child : text->subviews())
-    if (dynamic_cast<ui::UIUrlLabel*>(child.get())) return child.get();
+  for (const auto& child : text->subviews()) {
+    if (dynamic_cast<ui::UIUrlLabel*>(child.get())) return child;
+  }
   return nullptr;
 }
 

@@ -367,7 +367,7 @@ TEST_F(ChatScreenTest, LocalMessagesAndFetchedPicturesReachOnlyTheirOwnChat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto* before = linkView();
+    const auto before = linkView();
     ASSERT_NE(before, nullptr);
     c.act();
     driver->settle();

@@ -297,7 +297,9 @@ TEST_F(FindAndMatchTest, TheNextNumberAfterTheCancelButtonGoesIntoTheField) {
     ASSERT_TRUE(input().focus(field));
     ASSERT_TRUE(input().type("30002"));
     driver->settle();
-    if (keyboardPutAway) ASSERT_TRUE(field.resignFirstResponder());
+    if (keyboardPutAway) {
+      ASSERT_TRUE(field.resignFirstResponder());
+    }
     driver->tap(screen.searchCancelButton());
     driver->settle();
     EXPECT_EQ(field.text(), "");

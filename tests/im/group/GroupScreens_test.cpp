@@ -596,7 +596,7 @@ TEST_F(GroupScreenTest, AFetchedPictureOfThisGroupRedrawsTheChat) {
                         {"this group's picture", kGroup, "result_ok", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto* before = linkView();
+    const auto before = linkView();
     ASSERT_NE(before, nullptr);
     NotificationCenter::defaultCenter().post(BaseConversationController::kDownloadImImageNotification, nullptr,
                                              Value{{"key_user_id", c.group}, {"key_task_id", 1}, {"key_result", c.result}});

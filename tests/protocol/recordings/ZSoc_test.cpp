@@ -143,7 +143,9 @@ TEST(ZSoc, TheDecodedKindIsTheLastValidOne) {
     SCOPED_TRACE(c.hex);
     const auto parsed = ZSocCodec::parse(bytes(c.hex));
     ASSERT_EQ(parsed.ok(), c.decodes);
-    if (parsed.ok()) EXPECT_EQ(parsed.value().uri(), c.uri);
+    if (parsed.ok()) {
+      EXPECT_EQ(parsed.value().uri(), c.uri);
+    }
   }
 }
 

@@ -212,9 +212,12 @@ TEST_F(ImBizPeerTest, BothLoginsCarryTheBundlesVersion) {
     biz->login("alice", row.password);
     ASSERT_TRUE(runUntil([&] { return peer.receivedCount(row.uri) == 1; }));
     for (const auto& envelope : peer.received()) {
-      if (envelope.uri() == pb::ZProto_TypeLoginReq) EXPECT_EQ(envelope.loginreq().clientversion(), "2.1.15");
-      if (envelope.uri() == pb::ZProto_TypeGuestLoginReq)
+      if (envelope.uri() == pb::ZProto_TypeLoginReq) {
+        EXPECT_EQ(envelope.loginreq().clientversion(), "2.1.15");
+      }
+      if (envelope.uri() == pb::ZProto_TypeGuestLoginReq) {
         EXPECT_EQ(envelope.guestloginreq().clientversion(), "2.1.15");
+      }
     }
     biz->logout();
     ASSERT_TRUE(runUntil([&] { return biz->taskQueue().operationCount() == 0; }));

@@ -346,7 +346,9 @@ TEST_F(LoginHandlersTest, ADayLaterTheRemarksOfTheChangedUsersOrOfAllAreAskedFor
     const auto sent = net->sentOf(kRemarkReq);
     ASSERT_EQ(sent.size(), before + c.requests);
     if (c.requests == 0) {
-      if (c.unreadable) ASSERT_TRUE(store->exeSql("alter table t_change_user_gone rename to t_change_user"));
+      if (c.unreadable) {
+        ASSERT_TRUE(store->exeSql("alter table t_change_user_gone rename to t_change_user"));
+      }
       continue;
     }
     const auto& asked = sent.back().imbuddyremarkreq().uidlist();

@@ -386,8 +386,9 @@ TEST_F(UserHandlersTest, AnAcceptedBuddyRequestMarksThePhoneBookContactAndSavesI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.invited << " " << c.response);
-    if (!store->IsAddedFriend(static_cast<std::int32_t>(c.invited)))
+    if (!store->IsAddedFriend(static_cast<std::int32_t>(c.invited))) {
       ASSERT_TRUE(store->AddFriendHistory(static_cast<std::int32_t>(c.invited), "hi", 1, 1));
+    }
     pb::ImAddBuddyAck ack;
     ack.set_inviteduid(c.invited);
     ack.set_response(static_cast<pb::ImAddBuddyAck_Response>(c.response));

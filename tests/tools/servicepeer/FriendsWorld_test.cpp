@@ -55,7 +55,9 @@ TEST_F(FriendsWorldRulesTest, EveryUserOfTheWorldHasARule) {
     EXPECT_EQ(ack.result(), 0);
     // The question's answer leaves the optional uid out, as some services do.
     EXPECT_EQ(ack.has_uid(), c.uid != 30006);
-    if (ack.has_uid()) EXPECT_EQ(ack.uid(), c.uid);
+    if (ack.has_uid()) {
+      EXPECT_EQ(ack.uid(), c.uid);
+    }
     EXPECT_EQ(static_cast<int>(ack.verify().verifytype()), c.type);
   }
 }
