@@ -91,6 +91,7 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
   club.members = {};
   club.listeners = clubFans();
   for (auto& fan : club.listeners) fan.sid = kClubSubChannel;
+  club.answersUnseated = false;  // the main room answers for people who sit nowhere
   clubRoom_ = std::make_unique<RoomWorld>(peer, std::move(club));
   RoomWorld::Options game;
   game.topSid = kGameChannel.topSid;
@@ -101,6 +102,7 @@ BasketballWorld::BasketballWorld(ServicePeer& peer) : handlers_(std::make_unique
   game.listeners = gameFans();
   for (auto& fan : game.listeners) fan.sid = kGameSubChannel;
   game.countsOnline = false;  // the crowd is counted below
+  game.answersUnseated = false;
   gameRoom_ = std::make_unique<RoomWorld>(peer, std::move(game));
 
   // A join of the game's channel starts the game for that link; leaving or closing stops it.

@@ -1,6 +1,8 @@
 #include "tools/servicepeer/RoomWorld.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "foundation/digest/Digest.h"
 
@@ -22,10 +24,22 @@ void fillUser(pb::SessionUserInfo& info, std::uint32_t uid, const std::string& n
   granted->set_role(static_cast<pb::ChannelRole>(role));
 }
 
+// The rooms each service runs, so that where a user sits is answered once across them. A room
+// leaves before its handlers close, under the lock an answer holds while it asks the others.
+std::mutex roomsLock;
+std::multimap<const ServicePeer*, const RoomWorld*>& rooms() {
+  static auto* all = new std::multimap<const ServicePeer*, const RoomWorld*>;
+  return *all;
+}
+
 }  // namespace
 
 RoomWorld::RoomWorld(ServicePeer& peer, Options options)
-    : options_(std::move(options)), handlers_(std::make_unique<PeerHandlers>(peer)) {
+    : options_(std::move(options)), peer_(&peer), handlers_(std::make_unique<PeerHandlers>(peer)) {
+  {
+    std::lock_guard lock(roomsLock);
+    rooms().emplace(peer_, this);
+  }
   handlers_->on(pb::ZProto_TypeJoinSessionReq, [this](const pb::ZProto& request, SessionId session) {
     if (!request.has_joinsessionreq()) return;
     const auto asked = request.joinsessionreq().topsid();
@@ -65,6 +79,16 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
 // The timers read handlers_: stop them while it still points at the handlers (reset() nulls it
 // before the handlers wait for a timer under way).
 RoomWorld::~RoomWorld() {
+  {
+    std::lock_guard lock(roomsLock);
+    const auto [first, last] = rooms().equal_range(peer_);
+    for (auto at = first; at != last; ++at) {
+      if (at->second == this) {
+        rooms().erase(at);
+        break;
+      }
+    }
+  }
   handlers_->close();
   handlers_.reset();
 }
@@ -154,12 +178,22 @@ std::optional<std::uint32_t> RoomWorld::seatOf(std::uint32_t uid) const {
   return std::nullopt;
 }
 
+bool RoomWorld::seatedElsewhere(std::uint32_t uid) const {
+  std::lock_guard lock(roomsLock);
+  const auto [first, last] = rooms().equal_range(peer_);
+  for (auto at = first; at != last; ++at) {
+    if (at->second != this && at->second->seatOf(uid)) return true;
+  }
+  return false;
+}
+
 void RoomWorld::answerSeat(const pb::ZProto& request, SessionId session) {
   const auto uid = request.sessionusersubsessionreq().user();
   auto reply = roomEnvelope(pb::ZProto_TypeSessionUserSubsessionAck);
   auto* ack = reply.mutable_sessionusersubsessionack();
   ack->mutable_info()->set_uid(uid);
   const auto seat = seatOf(uid);
+  if (!seat && (!options_.answersUnseated || seatedElsewhere(uid))) return;
   ack->set_result(seat ? pb::SessionUserSubsessionAck_Result_ResultSuccess : pb::SessionUserSubsessionAck_Result_Result1);
   if (seat) {
     ack->mutable_info()->set_topsid(options_.topSid);

@@ -91,6 +91,10 @@ class RoomWorld {
     std::vector<Member> listeners{{1001, worldUser(1001).nickname, 87002}};
     // Whether the room tells how many are in the channel (another world may count its crowd).
     bool countsOnline = true;
+    // Whether the room answers "not here" for a user no room of the service seats. The service
+    // answers once: the room he sits in does, else the main room; further rooms tell only of their
+    // own people.
+    bool answersUnseated = true;
     // The top channel's codec as its detail tells it, and the one its members speak in (the media
     // side encodes their speech so): Speex, or AMR-WB (ZORVA_WORLD_ROOM_CODEC=amrwb).
     Codec codec = Codec::speex;
@@ -166,12 +170,15 @@ class RoomWorld {
   std::optional<pb::ZProto> singerCardNow() const;
   // Where a user sits in the channel, as the follow query asks; none when not in it.
   std::optional<std::uint32_t> seatOf(std::uint32_t uid) const;
+  // Whether another room of the same service seats the user (asked on the service's loop).
+  bool seatedElsewhere(std::uint32_t uid) const;
   void answerSeat(const pb::ZProto& request, SessionId session);
   bool doAdminDeed(AdminDeed deed);
   std::uint32_t adminUid() const;
   std::uint32_t turnSecondsLeft() const;
 
   Options options_;
+  const ServicePeer* peer_;
   std::map<SessionId, Client> clients_;
   std::vector<std::uint32_t> queue_;  // first: on the microphone
   std::chrono::steady_clock::time_point turnStart_{};

@@ -219,6 +219,33 @@ class SignedInBasketballWorld : public SignedInRoomWorld {
   BasketballWorld basketball{peer};
 };
 
+// Where a user sits is answered once, by the room he sits in, or "not here" by the main room alone,
+// though three rooms run on the one service.
+TEST_F(SignedInBasketballWorld, WhereAUserSitsIsAnsweredOnce) {
+  const std::uint32_t fan = BasketballWorld::clubFans().front().uid;
+  const std::uint32_t buddy = RoomWorld::Options{}.listeners.front().uid;
+  for (const std::uint32_t uid : {buddy, fan, 99999u}) {
+    auto where = roomRequest(pb::ZProto_TypeSessionUserSubsessionReq);
+    where.mutable_sessionusersubsessionreq()->set_user(uid);
+    client.send(where);
+  }
+  // Answered in order on the link: once the count's answer is in, every seat answer is.
+  auto howMany = roomRequest(pb::ZProto_TypeSessionOnlineCountReq);
+  howMany.mutable_sessiononlinecountreq()->set_topsid(BasketballWorld::kClubChannel.topSid);
+  client.send(howMany);
+  ASSERT_TRUE(answered(pb::ZProto_TypeSessionOnlineCountAck));
+  std::vector<std::string> seats;
+  for (const auto& envelope : client.received) {
+    if (envelope.uri() != pb::ZProto_TypeSessionUserSubsessionAck) continue;
+    const auto& ack = envelope.sessionusersubsessionack();
+    seats.push_back(std::to_string(ack.info().uid()) + ":" + std::to_string(ack.result()) + ":" +
+                    std::to_string(ack.info().topsid()));
+  }
+  EXPECT_EQ(seats, (std::vector<std::string>{std::to_string(buddy) + ":0:87001",
+                                             std::to_string(fan) + ":0:" + std::to_string(BasketballWorld::kClubChannel.topSid),
+                                             "99999:1:0"}));
+}
+
 TEST_F(SignedInBasketballWorld, TheClubAnswersWithItsFaceSubChannelsAndFansUntilAnotherJoin) {
   auto join = roomRequest(pb::ZProto_TypeJoinSessionReq);
   join.mutable_joinsessionreq()->set_topsid(BasketballWorld::kClubChannel.topSid);
