@@ -17,7 +17,8 @@ struct MediaServer {
 // The server for a 32-character digest; nothing for a shorter one or an unconfigured table.
 std::optional<MediaServer> mediaServerForDigest(std::string_view digest);
 
-// "http://<letter>.dx<suffix>:80<path>" for the file's digest; empty when it has none.
+// "http://<letter>.dx<suffix>:80<path>" for the file's digest, or "http://<host[:port]><path>" when a
+// deployment names one media host; empty when the digest has no server.
 std::string mediaUploadUrl(const std::filesystem::path& file, std::string_view path);
 
 // The address under which the receiver fetches a sent picture ("/upl") or voice note ("/snd").
