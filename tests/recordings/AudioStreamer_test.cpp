@@ -298,6 +298,21 @@ struct StreamerTest : ::testing::Test {
     s.handleInterruptionChangeToState(1);
     s.handleInterruptionChangeToState(0);
   }
+  // How a paused stream is taken up again: the call ends, the user plays, or the user presses pause
+  // once more (which plays on).
+  enum Resume { kInterruptionEnds, kUserPlays, kUserPausesAgain };
+  struct PauseCase {
+    const char* name;
+    bool byInterruption;
+    Resume resume;
+  };
+  static void resumeAs(AudioStreamer& s, Resume resume) {
+    switch (resume) {
+      case kInterruptionEnds: s.handleInterruptionChangeToState(0); break;
+      case kUserPlays: s.start(); break;
+      case kUserPausesAgain: s.pause(); break;
+    }
+  }
   static std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -510,12 +525,7 @@ TEST_F(StreamerTest, AnInterruptionPausesPlaybackAndItsEndResumesOnlyWhatItPause
 // plays out its end (state stopping). A call or the user pauses it there as anywhere else: the
 // position holds however long the device runs, and resuming plays out the rest to the usual end.
 TEST_F(StreamerTest, AStreamPlayingOutAWholeDownloadPausesAndPlaysTheRestOnceResumed) {
-  enum Resume { kInterruptionEnds, kUserPlays, kUserPausesAgain };
-  struct Case {
-    const char* name;
-    bool byInterruption;
-    Resume resume;
-  } cases[] = {
+  const PauseCase cases[] = {
       {"a call comes and ends", true, kInterruptionEnds},
       {"a call comes, the user plays on before it ends", true, kUserPlays},
       {"the user pauses and plays", false, kUserPlays},
@@ -525,7 +535,7 @@ TEST_F(StreamerTest, AStreamPlayingOutAWholeDownloadPausesAndPlaysTheRestOnceRes
   // download goes into the queue with nothing played.
   const EncodedFile cut = adtsCut(4000);
   const double total = fileSeconds(cut);
-  for (const Case& c : cases) {
+  for (const PauseCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string("/rec/out") + (c.byInterruption ? "i" : "u") + std::to_string(c.resume) + ".aac";
     files[path] = {cut.bytes, 0, 0ms, 0};
@@ -563,11 +573,7 @@ TEST_F(StreamerTest, AStreamPlayingOutAWholeDownloadPausesAndPlaysTheRestOnceRes
       mark = states.size();
     }
 
-    switch (c.resume) {
-      case kInterruptionEnds: s.handleInterruptionChangeToState(0); break;
-      case kUserPlays: s.start(); break;
-      case kUserPausesAgain: s.pause(); break;
-    }
+    resumeAs(s, c.resume);
     EXPECT_EQ(s.state(), S::kStopping);
     // An interruption that ends after the user played on has nothing left to resume.
     if (c.byInterruption) s.handleInterruptionChangeToState(0);
@@ -589,12 +595,7 @@ TEST_F(StreamerTest, AStreamPlayingOutAWholeDownloadPausesAndPlaysTheRestOnceRes
 // the server holds the fourth one's bytes back until the pause, and the device plays the first
 // buffer before it, so the end of the download finds a buffer free to queue the last bytes.
 TEST_F(StreamerTest, APlayingStreamPausedWhenItsDownloadEndsPlaysTheRestOnceResumed) {
-  enum Resume { kInterruptionEnds, kUserPlays, kUserPausesAgain };
-  struct Case {
-    const char* name;
-    bool byInterruption;
-    Resume resume;
-  } cases[] = {
+  const PauseCase cases[] = {
       {"a call comes and ends", true, kInterruptionEnds},
       {"the user pauses and plays", false, kUserPlays},
       {"the user pauses, and pausing again plays on", false, kUserPausesAgain},
@@ -610,7 +611,7 @@ TEST_F(StreamerTest, APlayingStreamPausedWhenItsDownloadEndsPlaysTheRestOnceResu
   const double firstBuffer = (ends[0].frames + 2) * 1024.0 / cut.sampleRate;
   const double total = fileSeconds(cut);
   release = [this] { return std::find(states.begin(), states.end(), S::kPaused) != states.end(); };
-  for (const Case& c : cases) {
+  for (const PauseCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = "/rec/pp" + std::to_string(c.resume) + (c.byInterruption ? "i" : "u") + ".aac";
     files[path] = {cut.bytes, 600, 0ms, 0, holdAt};
@@ -646,11 +647,7 @@ TEST_F(StreamerTest, APlayingStreamPausedWhenItsDownloadEndsPlaysTheRestOnceResu
       mark = states.size();
     }
 
-    switch (c.resume) {
-      case kInterruptionEnds: s.handleInterruptionChangeToState(0); break;
-      case kUserPlays: s.start(); break;
-      case kUserPausesAgain: s.pause(); break;
-    }
+    resumeAs(s, c.resume);
     EXPECT_EQ(s.state(), S::kStopping);
     pumping = true;
     ASSERT_TRUE(waitForState(S::kIdle));
