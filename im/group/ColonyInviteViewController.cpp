@@ -382,7 +382,9 @@ void ColonyInviteViewController::BizNotificationToUI(std::int32_t, std::int32_t 
     case pb::ZProto_TypeImForumDeleteNotify:
       loadArrayFromDB();
       tableViewInController->reloadData();
-      if (services_.host->selectedTabIndex() == 1) markAllRead();
+      // Only while the list is on screen: a list being popped (or kept after it went) would mark a
+      // notice read that nobody saw, and the grid's 社区消息 count would lose it.
+      if (services_.host->selectedTabIndex() == 1 && isVisible()) markAllRead();
       break;
     default:
       break;

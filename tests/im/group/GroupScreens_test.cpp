@@ -820,6 +820,19 @@ TEST_F(GroupScreenTest, ANoticeMarksTheListReadOnlyWhileTheChannelTabIsSelected)
     EXPECT_EQ(store.store->getUnReadColonyInviteCount(), tab == 1 ? 0 : 1);
     EXPECT_EQ(store.store->getUnReadCommunityMessageCount(), tab == 1 ? 0 : 1);
   }
+  // Covered by another screen, the list is reloaded but marks nothing read: the grid counts the
+  // notice nobody saw.
+  screen.navigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
+  driver->settle();
+  ASSERT_FALSE(screen.isVisible());
+  storeRequestAndNotice(*store.store, kGroup + 2, now() - 8, "新2", now() - 3);
+  NotificationTaskData task;
+  task.uri = pb::ZProto_TypeImRejectAddForumNotify;
+  task.pro = std::make_shared<pb::ZProto>();
+  biz->DispatchNotification(task);
+  driver->settle();
+  EXPECT_EQ(store.store->getUnReadColonyInviteCount(), 1);
+  EXPECT_EQ(store.store->getUnReadCommunityMessageCount(), 1);
 }
 
 // The applicant's name arrives after the row was measured and drawn: with it the message takes a
