@@ -42,6 +42,24 @@ class FocusView : public View {
   bool canBecomeFirstResponder() const override { return true; }
 };
 
+// Sees the events Qt delivers to the window, so that a test can wait until everything it posted
+// before a marker has been handled: Qt delivers one receiver's posted events in the order they were
+// posted, while the run loop's own tasks run in no set order with them.
+class DeliveryWitness : public QObject {
+ public:
+  explicit DeliveryWitness(QObject& watched) { watched.installEventFilter(this); }
+  int markersSeen() const { return markers_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::User) ++markers_;
+    return false;
+  }
+
+ private:
+  int markers_ = 0;
+};
+
 // Real time for timers; a calendar reading the test may set, which stands still until it is set
 // again (the status-bar clock reads it).
 class SettableWallClock : public Clock {
@@ -94,8 +112,10 @@ class WindowHostTest : public ::testing::Test {
     host_->show();
     surface_ = QGuiApplication::topLevelWindows().value(0);
     ASSERT_NE(surface_, nullptr);
+    witness_ = std::make_unique<DeliveryWitness>(*surface_);
   }
   void TearDown() override {
+    witness_.reset();
     host_.reset();
     window_.reset();
     Application::setShared(nullptr);
@@ -115,6 +135,15 @@ class WindowHostTest : public ::testing::Test {
     return condition();
   }
 
+  // Posts a marker behind what the test has posted to the window and runs until Qt has delivered
+  // it: the window has handled everything posted before it then (keys and touches are handled
+  // while Qt delivers them).
+  bool deliverPosted() {
+    const int before = witness_->markersSeen();
+    QCoreApplication::postEvent(surface_, new QEvent(QEvent::User));
+    return runUntil([&] { return witness_->markersSeen() > before; });
+  }
+
   void postMouse(QEvent::Type type, QPointF pixels) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QCoreApplication::postEvent(surface_, new QMouseEvent(type, pixels, pixels, Qt::LeftButton, held, Qt::NoModifier));
@@ -128,6 +157,7 @@ class WindowHostTest : public ::testing::Test {
   std::shared_ptr<Label> label_;
   std::unique_ptr<WindowHost> host_;
   QWindow* surface_ = nullptr;
+  std::unique_ptr<DeliveryWitness> witness_;
   int taps_ = 0;
 };
 
@@ -145,11 +175,9 @@ TEST_F(WindowHostTest, ClicksBecomeTouchesAtTheWindowsScale) {
     postMouse(QEvent::MouseButtonPress, c.press);
     postMouse(QEvent::MouseMove, c.release);
     postMouse(QEvent::MouseButtonRelease, c.release);
-    bool flushed = false;
-    QCoreApplication::postEvent(surface_, new QEvent(QEvent::User));  // behind the clicks
-    loop_.post([&] { flushed = true; });
-    runUntil([&] { return flushed && taps_ >= c.taps && !button_->isTracking(); });
+    ASSERT_TRUE(deliverPosted());
     EXPECT_EQ(taps_, c.taps);
+    EXPECT_FALSE(button_->isTracking());
   }
 }
 
@@ -341,9 +369,7 @@ TEST_F(WindowHostTest, KeysAndInputMethodCommitsGoToTheFirstResponder) {
   });
   // Nothing has the focus: keys are dropped.
   QCoreApplication::postEvent(surface_, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-  bool flushed = false;
-  loop_.post([&] { flushed = true; });
-  runUntil([&] { return flushed; });
+  ASSERT_TRUE(deliverPosted());
   EXPECT_TRUE(received.empty());
 
   ASSERT_TRUE(focus->becomeFirstResponder());
