@@ -14,7 +14,7 @@ namespace zorva::media {
 class EngineStreamPort final : public StreamPort {
  public:
   // hook: what the media thread feeds the studio through (the process studio by default).
-  explicit EngineStreamPort(MediaEngine& engine, studio_hook_fn hook = AudioStudioEngineHook)
+  explicit EngineStreamPort(MediaEngine& engine, studio_hook_fn hook = AudioStudioFeed)
       : engine_(engine), hook_(hook) {}
   ~EngineStreamPort() override;
   // Installs the engine for the plain engine functions and the studio hook on its media thread.
