@@ -69,7 +69,9 @@ int new_input_id(int slot) {
 // Binds a new input to a free slot whose mutex the caller holds: the slot's result, or -1.
 int create_mixchan(ios_mixer& m, int index, const audio_format& format, mixer_pull_fn pull, void* context) {
   InputSlot& s = m.slots[index];
-  // A mono source is presented as two non-interleaved channels, the pull filling both alike.
+  // A mono source is described as two non-interleaved channels. The software converter reads the
+  // mono samples themselves, so its render calls give the pull one buffer and no copy: a second
+  // plane would only carry the same samples again.
   stream_description input{};
   aufmt(format, &input, format.channels == 1 ? kFormatFlagNonInterleaved : 0);
   // The converter takes 16-bit mono or stereo input.
@@ -194,6 +196,8 @@ int ios_mixer_config_input(int handle, int slot, const audio_format* format, mix
   }
 }
 
+// The unit asks each bus for the input's own format and converts what it gets, so rendering the
+// converter is its input callback under the slot's rules.
 int mixer_input_render(void* converter, audio_buffer* list, audio_buffer*) {
   const int id = static_cast<Converter*>(converter)->input_id.load(std::memory_order_acquire);
   if (id < 0) return 0;
