@@ -43,7 +43,10 @@ struct AudioMgrPorts {
   std::shared_ptr<StreamerPort> streamer;
   std::shared_ptr<SoundPlayerPort> sounds;
   std::shared_ptr<AudioEnginePort> engine;
-  CAudioStudio* studio = nullptr;                // nullptr: the process's studio
+  // nullptr: the process's studio. The user's own voice of a channel recording is fed, as the
+  // media thread feeds what is heard, to the process's studio (AudioStudioFeed): a channel
+  // recording is the process studio's.
+  CAudioStudio* studio = nullptr;
   std::shared_ptr<StudioSleeper> sleeper;        // the playback loop's 100 ms waits
   std::string resource_folder;                   // where ring tones and sounds are shipped
 };

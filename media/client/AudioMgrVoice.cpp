@@ -123,7 +123,7 @@ void AudioMgr::captured(void* context, audio_buffer* packet, int level) {
     } else {
       audio_buffer* media = stub_pack_recorded_frame(self->ports_.client->uid(), kCodecSpeex, kVoiceNoteQuality,
                                                      packet->data, packet->length);
-      if (media && self->studio_.RecordFeed(media, nullptr) == 0) buf_release(media);
+      if (media && AudioStudioFeed(media, nullptr) == 0) buf_release(media);
       self->duration_ms_ += kFrameMs;
     }
   }

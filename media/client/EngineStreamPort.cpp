@@ -12,7 +12,7 @@ EngineStreamPort::~EngineStreamPort() {
 
 bool EngineStreamPort::stub_engine_start() {
   media_engine_install(&engine_);
-  engine_.network_audio_hook(hook_);
+  engine_.network_audio_hook(AudioStudioFeed);
   return true;
 }
 

@@ -13,11 +13,10 @@ namespace zorva::media {
 
 class EngineStreamPort final : public StreamPort {
  public:
-  // hook: what the media thread feeds the studio through (the process studio by default).
-  explicit EngineStreamPort(MediaEngine& engine, studio_hook_fn hook = AudioStudioEngineHook)
-      : engine_(engine), hook_(hook) {}
+  explicit EngineStreamPort(MediaEngine& engine) : engine_(engine) {}
   ~EngineStreamPort() override;
-  // Installs the engine for the plain engine functions and the studio hook on its media thread.
+  // Installs the engine for the plain engine functions and the studio's feed (AudioStudioFeed) as
+  // the studio hook of its media thread.
   bool stub_engine_start() override;
   void stub_engine_stop() override;
   // Two channels at 44100 Hz for the voice channel, one at 8000 Hz for a call.
@@ -30,7 +29,6 @@ class EngineStreamPort final : public StreamPort {
 
  private:
   MediaEngine& engine_;
-  studio_hook_fn hook_;
   player* players_[2] = {nullptr, nullptr};
   int slots_[2] = {-1, -1};
   capture_writer* uploads_[2] = {nullptr, nullptr};

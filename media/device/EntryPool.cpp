@@ -31,7 +31,8 @@ EntryTable& entryTable() {
   return p;
 }
 
-// The smallest number above `last` whose remainder modulo `count` is `slot`; never -1.
+}  // namespace
+
 int next_handle(int last, int slot, int count) {
   long long h = static_cast<long long>(last) + 1;
   long long r = ((h % count) + count) % count;
@@ -40,6 +41,8 @@ int next_handle(int last, int slot, int count) {
   if (h == -1) h = count - 1;
   return static_cast<int>(h);
 }
+
+namespace {
 
 Entry* pin(EntryTable& p, int handle, bool dying) {
   if (handle == -1 || p.slots.empty()) return nullptr;

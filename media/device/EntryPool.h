@@ -14,6 +14,9 @@ void* entry_get(int handle);                              // pins; nullptr for a
 int entry_put(int handle);                                // -1 for the -1 handle
 int entry_dealloc(int handle);                            // always 0
 int entry_used();
+// The handle rule, also that of the device mixer's input ids: the smallest number above `last`
+// whose remainder modulo `count` is `slot`; never -1.
+int next_handle(int last, int slot, int count);
 
 // Pins a handle for one scope.
 class EntryPin {

@@ -163,6 +163,10 @@ int MediaEngine::network_stream_play(const net_stream_config& config, player* p,
 void MediaEngine::network_stream_stop(int slot) {
   if (slot < 0 || slot >= kNetStreamSlots) return;
   network_stream_upload_stop(&slots_[slot].upload);
+  driver_stop(slot);
+}
+
+void MediaEngine::driver_stop(int slot) {
   std::lock_guard driver(driver_lock_);
   {
     std::lock_guard guard(slot_locks_[slot]);

@@ -31,9 +31,10 @@ namespace zorva::media {
 
 // A speaker starts (flag 0) or ends (flag 1) being played: device event 5 with {uid, ssid, flag}.
 using speaker_event_fn = void (*)(void* user, std::uint32_t uid, std::uint32_t ssid, int flag);
-// The studio hook: kind 0 with a list of late frames, kind 1 with one frame. 1 when it took them
-// (the list emptied, or the frame kept), 0 when the engine releases them.
-using studio_hook_fn = int (*)(int kind, audio_buffer* frames);
+// The studio hook, in the studio feed's form: one frame and no list, or no frame and the list of
+// late frames. 1 when it took them (the frame kept, the list emptied), 0 when the engine releases
+// them.
+using studio_hook_fn = int (*)(audio_buffer* packet, audio_buffer* late);
 
 inline constexpr int kRenderSlots = 7;
 inline constexpr int kMediaPassMs = 80;
@@ -123,6 +124,10 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   static void device_render(void* user, std::int16_t* samples, int frames);
   void on_capture(const std::int16_t* samples, int frames);
   static int upload_write(void* context, audio_buffer* frame, int level, int kind);
+  // Frees a network stream slot; the last active one joins the media thread (whose last pass
+  // releases the render slots) and forgets the process-wide player and network operations, so
+  // that the next first stream may bring others. Never called from the media thread itself.
+  void driver_stop(int slot);
 
   void run_thread();
   void statistics(std::uint32_t t);

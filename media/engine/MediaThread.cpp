@@ -37,7 +37,7 @@ bool MediaEngine::pass() {
   } else if (const mc_net_ops* ops = stream_ops_) {
     ops->pull(&frames, hook ? &late : nullptr);
   }
-  if (!buf_list_empty(&late) && !(hook && hook(0, &late))) buf_list_release(&late);
+  if (!buf_list_empty(&late) && !(hook && hook(nullptr, &late))) buf_list_release(&late);
 
   const std::uint32_t t = now();
   statistics(t);
@@ -147,7 +147,7 @@ void MediaEngine::release_render_slots() {
 
 void MediaEngine::dispatch(audio_buffer* f, studio_hook_fn hook) {
   auto to_hook_or_release = [&] {
-    if (!(hook && hook(1, f))) buf_release(f);
+    if (!(hook && hook(f, nullptr))) buf_release(f);
   };
   if (f->length == 12) {  // the end-of-speaker marker: {0, uid, ssid}
     std::uint32_t words[3];

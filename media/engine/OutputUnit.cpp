@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "media/base/MediaLog.h"
+#include "media/processing/DeviceMixer.h"
 
 namespace zorva::media {
 
@@ -79,13 +80,19 @@ void OutputUnit::render(std::int16_t* samples, int frames) {
   const int count = frames * format_.channels;
   const int bytes = frames * static_cast<int>(description_.bytes_per_frame);
   cycles_.fetch_add(1, std::memory_order_relaxed);
-  // The device's buffer, wrapped as the one destination of the pull.
-  audio_buffer head;
-  buf_list_init(&head);
-  audio_buffer out{nullptr, nullptr, bytes, reinterpret_cast<std::uint8_t*>(samples), [](audio_buffer*) {}};
-  buf_link_tail(&head, &out);
   const mixer_operations* ops = ops_.load();
   const int mixer = mixer_.load();
+  // The device's buffer, wrapped as the one destination of the pull; the device's own mixer finds
+  // the render call's parameters in a buffer before it.
+  audio_buffer head;
+  buf_list_init(&head);
+  std::uint32_t action_flags = 0;
+  mixer_render_params params{&action_flags, nullptr, 0, static_cast<std::uint32_t>(frames)};
+  audio_buffer parameters{nullptr, nullptr, static_cast<std::int32_t>(sizeof params),
+                          reinterpret_cast<std::uint8_t*>(&params), [](audio_buffer*) {}};
+  if (ops == &ios_mop) buf_link_tail(&head, &parameters);
+  audio_buffer out{nullptr, nullptr, bytes, reinterpret_cast<std::uint8_t*>(samples), [](audio_buffer*) {}};
+  buf_link_tail(&head, &out);
   const int got = ops && mixer >= 0 ? ops->pull(mixer, &head) : 0;
   if (got <= 0) {
     std::memset(samples, 0, static_cast<std::size_t>(bytes));

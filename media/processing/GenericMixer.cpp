@@ -20,6 +20,31 @@ namespace {
 
 enum class Convert { none, stereo_to_mono, mono_to_stereo };
 
+// Bytes grown on the render thread when a pull needs more than the last: the allocation never
+// throws, so that memory running out loses one input's cycle instead of ending the process there.
+class Scratch {
+ public:
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { ::operator delete(data_); }
+  // Room for n bytes; false when it cannot be had (the old bytes then stay).
+  bool hold(std::size_t n) noexcept {
+    if (n <= size_) return true;
+    void* grown = ::operator new(n, std::nothrow);
+    if (!grown) return false;
+    ::operator delete(data_);
+    data_ = static_cast<std::uint8_t*>(grown);
+    size_ = n;
+    return true;
+  }
+  std::uint8_t* data() const { return data_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct Slot {
   std::mutex lock;
   // Mirrors num != 0 for the scans that look at a slot before locking it (the pull skips free
@@ -29,22 +54,31 @@ struct Slot {
   long long num = 0, den = 1;  // byte ratio input : output; num 0 marks a free slot
   int in_frame = 0;            // bytes of one input frame, before channel conversion
   int conv_frame = 0;          // bytes of one frame given to the resampler
-  std::vector<std::uint8_t> leftover;  // converted bytes the resampler did not take
+  // Converted bytes the resampler did not take: at most one frame, 8 bytes of room.
+  std::uint8_t leftover[8] = {};
+  int leftover_count = 0;
   mixer_pull_fn pull = nullptr;
   void* user = nullptr;
   Convert convert = Convert::none;
   SpeexResamplerState* resampler = nullptr;
-  // Scratch grown on demand and kept, so a steady stream of pulls allocates nothing.
-  std::vector<std::uint8_t> in, out;
+  // What the input gives and what it becomes, kept across pulls so that a steady stream of pulls
+  // allocates nothing.
+  Scratch in, out;
   int result_length = 0;
 };
 
+}  // namespace
+
 // The record and its slots are one block of the tracked allocator, the slots right after the
 // record, so that a mixer left alive shows among the live blocks under its tag.
-struct Mixer {
+struct mixer_core {
   int out_frame = 0, channels = 0, rate = 0, bits = 0;
   std::span<Slot> slots;
 };
+
+namespace {
+
+using Mixer = mixer_core;
 
 constexpr std::size_t kSlotsAt = (sizeof(Mixer) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
 
@@ -75,7 +109,7 @@ void free_slot(Slot& s) {
   s.den = 1;
   if (s.resampler) speex_resampler_destroy(s.resampler);
   s.resampler = nullptr;
-  s.leftover.clear();
+  s.leftover_count = 0;
   s.resampling = false;
   s.pull = nullptr;
 }
@@ -97,11 +131,6 @@ void to_stereo(std::int16_t* data, int samples, int from) {
   }
 }
 
-template <typename T>
-void grow(std::vector<T>& v, std::size_t n) {
-  if (v.size() < n) v.resize(n);
-}
-
 // Pulls and converts one input into slot.out; the produced length, or 0 for nothing.
 int pull_slot(Slot& s, const Mixer& m, int pull_length) {
   long long product = static_cast<long long>(pull_length) * s.num;
@@ -114,12 +143,13 @@ int pull_slot(Slot& s, const Mixer& m, int pull_length) {
       needed = needed / s.in_frame * s.in_frame;
       if (needed == 0) return 0;
       int limit = s.convert == Convert::stereo_to_mono ? s.conv_frame : s.in_frame;
-      if (static_cast<int>(s.leftover.size()) <= limit) needed += s.in_frame;
+      if (s.leftover_count <= limit) needed += s.in_frame;
     }
   }
-  const int carried = static_cast<int>(s.leftover.size());
-  grow(s.in, static_cast<std::size_t>(carried + needed + room));
-  if (carried > 0) std::memcpy(s.in.data(), s.leftover.data(), static_cast<std::size_t>(carried));
+  const int carried = s.leftover_count;
+  // Without room for the input it is not asked this cycle: its stream keeps what it has.
+  if (!s.in.hold(static_cast<std::size_t>(carried + needed + room))) return 0;
+  if (carried > 0) std::memcpy(s.in.data(), s.leftover, static_cast<std::size_t>(carried));
   audio_buffer request{nullptr, nullptr, needed, s.in.data() + carried, [](audio_buffer*) {}};
   request.next = request.prev = &request;
   int got = s.pull(s.user, &request, nullptr);
@@ -127,7 +157,11 @@ int pull_slot(Slot& s, const Mixer& m, int pull_length) {
   got = std::min(got, needed) / s.in_frame * s.in_frame;
   if (s.convert == Convert::stereo_to_mono) got = to_mono(s.in.data() + carried, got);
 
-  grow(s.out, static_cast<std::size_t>(pull_length));
+  if (!s.out.hold(static_cast<std::size_t>(pull_length))) {
+    // What the input gave cannot be held in the output's form: that input is dropped, unconverted.
+    media_log("no memory, just drop %d bytes (unresampled)", got);
+    return 0;
+  }
   if (!s.resampling) {
     int produced = got;
     if (s.convert == Convert::mono_to_stereo) {
@@ -152,9 +186,10 @@ int pull_slot(Slot& s, const Mixer& m, int pull_length) {
                                           dst, &out_frames);
   // What the resampler did not take is carried, at most one frame of it.
   int rest = total - static_cast<int>(in_frames) * s.conv_frame;
-  rest = std::min(rest, s.conv_frame);
-  s.leftover.assign(s.in.begin() + static_cast<long>(in_frames) * s.conv_frame,
-                    s.in.begin() + static_cast<long>(in_frames) * s.conv_frame + rest);
+  rest = std::clamp(rest, 0, std::min(s.conv_frame, static_cast<int>(sizeof s.leftover)));
+  std::memcpy(s.leftover, s.in.data() + static_cast<std::ptrdiff_t>(in_frames) * s.conv_frame,
+              static_cast<std::size_t>(rest));
+  s.leftover_count = rest;
   int produced = static_cast<int>(out_frames) * rs_channels * 2;
   if (expand) {
     to_stereo(reinterpret_cast<std::int16_t*>(s.out.data()), static_cast<int>(out_frames), pull_length / 4);
@@ -186,32 +221,32 @@ void mix_with_gain(const std::int16_t* const* sources, const int* available, int
   }
 }
 
-int generic_mixer_create(const audio_format* output, int slots) {
+mixer_core* mixer_core_create(const audio_format* output, int slots) {
   if (!output || output->bits % 8 != 0 || output->bits == 0 || slots <= 0 ||
       (output->channels != 1 && output->channels != 2) || output->rate <= 0)
-    return -1;
+    return nullptr;
   Mixer* m = make_mixer(slots);
-  if (!m) return -1;
+  if (!m) return nullptr;
   m->channels = output->channels;
   m->rate = output->rate;
   m->bits = output->bits;
   m->out_frame = output->channels * output->bits / 8;
+  return m;
+}
+
+void mixer_core_destroy(mixer_core* m) {
+  if (m) destroy_mixer(m);
+}
+
+int generic_mixer_create(const audio_format* output, int slots) {
+  Mixer* m = mixer_core_create(output, slots);
+  if (!m) return -1;
   int handle = entry_alloc(m, destroy_mixer);
   if (handle < 0) destroy_mixer(m);
   return handle;
 }
 
-namespace {
-
-// What a new input does with a slot that holds a live input.
-enum class LiveSlot {
-  reconfigure,  // the input given is reconfigured in place
-  refuse,       // the slot is not taken (a slot searched for is searched again)
-};
-
-int config_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user, LiveSlot live) {
-  EntryPin pin(handle);
-  Mixer* m = pin.get<Mixer>();
+int mixer_core_config(mixer_core* m, int slot, const audio_format* input, mixer_pull_fn pull, void* user) {
   if (!m || slot >= static_cast<int>(m->slots.size()) || slot < -1) return -1;
   if (!input) {
     if (slot < 0) return -1;
@@ -233,11 +268,7 @@ int config_input(int handle, int slot, const audio_format* input, mixer_pull_fn 
     }
     Slot& s = m->slots[static_cast<std::size_t>(index)];
     std::lock_guard guard(s.lock);
-    if (s.num != 0 && (slot < 0 || live == LiveSlot::refuse)) {
-      if (live == LiveSlot::refuse) media_log("mixer_config_input: reconfig an existing input channel");
-      if (slot < 0) continue;  // another thread took it meanwhile: search again
-      return -1;
-    }
+    if (s.num != 0 && slot < 0) continue;  // another thread took it meanwhile: search again
     Convert convert = input->channels == m->channels ? Convert::none
                       : input->channels == 2         ? Convert::stereo_to_mono
                                                      : Convert::mono_to_stereo;
@@ -255,7 +286,7 @@ int config_input(int handle, int slot, const audio_format* input, mixer_pull_fn 
         speex_resampler_destroy(s.resampler);
         s.resampler = nullptr;
         s.resampling = false;
-        s.leftover.clear();
+        s.leftover_count = 0;
       } else {
         speex_resampler_set_rate(s.resampler, static_cast<spx_uint32_t>(input->rate), static_cast<spx_uint32_t>(m->rate));
         s.resampling = true;
@@ -289,19 +320,17 @@ int config_input(int handle, int slot, const audio_format* input, mixer_pull_fn 
   }
 }
 
-}  // namespace
-
 int generic_mixer_config_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user) {
-  return config_input(handle, slot, input, pull, user, LiveSlot::reconfigure);
-}
-
-int generic_mixer_config_free_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user) {
-  return config_input(handle, slot, input, pull, user, LiveSlot::refuse);
+  EntryPin pin(handle);
+  return mixer_core_config(pin.get<Mixer>(), slot, input, pull, user);
 }
 
 int generic_mixer_pull(int handle, audio_buffer* outputs) {
   EntryPin pin(handle);
-  Mixer* m = pin.get<Mixer>();
+  return mixer_core_pull(pin.get<Mixer>(), outputs);
+}
+
+int mixer_core_pull(mixer_core* m, audio_buffer* outputs) {
   if (!m) return -1;
   int pull_length = 0;
   for (audio_buffer* b = outputs->next; b != outputs; b = b->next) pull_length += b->length;

@@ -19,14 +19,23 @@ inline constexpr int kMixerMaxMixed = 8;
 int generic_mixer_create(const audio_format* output, int slots);
 // Slot -1 takes a new slot; a null format removes the slot's input (result 0).
 int generic_mixer_config_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user);
-// As generic_mixer_config_input, but a slot given that holds a live input is not reconfigured: it
-// logs "mixer_config_input: reconfig an existing input channel" and gives -1.
-int generic_mixer_config_free_input(int handle, int slot, const audio_format* input, mixer_pull_fn pull, void* user);
 // Mixes into every buffer of the list `outputs` (a list head); the largest byte count an input
 // delivered, 0 when none did, -1 for a bad handle. An input whose slot is being reconfigured at
-// that moment is skipped for this cycle: the render thread never waits.
+// that moment is skipped for this cycle: the render thread never waits. An input whose cycle
+// cannot be held in memory is dropped for that cycle ("no memory, just drop %d bytes
+// (unresampled)" when it had given its bytes); the pull allocates only when it asks for more than
+// before, and never throws.
 int generic_mixer_pull(int handle, audio_buffer* outputs);
 int generic_mixer_destroy(int handle);
+
+// The mixer itself without a handle, as the device's mixer unit: the same operations on the
+// record, which is made and destroyed without the entry pool (so that a pool entry's destroy
+// function may destroy it).
+struct mixer_core;
+mixer_core* mixer_core_create(const audio_format* output, int slots);  // nullptr as create gives -1
+void mixer_core_destroy(mixer_core* mixer);
+int mixer_core_config(mixer_core* mixer, int slot, const audio_format* input, mixer_pull_fn pull, void* user);
+int mixer_core_pull(mixer_core* mixer, audio_buffer* outputs);
 
 struct mixer_operations {
   int (*create)(const audio_format* output, int slots);

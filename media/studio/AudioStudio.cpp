@@ -217,12 +217,4 @@ bool AudioStudioAssert(bool condition, const char* file, const char* function, i
 
 int AudioStudioFeed(audio_buffer* packet, audio_buffer* late) { return CAudioStudio::Static().RecordFeed(packet, late); }
 
-int studio_engine_feed(CAudioStudio& studio, int kind, audio_buffer* frames) {
-  return kind == 1 ? studio.RecordFeed(frames, nullptr) : studio.RecordFeed(nullptr, frames);
-}
-
-int AudioStudioEngineHook(int kind, audio_buffer* frames) {
-  return studio_engine_feed(CAudioStudio::Static(), kind, frames);
-}
-
 }  // namespace zorva::media

@@ -139,12 +139,9 @@ class CAudioStudio {
 bool AudioStudioAssert(bool condition, const char* file, const char* function, int line);
 #define ZORVA_STUDIO_ASSERT(condition) ::zorva::media::AudioStudioAssert((condition), __FILE__, __func__, __LINE__)
 
-// The process studio's feed: CAudioStudio::Static().RecordFeed.
+// The process studio's feed, CAudioStudio::Static().RecordFeed: the media thread's studio hook
+// (a frame heard, or the list of late frames) and the audio manager's road for the user's own
+// recorded voice. 1 when the studio took them, 0 when the caller keeps them.
 int AudioStudioFeed(audio_buffer* packet, audio_buffer* late);
-// The media thread's studio hook over a studio: kind 1 with one frame, kind 0 with a list of late
-// frames; 1 when the studio took them, 0 when the caller keeps them.
-int studio_engine_feed(CAudioStudio& studio, int kind, audio_buffer* frames);
-// The same for the process studio, in the form the engine installs.
-int AudioStudioEngineHook(int kind, audio_buffer* frames);
 
 }  // namespace zorva::media

@@ -14,7 +14,7 @@
 #include "media/device/EntryPool.h"
 #include "media/processing/GenericMixer.h"
 #include "tests/media/SpeechSamples.h"
-#include "tests/support/ThreadState.h"
+#include "tests/media/support/BufferList.h"
 
 namespace zorva::media {
 namespace {
@@ -212,51 +212,13 @@ TEST_F(MixerTest, RemovingAnInputWaitsForItsPullToFinish) {
   audio_format mono{1, 8000, 16};
   const int mixer = generic_mixer_create(&mono, 2);
   ASSERT_GE(mixer, 0);
-  struct Held {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool inside = false, release = false;
-    std::atomic<bool> removed{false};
-    bool removed_before_return = false;
-    int calls = 0;
-    static int pull(void* user, audio_buffer* list, audio_buffer*) {
-      auto* h = static_cast<Held*>(user);
-      std::unique_lock guard(h->lock);
-      ++h->calls;
-      h->inside = true;
-      h->changed.notify_all();
-      h->changed.wait(guard, [h] { return h->release; });
-      h->removed_before_return = h->removed.load();
-      auto* out = reinterpret_cast<std::int16_t*>(list->data);
-      for (int i = 0; i < list->length / 2; ++i) out[i] = 1000;
-      return list->length;
-    }
-  } held;
-  ASSERT_EQ(generic_mixer_config_input(mixer, -1, &mono, Held::pull, &held), 0);
+  testing::HeldPull held;
+  ASSERT_EQ(generic_mixer_config_input(mixer, -1, &mono, testing::HeldPull::pull, &held), 0);
 
   std::vector<std::int16_t> mixed;
-  std::thread render([&] { mixed = pull(mixer, 320); });
-  {
-    std::unique_lock guard(held.lock);
-    held.changed.wait(guard, [&] { return held.inside; });
-  }
-  std::atomic<pid_t> remover_tid{0};
   int removal = -1;
-  std::thread remover([&] {
-    remover_tid = zorva::test::currentThreadId();
-    removal = generic_mixer_config_input(mixer, 0, nullptr, nullptr, nullptr);
-    held.removed = true;
-  });
-  // Let the pull go once the removal has either returned (the fault) or is blocked on the slot.
-  while (remover_tid.load() == 0) std::this_thread::yield();
-  while (!held.removed.load() && !zorva::test::threadAsleep(remover_tid.load())) std::this_thread::yield();
-  {
-    std::lock_guard guard(held.lock);
-    held.release = true;
-    held.changed.notify_all();
-  }
-  render.join();
-  remover.join();
+  held.remove_during_pull([&] { mixed = pull(mixer, 320); },
+                          [&] { removal = generic_mixer_config_input(mixer, 0, nullptr, nullptr, nullptr); });
   EXPECT_FALSE(held.removed_before_return) << "the removal returned while the input was being pulled";
   EXPECT_EQ(removal, 0);
   EXPECT_EQ(mixed[0], 1000) << "the pull that was under way is mixed";

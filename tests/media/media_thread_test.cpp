@@ -9,6 +9,7 @@
 #include "media/engine/EngineApi.h"
 #include "media/processing/DeviceMixer.h"
 #include "tests/media/support/EngineFixture.h"
+#include "tests/media/support/Hex.h"
 
 namespace zorva::media {
 namespace {
@@ -101,9 +102,9 @@ TEST_F(MediaThread, ASpeakerWhoseStreamCannotBeMadeIsDropped) {
   }
 }
 
-std::vector<int> g_hooked;
-int keep_none(int kind, audio_buffer*) {
-  g_hooked.push_back(kind);
+std::vector<int> g_hooked;  // 1 for a frame offered, 0 for a list of late frames
+int keep_none(audio_buffer* packet, audio_buffer*) {
+  g_hooked.push_back(packet ? 1 : 0);
   return 0;
 }
 
@@ -162,6 +163,36 @@ TEST_F(MediaThread, TheDriverKeepsTwoStreamsOfOnePlayer) {
   EXPECT_FALSE(pass());
   EXPECT_TRUE(playing().empty());
   EXPECT_EQ(engine_->audio_switch().users(), 0);
+}
+
+// Stopping a stream frees its slot; only the last one ends the media thread and lets go of the
+// player and the network operations the streams shared, so that the next first stream may bring
+// others.
+TEST_F(MediaThread, StoppingTheLastStreamForgetsThePlayerAndOperations) {
+  start({}, true);
+  const mc_net_ops other_ops = *FakeNet::ops();
+  player other_player = *player_;
+  const net_stream_config call{1, FakeNet::channel() + 1, FakeNet::ops()};
+  ASSERT_EQ(engine_->network_stream_play(call, player_, nullptr), 1);
+  engine_->network_stream_stop(slot_);
+  EXPECT_TRUE(engine_->media_thread_running()) << "the call still runs";
+  EXPECT_EQ(engine_->slot_state(0).channel, kNoChannel);
+  {
+    testing::LogCapture log;
+    EXPECT_EQ(engine_->network_stream_play({0, FakeNet::channel(), &other_ops}, &other_player, nullptr), -1);
+    EXPECT_TRUE(log.contains("driver_start: invalid argments"));
+  }
+  // The same slot stopped twice changes nothing: the call goes on.
+  engine_->network_stream_stop(slot_);
+  EXPECT_TRUE(engine_->media_thread_running());
+  engine_->network_stream_stop(1);
+  EXPECT_FALSE(engine_->media_thread_running());
+  EXPECT_EQ(engine_->slot_state(1).channel, kNoChannel);
+  testing::LogCapture log;
+  ASSERT_EQ(engine_->network_stream_play({0, FakeNet::channel(), &other_ops}, &other_player, nullptr), 0);
+  EXPECT_FALSE(log.contains("driver_start: invalid argments"));
+  EXPECT_TRUE(engine_->media_thread_running());
+  engine_->network_stream_stop(0);
 }
 
 TEST_F(MediaThread, TheRenderPathAllocatesNothingOnceStreamsPlay) {

@@ -539,8 +539,9 @@ TEST_F(UrlPlayback, StoppingOrClosingAReplayThatIsNotThereAnswersNoAndLogsTheFai
 }
 
 // The user's own voice recorded into the studio: each captured frame becomes a media packet of
-// the user's uid.
+// the user's uid, fed to the process's studio as the media thread feeds it what is heard.
 TEST_F(UrlPlayback, ChannelRecordingOfOwnVoiceGoesThroughTheStudio) {
+  ports.studio = &CAudioStudio::Static();
   struct FrameCapture : VoiceCapturePort {
     capture_writer_fn writer = nullptr;
     void* context = nullptr;

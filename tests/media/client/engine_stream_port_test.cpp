@@ -123,21 +123,24 @@ TEST(EngineStreamPort, AudioManagerLifeCycleOnTheEngine) {
   media_clock_use(nullptr);
 }
 
+// The hook the media thread feeds (a frame heard, or the list of late frames) is the process
+// studio's feed.
 TEST(EngineStreamPort, StudioHookFeedsTheStudio) {
   auto clock = std::make_shared<ManualClock>();
   media_clock_use(clock);
   zorva::test::TempDir dir;
-  CAudioStudio studio;
+  CAudioStudio& studio = CAudioStudio::Static();
+  const studio_hook_fn hook = AudioStudioFeed;
   audio_buffer* idle = testing::packet_buffer(3, 21, 1);
-  EXPECT_EQ(studio_engine_feed(studio, 1, idle), 0) << "an idle studio leaves the frame to the engine";
+  EXPECT_EQ(hook(idle, nullptr), 0) << "an idle studio leaves the frame to the engine";
   buf_release(idle);
   ASSERT_EQ(studio.RecordStart((dir / "hook.zrec").string().c_str(), nullptr, nullptr), 1);
   clock->advance(std::chrono::milliseconds(20));
-  EXPECT_EQ(studio_engine_feed(studio, 1, testing::packet_buffer(3, 21, 2)), 1);
+  EXPECT_EQ(hook(testing::packet_buffer(3, 21, 2), nullptr), 1);
   audio_buffer late;
   buf_list_init(&late);
   buf_link_tail(&late, testing::packet_buffer(3, 21, 3));
-  EXPECT_EQ(studio_engine_feed(studio, 0, &late), 1);
+  EXPECT_EQ(hook(nullptr, &late), 1);
   EXPECT_TRUE(buf_list_empty(&late)) << "late frames are neither cached nor recorded, only released";
   std::uint32_t packets = 0;
   ASSERT_EQ(studio.RecordStop(nullptr, &packets), 1);

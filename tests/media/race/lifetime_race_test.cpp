@@ -14,7 +14,7 @@
 #include "media/device/EntryPool.h"
 #include "media/net/MediaClient.h"
 #include "media/net/ReceiveCache.h"
-#include "media/processing/GenericMixer.h"
+#include "media/processing/DeviceMixer.h"
 #include "tests/media/support/ChannelFixture.h"
 
 namespace zorva::media {
@@ -149,38 +149,45 @@ TEST(PacedDeviceThreads, OpeningAgainWhileThePacingThreadRunsIsSafe) {
 
 // The render thread pulls while the media thread adds and drops speakers (at the device's rate and
 // at another, so resamplers are made and freed too): no pull fails or reads a slot being written.
+// So for the software mixer and for the device's mixer, whose converters carry each render call to
+// an input under the input's id and its slot's mutex.
 TEST(MixerThreads, InputsAddedAndDroppedWhileTheRenderThreadPullsAreSafe) {
   ASSERT_EQ(entry_init(8), 0);
   const audio_format out{1, 16000, 16};
-  const int mixer = generic_mixer_create(&out, 4);
-  ASSERT_GE(mixer, 0);
   const mixer_pull_fn tone = [](void*, audio_buffer* list, audio_buffer*) {
     for (int i = 0; i < list->length / 2; ++i) reinterpret_cast<std::int16_t*>(list->data)[i] = 1000;
     return list->length;
   };
-  User render;
-  std::vector<std::int16_t> samples(320);
-  render.start([&] {
-    audio_buffer head;
-    buf_list_init(&head);
-    audio_buffer b{nullptr, nullptr, 640, reinterpret_cast<std::uint8_t*>(samples.data()), [](audio_buffer*) {}};
-    buf_list_init(&b);
-    buf_link_tail(&head, &b);
-    const int got = generic_mixer_pull(mixer, &head);
-    return got >= 0 ? 0 : 1;
-  });
-  for (int round = 0; round < 400; ++round) {
-    const audio_format in{round % 3 == 0 ? 2 : 1, round % 2 == 0 ? 16000 : 8000, 16};
-    const int slot = generic_mixer_config_input(mixer, -1, &in, tone, nullptr);
-    ASSERT_GE(slot, 0);
-    if (round % 4 == 3) std::this_thread::yield();
-    ASSERT_EQ(generic_mixer_config_input(mixer, slot, nullptr, nullptr, nullptr), 0);
+  for (const mixer_operations* ops : {&generic_mop, &ios_mop}) {
+    const int mixer = ops->create(&out, 4);
+    ASSERT_GE(mixer, 0);
+    User render;
+    std::vector<std::int16_t> samples(320);
+    render.start([&] {
+      std::uint32_t flags = 0;
+      mixer_render_params params{&flags, nullptr, 0, 320};
+      audio_buffer head;
+      buf_list_init(&head);
+      audio_buffer p{nullptr, nullptr, sizeof params, reinterpret_cast<std::uint8_t*>(&params), [](audio_buffer*) {}};
+      if (ops == &ios_mop) buf_link_tail(&head, &p);  // the device's mixer reads the render call first
+      audio_buffer b{nullptr, nullptr, 640, reinterpret_cast<std::uint8_t*>(samples.data()), [](audio_buffer*) {}};
+      buf_link_tail(&head, &b);
+      const int got = ops->pull(mixer, &head);
+      return got >= 0 ? 0 : 1;
+    });
+    for (int round = 0; round < 400; ++round) {
+      const audio_format in{round % 3 == 0 ? 2 : 1, round % 2 == 0 ? 16000 : 8000, 16};
+      const int slot = ops->config_input(mixer, -1, &in, tone, nullptr);
+      ASSERT_GE(slot, 0);
+      if (round % 4 == 3) std::this_thread::yield();
+      ASSERT_EQ(ops->config_input(mixer, slot, nullptr, nullptr, nullptr), 0);
+    }
+    render.wait_calls(50);
+    render.finish();
+    EXPECT_EQ(render.refused, 0);
+    EXPECT_GT(render.calls, 0);
+    ops->destroy(mixer);
   }
-  render.wait_calls(50);
-  render.finish();
-  EXPECT_EQ(render.refused, 0);
-  EXPECT_GT(render.calls, 0);
-  generic_mixer_destroy(mixer);
 }
 
 }  // namespace
