@@ -52,10 +52,13 @@ std::shared_ptr<Record> generateOne(std::int32_t uid, const std::function<void(R
     if (fill) fill(*version);
   } else {
     if (!fill) return held;
-    Record filled = *held;
+    // Filled in a scratch record whose storage is reused: a list that comes again mostly leaves its
+    // records as they were, and telling so then costs no allocation.
+    thread_local Record filled;
+    filled = *held;
     fill(filled);
     if (filled == *held) return held;
-    version = std::make_shared<Record>(std::move(filled));
+    version = std::make_shared<Record>(filled);
   }
   if (list) {
     auto at = std::lower_bound(index.begin(), index.end(), std::pair<std::int32_t, std::size_t>(uid, 0));
