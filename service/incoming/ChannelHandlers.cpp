@@ -276,6 +276,9 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
   // version (the main thread may be reading the one it holds) and keeps one the list leaves as it was.
   // A member's every field comes from the list; a role adds the listed grants to those it had.
   const auto topSid = services_.channel->topSid();
+  // Only the own user's role is kept (setUidMyRole does nothing for anyone else): the own id is read
+  // once, not under the store's lock for every member.
+  const auto ownUid = DBCenter::ShareDBCenter()->ownUid();
   std::vector<std::shared_ptr<ChannelMember>> members;
   std::vector<std::shared_ptr<ChannelRole>> roles;
   members.reserve(entries.size());
@@ -299,7 +302,7 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
     auto role = buffer.generateOneChannelRole(id, [&grants](ChannelRole& record) {
       for (const auto& [sid, value] : grants) record.addRole(value, sid);
     });
-    buffer.setUidMyRole(id, *role, topSid);
+    if (id == ownUid) buffer.setUidMyRole(id, *role, topSid);
     roles.push_back(std::move(role));
   }
   if (saveToDB) {

@@ -616,7 +616,9 @@ TEST(PhoneBookContactCoding, AnOlderEntryReadsItsMissingKeysAsEmpty) {
     SCOPED_TRACE(c.name);
     const auto read = PhoneBookContact::initWithCoder(c.entry);
     ASSERT_EQ(read.has_value(), c.reads.has_value());
-    if (read) EXPECT_EQ(fieldsOf(*read), fieldsOf(*c.reads));
+    if (read) {
+      EXPECT_EQ(fieldsOf(*read), fieldsOf(*c.reads));
+    }
   }
 }
 
