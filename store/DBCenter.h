@@ -143,8 +143,6 @@ class DBCenter {
   void GetFriendListUsingSql(std::string_view sql, const std::vector<SqlValue>& values, std::vector<DBTUser>& out);
   // The shown buddies (uid above 9): unread conversations first, then the latest conversation first.
   std::vector<DBTUser> GetDisplayFriendList();
-  // The same records in no particular order, for callers that key them by uid (no sort in SQLite).
-  std::vector<DBTUser> GetDisplayFriendSet();
   std::int32_t GetDisplayFriendListCount();
   std::vector<DBTUser> GetAllFriends();
   bool AddFriend(const DBTUser& user);

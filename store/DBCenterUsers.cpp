@@ -151,16 +151,6 @@ std::vector<DBTUser> DBCenter::GetDisplayFriendList() {
   return users;
 }
 
-// The buddy screen's read. The screen keys the records by uid and shows them in its own order (its
-// groups sort online buddies first, then by name; its recent section newest first), so an order given
-// here would never reach the screen: the set skips the sort. GetDisplayFriendList keeps the order
-// (unread first, then newest) for the readers that show the list as it comes.
-std::vector<DBTUser> DBCenter::GetDisplayFriendSet() {
-  std::vector<DBTUser> users;
-  GetFriendListUsingSql(kDisplayFriendsSql.substr(0, kDisplayFriendsSql.find(" ORDER BY")), {}, users);
-  return users;
-}
-
 std::int32_t DBCenter::GetDisplayFriendListCount() {
   auto guard = lock();
   auto stmt = db_.prepare("select count(uid) from t_user where uid>10 and uid IN (SELECT uid FROM t_friend)");

@@ -90,7 +90,7 @@ struct SearchSentence::Match {
     return CharacterMask::classOf(keypad ? static_cast<unsigned char>(CharacterMask::keypadDigit(u)) : u);
   }
 
-  bool from(std::size_t p, std::size_t w) {
+  bool matchFrom(std::size_t p, std::size_t w) {
     const auto& words = sentence.words_;
     if (w >= words.size()) return false;
     std::uint8_t& known = failed[p * words.size() + w];
@@ -109,17 +109,17 @@ struct SearchSentence::Match {
           while (i < n && same(s[i], query[p + i])) ++i;
           if (i == n) {
             if (rest <= s.size()) return true;
-            if (from(p + s.size(), w + 1)) return true;
+            if (matchFrom(p + s.size(), w + 1)) return true;
           }
         }
         const int cls = initialClass(s.front());
         if (!tried.test(cls)) {
           tried.set(cls);
-          if (from(p + 1, w + 1)) return true;
+          if (matchFrom(p + 1, w + 1)) return true;
         }
       }
     }
-    if ((sentence.flag_ & kBreakBeforeUpperAndSkipWords) && from(p, w + 1)) return true;
+    if ((sentence.flag_ & kBreakBeforeUpperAndSkipWords) && matchFrom(p, w + 1)) return true;
     known = 1;
     return false;
   }
@@ -131,11 +131,18 @@ bool SearchSentence::matchWords(std::string_view query, bool keypad, std::vector
   if (!initials.test(CharacterMask::classOf(static_cast<unsigned char>(query.front())))) return false;
   memo.assign(query.size() * words_.size(), 0);
   Match match{*this, query, keypad, memo};
-  if (flag_ & kBreakBeforeUpperAndSkipWords) return match.from(0, 0);
+  if (flag_ & kBreakBeforeUpperAndSkipWords) return match.matchFrom(0, 0);
   for (std::size_t w = 0; w < words_.size(); ++w) {
-    if (match.from(0, w)) return true;
+    if (match.matchFrom(0, w)) return true;
   }
   return false;
+}
+
+bool SearchSentence::matchFrom(std::string_view query, bool keypad, std::size_t p, std::size_t w) const {
+  if (p >= query.size()) return false;
+  std::vector<std::uint8_t> memo(query.size() * words_.size(), 0);
+  Match match{*this, query, keypad, memo};
+  return match.matchFrom(p, w);
 }
 
 }  // namespace zorva

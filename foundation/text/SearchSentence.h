@@ -33,6 +33,10 @@ class SearchSentence {
   // words; in keypad mode a query digit also stands for the letters on its key. memo is scratch
   // space reused between calls.
   bool matchWords(std::string_view query, bool keypad, std::vector<std::uint8_t>& memo) const;
+  // Whether the query from position p on is spelled by the words from word w on: each word takes
+  // part with a whole spelling or with its first character, the word that ends the query with any
+  // prefix of a spelling, and with flag bit 0 a word may be skipped. False once no word is left.
+  bool matchFrom(std::string_view query, bool keypad, std::size_t p, std::size_t w) const;
 
  private:
   struct Match;

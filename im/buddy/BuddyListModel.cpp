@@ -43,8 +43,7 @@ void BuddyListModel::refreshFriendListFromDB() {
 }
 
 std::vector<DBTUser> BuddyListModel::getDisplayFriendList() {
-  // Keyed by uid from here on, so SQLite need not order them.
-  auto records = store_->GetDisplayFriendSet();
+  auto records = store_->GetDisplayFriendList();
   Utils::logf(LogModule::kUserList, LogLevel::kInfo, "Friend count read from db FriendsViewController {}", records.size());
   additionalFriendArray_.clear();
   for (auto& pending : store_->GetUserInFriendHistoryByMeAndNotApproved())

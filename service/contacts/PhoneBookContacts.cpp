@@ -74,20 +74,41 @@ void PhoneBookContacts::removeFromArray(const PhoneBookContact* contact) {
   std::erase_if(phoneBookArray, [contact](const auto& other) { return other.get() == contact; });
 }
 
+Value PhoneBookContact::encodeWithCoder() const {
+  return Value{{"name", name},
+               {"uid", uid},
+               {"phone", phone},
+               {"tag", tag},
+               {"updatedToServer", updatedToServer},
+               {"userStatus", userStatus},
+               {"pinyin", pinyin},
+               {"isNewZorvaReaded", isNewZorvaReaded}};
+}
+
+std::optional<PhoneBookContact> PhoneBookContact::initWithCoder(const Value& coded) {
+  if (!coded.is_object()) return std::nullopt;
+  try {
+    PhoneBookContact contact;
+    contact.name = coded.value("name", std::string{});
+    contact.uid = coded.value("uid", 0);
+    contact.phone = coded.value("phone", std::string{});
+    contact.tag = phoneTag(contact.phone);
+    contact.updatedToServer = coded.value("updatedToServer", false);
+    contact.userStatus = coded.value("userStatus", 0);
+    contact.pinyin = coded.value("pinyin", std::string{});
+    contact.isNewZorvaReaded = coded.value("isNewZorvaReaded", 0);
+    return contact;
+  } catch (const Value::exception&) {
+    return std::nullopt;
+  }
+}
+
 Value PhoneBookContacts::encode() const {
   std::lock_guard lock(listMutex);
   Value archive = Value::object();
   archive["userCount"] = static_cast<std::int64_t>(phoneBookArray.size());
   for (std::size_t i = 0; i < phoneBookArray.size(); ++i) {
-    const auto& contact = *phoneBookArray[i];
-    archive["user" + std::to_string(i)] = Value{{"name", contact.name},
-                                                {"uid", contact.uid},
-                                                {"phone", contact.phone},
-                                                {"tag", phoneTag(contact.phone)},
-                                                {"updatedToServer", contact.updatedToServer},
-                                                {"userStatus", contact.userStatus},
-                                                {"pinyin", contact.pinyin},
-                                                {"isNewZorvaReaded", contact.isNewZorvaReaded}};
+    archive["user" + std::to_string(i)] = phoneBookArray[i]->encodeWithCoder();
   }
   return archive;
 }
@@ -109,16 +130,9 @@ std::unique_ptr<PhoneBookContacts> PhoneBookContacts::decodeChecked(const Value&
   for (std::int64_t i = 0; i < count; ++i) {
     auto key = "user" + std::to_string(i);
     if (!archive.contains(key) || !archive[key].is_object()) return nullptr;
-    const Value& item = archive[key];
-    auto contact = std::make_shared<PhoneBookContact>();
-    contact->name = item.value("name", std::string{});
-    contact->uid = item.value("uid", 0);
-    contact->phone = item.value("phone", std::string{});
-    contact->tag = phoneTag(contact->phone);
-    contact->updatedToServer = item.value("updatedToServer", false);
-    contact->userStatus = item.value("userStatus", 0);
-    contact->pinyin = item.value("pinyin", std::string{});
-    contact->isNewZorvaReaded = item.value("isNewZorvaReaded", 0);
+    auto decoded = PhoneBookContact::initWithCoder(archive[key]);
+    if (!decoded) return nullptr;
+    auto contact = std::make_shared<PhoneBookContact>(std::move(*decoded));
     list->phoneBookArray.push_back(contact);
     list->phoneBookDictionaryTag[contact->tag] = contact;
   }

@@ -27,6 +27,12 @@ struct PhoneBookContact {
   std::int32_t userStatus = 0;
   std::string pinyin;
   std::int32_t isNewZorvaReaded = 0;
+
+  // The contact's entry of the keyed archive: one key per field, named as the field. Reading takes
+  // the tag afresh from the number (the stored one is ignored); a key missing, as in a file of an
+  // older version, reads as an empty text, 0 or false; a key of the wrong type makes the entry none.
+  Value encodeWithCoder() const;
+  static std::optional<PhoneBookContact> initWithCoder(const Value& coded);
 };
 
 // The phone-book list: contacts in display order, and the same contacts by tag. The list mutex

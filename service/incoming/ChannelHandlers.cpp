@@ -115,11 +115,14 @@ std::int32_t ImReceivedPakHandler::SessionFaceAck(const pb::ZProto& envelope, Bi
   // recent list and the favourites alike, each time the channel is joined.
   if (!ack.url().empty()) channel.logoUrl = ack.url();
   addOrUpdateChannel(directory, channel, stored.has_value());
+  auto& subChannels = DBCenter::ShareDBCenter()->subChannels();
   for (const auto sid : ack.textdisabledsubsessionlist()) {
-    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 2; });
+    subChannels.UpdateSubchannel(
+        editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 2; }));
   }
   for (const auto sid : ack.guesttextdisabledsubsessionlist()) {
-    editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 3; });
+    subChannels.UpdateSubchannel(
+        editSubchannel(static_cast<std::int32_t>(sid), [](DBTSubchannel& row) { row.text_limit_mode = 3; }));
   }
   return 0;
 }
@@ -129,13 +132,17 @@ std::int32_t ImReceivedPakHandler::SubsessionListAck(const pb::ZProto& envelope,
   const auto result = resultOf(ack);
   if (result != 0) return result;
   const auto pid = static_cast<std::int32_t>(ack.pid());
+  std::vector<std::shared_ptr<DBTSubchannel>> records;
   for (const auto id : ack.subsessionids()) {
     const auto sid = static_cast<std::int32_t>(id);
-    data.emplace_back(editSubchannel(sid, [&](DBTSubchannel& row) {
+    auto record = editSubchannel(sid, [&](DBTSubchannel& row) {
       row.pid = pid;
       row.sid = sid;
-    }));
+    });
+    records.push_back(record);
+    data.emplace_back(std::move(record));
   }
+  DBCenter::ShareDBCenter()->subChannels().SaveSubchannel(records);
   return 0;
 }
 
@@ -190,12 +197,17 @@ std::int32_t ImReceivedPakHandler::SubsessionDetailAck(const pb::ZProto& envelop
   if (detail.sid() == 0) return 0;
   const auto codec = static_cast<std::int32_t>(detail.codec());
   services_.audio->keepPlayerUsingHighQuality(codec != 0 && codec != 3);
-  data.emplace_back(getSubChannelInfo(detail));
+  auto record = getSubChannelInfo(detail);
+  DBCenter::ShareDBCenter()->subChannels().SaveSubchannel(record);
+  data.emplace_back(std::move(record));
   return 0;
 }
 
 std::int32_t ImReceivedPakHandler::SubsessionDetailChanged(const pb::ZProto& envelope, BizDataArray& data) {
-  if (auto record = getSubChannelInfo(envelope.subsessiondetailchanged().sessiondetail())) data.emplace_back(record);
+  if (auto record = getSubChannelInfo(envelope.subsessiondetailchanged().sessiondetail())) {
+    DBCenter::ShareDBCenter()->subChannels().SaveSubchannel(record);
+    data.emplace_back(std::move(record));
+  }
   return 0;
 }
 
@@ -260,60 +272,44 @@ std::optional<std::vector<std::shared_ptr<ChannelMember>>> ImReceivedPakHandler:
     entries.resize(kept);
     uids.resize(kept);
   }
-  // New versions of the records, filed together: the main thread may be reading the ones it holds.
-  // A member's every field comes from the list; a role adds the listed grants to those it had. A
-  // record the list leaves as it was stays the version filed (records never change once filed).
-  const auto old = buffer.recordsOf(uids);
+  // Each member and role record is filled through the buffer, which files a changed record as a new
+  // version (the main thread may be reading the one it holds) and keeps one the list leaves as it was.
+  // A member's every field comes from the list; a role adds the listed grants to those it had.
   const auto topSid = services_.channel->topSid();
+  // Only the own user's role is kept (setUidMyRole does nothing for anyone else): the own id is read
+  // once, not under the store's lock for every member.
   const auto ownUid = DBCenter::ShareDBCenter()->ownUid();
   std::vector<std::shared_ptr<ChannelMember>> members;
   std::vector<std::shared_ptr<ChannelRole>> roles;
   members.reserve(entries.size());
   roles.reserve(entries.size());
-  std::shared_ptr<ChannelRole> ownRole;
   std::vector<std::pair<std::int32_t, std::int32_t>> grants;
   for (std::size_t at = 0; at < entries.size(); ++at) {
     const auto& entry = *entries[at];
     const auto id = uids[at];
     const auto& info = entry.userinfo();
-    const auto gender = static_cast<std::int32_t>(info.gender());
-    const auto& oldMember = old.members[at];
-    if (oldMember && oldMember->nickname == info.nickname() && oldMember->gender == gender) {
-      members.push_back(oldMember);
-    } else {
-      auto member = std::make_shared<ChannelMember>();
-      member->uid = id;
-      member->nickname = info.nickname();
-      member->gender = gender;
-      members.push_back(std::move(member));
-    }
+    members.push_back(buffer.generateOneChannelMember(id, [&info, id](ChannelMember& member) {
+      member.uid = id;
+      member.nickname = info.nickname();
+      member.gender = static_cast<std::int32_t>(info.gender());
+    }));
     grants.clear();
     for (const auto& granted : entry.roles()) {
       if (!granted.has_sid() || !granted.has_role()) continue;
       grants.emplace_back(static_cast<std::int32_t>(granted.sid()), static_cast<std::int32_t>(granted.role()));
     }
     if (grants.empty()) grants.emplace_back(topSid, 25);
-    const auto& oldRole = old.roles[at];
-    const bool sameRole = oldRole && std::all_of(grants.begin(), grants.end(), [&](const auto& grant) {
-                            const auto held = oldRole->roles.find(grant.first);
-                            return held != oldRole->roles.end() && held->second == grant.second;
-                          });
-    auto role = oldRole;
-    if (!sameRole) {
-      role = oldRole ? std::make_shared<ChannelRole>(*oldRole) : std::make_shared<ChannelRole>();
-      role->uid = id;
-      for (const auto& [sid, value] : grants) role->addRole(value, sid);
-    }
-    if (id == ownUid) ownRole = role;
+    auto role = buffer.generateOneChannelRole(id, [&grants](ChannelRole& record) {
+      for (const auto& [sid, value] : grants) record.addRole(value, sid);
+    });
+    if (id == ownUid) buffer.setUidMyRole(id, *role, topSid);
     roles.push_back(std::move(role));
   }
   if (saveToDB) {
-    buffer.putMemberAndRoleLists(members, std::move(roles));
-  } else {
-    buffer.putMembersAndRoles(members, roles);
+    buffer.SaveChannelMemberList(members);
+    buffer.SaveMemberRoleList(topSid, std::move(roles));
+    buffer.setStateOfGetUserList();
   }
-  if (ownRole) buffer.setUidMyRole(ownUid, *ownRole, topSid);
-  if (saveToDB) buffer.setStateOfGetUserList();
   return members;
 }
 
@@ -401,9 +397,6 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   // any other. A notice without a role changes nothing, and neither does one without a channel: its
   // sid would read 0 and file the role under a channel 0 that no channel has.
   if (notice.uid() == 0 || !notice.has_role() || !notice.has_sid()) return 0;
-  const auto old = buffer.GetRoleByUid(uid);
-  auto record = old ? std::make_shared<ChannelRole>(*old) : std::make_shared<ChannelRole>();
-  record->uid = uid;
   const auto sid = static_cast<std::int32_t>(notice.sid());
   const auto role = static_cast<std::int32_t>(notice.role());
   auto& model = *services_.channel;
@@ -415,14 +408,17 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   // of the top channel as well, and keeps the 150 in the sub-channel itself: recording only the 100
   // would take the new manager's rights and manager icon away in the very sub-channel he was given
   // them for, until the next member list.
-  if (sid == model.asid() || sid == model.topSid()) {
-    record->roles.clear();
-    record->addRole(role, sid);
-  } else {
-    if (role == 150) record->addRole(100, model.topSid());
-    record->addRole(role, sid);
-  }
-  buffer.putRole(record);
+  const bool wholeChannel = sid == model.asid() || sid == model.topSid();
+  const auto topSid = model.topSid();
+  // The record held, or a new one, filled as a new version.
+  const auto record = buffer.generateOneChannelRole(uid, [&](ChannelRole& filled) {
+    if (wholeChannel) {
+      filled.roles.clear();
+    } else if (role == 150) {
+      filled.addRole(100, topSid);
+    }
+    filled.addRole(role, sid);
+  });
   buffer.setUidMyRole(uid, *record, sid);
   data.emplace_back(record);
   return 0;
@@ -458,6 +454,7 @@ std::int32_t ImReceivedPakHandler::SessionUserCapabilityChanged(const pb::ZProto
     if (code == 0 || code == 1) row.deny_text = code;
     if (code == 2 || code == 3) row.deny_voice = code - 2;
   });
+  DBCenter::ShareDBCenter()->subChannels().SaveSubchannel(record);
   data.emplace_back(record);
   return code;
 }
@@ -472,6 +469,7 @@ std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto&
     row.sid = sid;
     row.text_limit_mode = mode;
   });
+  DBCenter::ShareDBCenter()->subChannels().SaveSubchannel(record);
   data.emplace_back(record);
   return mode;
 }

@@ -215,11 +215,13 @@ void ImNetCenter::SendHeartBeat() {
 
 void ImNetCenter::StartResponseTimerHandle() {
   if (waitResponseTimer_) return;
-  waitResponseTimer_ = loop_.scheduleTimer(kResponseTimeout, false, [this](Timer&) {
-    Utils::log(LogModule::kService, LogLevel::kInfo, "No response from server for too long, try to relogin");
-    waitResponseTimer_.reset();
-    reloginImediaterly();
-  });
+  waitResponseTimer_ = loop_.scheduleTimer(kResponseTimeout, false, [this](Timer&) { responseTimerHandle(); });
+}
+
+void ImNetCenter::responseTimerHandle() {
+  Utils::log(LogModule::kService, LogLevel::kInfo, "No response from server for too long, try to relogin");
+  waitResponseTimer_.reset();
+  reloginImediaterly();
 }
 
 void ImNetCenter::StopResponseTimer() {

@@ -102,6 +102,8 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void stopHeartBeat();
   void SendHeartBeat();
   void StartResponseTimerHandle();
+  // The response watchdog fired: no answer for too long, so the link is given up and a relogin starts.
+  void responseTimerHandle();
   void StopResponseTimer();
   void StartCheckLoginStatusTimer(Duration period);
   void StopCheckLoginStatusTimer();

@@ -87,6 +87,8 @@ struct ChannelMember {
   std::int32_t uid = 0;
   std::string nickname;
   std::int32_t gender = 0;
+
+  bool operator==(const ChannelMember&) const = default;
 };
 
 // A member's roles, per sid.
@@ -96,6 +98,8 @@ struct ChannelRole {
 
   // The role in one channel or sub-channel, replacing the one held there; the others stay.
   void addRole(std::int32_t role, std::int32_t sid) { roles[sid] = role; }
+
+  bool operator==(const ChannelRole&) const = default;
 };
 
 }  // namespace zorva

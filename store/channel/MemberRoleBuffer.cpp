@@ -23,28 +23,12 @@ void MemberRoleBuffer::removeMemberAndRoleBuffer() {
   roleListIndex_.clear();
 }
 
-std::shared_ptr<ChannelMember> MemberRoleBuffer::generateOneChannelMember(std::int32_t uid) {
-  std::lock_guard guard(mutex_);
-  auto& member = memberAllDic_[uid];
-  if (!member) member = std::make_shared<ChannelMember>();
-  return member;
-}
-
-std::shared_ptr<ChannelRole> MemberRoleBuffer::generateOneChannelRole(std::int32_t uid) {
-  std::lock_guard guard(mutex_);
-  auto& role = roleAllDic_[uid];
-  if (!role) {
-    role = std::make_shared<ChannelRole>();
-    role->uid = uid;
-  }
-  return role;
-}
-
 namespace {
 
+using ListIndex = std::vector<std::pair<std::int32_t, std::size_t>>;
+
 template <class Record>
-void buildIndex(const std::optional<std::vector<std::shared_ptr<Record>>>& list,
-                std::vector<std::pair<std::int32_t, std::size_t>>& index) {
+void buildIndex(const std::optional<std::vector<std::shared_ptr<Record>>>& list, ListIndex& index) {
   index.clear();
   if (!list) return;
   index.reserve(list->size());
@@ -53,72 +37,67 @@ void buildIndex(const std::optional<std::vector<std::shared_ptr<Record>>>& list,
   std::sort(index.begin(), index.end());
 }
 
-// Files a record's new version under its uid and in place of the old one in a list.
-template <class Record>
-void fileVersion(std::shared_ptr<Record> record, std::unordered_map<std::int32_t, std::shared_ptr<Record>>& all,
-                 std::optional<std::vector<std::shared_ptr<Record>>>& list,
-                 const std::vector<std::pair<std::int32_t, std::size_t>>& index) {
-  if (list) {
-    const auto uid = record->uid;
-    auto at = std::lower_bound(index.begin(), index.end(), std::pair<std::int32_t, std::size_t>(uid, 0));
-    for (; at != index.end() && at->first == uid; ++at) (*list)[at->second] = record;
+// The uid's record, filled: a new one (from `make`) is filled before anyone sees it; a held one is
+// copied and filled, and only a copy that differs becomes the uid's version. A new version takes the
+// uid's key and every place the uid holds in the list.
+template <class Record, class Make>
+std::shared_ptr<Record> generateOne(std::int32_t uid, const std::function<void(Record&)>& fill,
+                                    std::unordered_map<std::int32_t, std::shared_ptr<Record>>& all,
+                                    std::optional<std::vector<std::shared_ptr<Record>>>& list, const ListIndex& index,
+                                    Make make) {
+  auto& held = all[uid];
+  std::shared_ptr<Record> version;
+  if (!held) {
+    version = make();
+    if (fill) fill(*version);
+  } else {
+    if (!fill) return held;
+    // Filled in a scratch record whose storage is reused: a list that comes again mostly leaves its
+    // records as they were, and telling so then costs no allocation.
+    thread_local Record filled;
+    filled = *held;
+    fill(filled);
+    if (filled == *held) return held;
+    version = std::make_shared<Record>(filled);
   }
-  all[record->uid] = std::move(record);
+  if (list) {
+    auto at = std::lower_bound(index.begin(), index.end(), std::pair<std::int32_t, std::size_t>(uid, 0));
+    for (; at != index.end() && at->first == uid; ++at) (*list)[at->second] = version;
+  }
+  held = version;
+  return version;
 }
 
 }  // namespace
 
+std::shared_ptr<ChannelMember> MemberRoleBuffer::generateOneChannelMember(std::int32_t uid) {
+  return generateOneChannelMember(uid, {});
+}
+
+std::shared_ptr<ChannelRole> MemberRoleBuffer::generateOneChannelRole(std::int32_t uid) {
+  return generateOneChannelRole(uid, {});
+}
+
+std::shared_ptr<ChannelMember> MemberRoleBuffer::generateOneChannelMember(
+    std::int32_t uid, const std::function<void(ChannelMember&)>& fill) {
+  std::lock_guard guard(mutex_);
+  return generateOne(uid, fill, memberAllDic_, memberAndRoleDic_.memberList, memberListIndex_,
+                     [] { return std::make_shared<ChannelMember>(); });
+}
+
+std::shared_ptr<ChannelRole> MemberRoleBuffer::generateOneChannelRole(std::int32_t uid,
+                                                                      const std::function<void(ChannelRole&)>& fill) {
+  std::lock_guard guard(mutex_);
+  return generateOne(uid, fill, roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_, [uid] {
+    auto role = std::make_shared<ChannelRole>();
+    role->uid = uid;
+    return role;
+  });
+}
+
 void MemberRoleBuffer::indexMemberList() { buildIndex(memberAndRoleDic_.memberList, memberListIndex_); }
 
 void MemberRoleBuffer::indexRoleList() { buildIndex(memberAndRoleDic_.roleList, roleListIndex_); }
-
-void MemberRoleBuffer::putMember(std::shared_ptr<ChannelMember> member) {
-  if (!member) return;
-  std::lock_guard guard(mutex_);
-  fileVersion(std::move(member), memberAllDic_, memberAndRoleDic_.memberList, memberListIndex_);
-}
-
-void MemberRoleBuffer::putRole(std::shared_ptr<ChannelRole> role) {
-  if (!role) return;
-  std::lock_guard guard(mutex_);
-  fileVersion(std::move(role), roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_);
-}
-
-void MemberRoleBuffer::putMembersAndRoles(const std::vector<std::shared_ptr<ChannelMember>>& members,
-                                          const std::vector<std::shared_ptr<ChannelRole>>& roles) {
-  std::lock_guard guard(mutex_);
-  for (const auto& member : members)
-    if (member) fileVersion(member, memberAllDic_, memberAndRoleDic_.memberList, memberListIndex_);
-  for (const auto& role : roles)
-    if (role) fileVersion(role, roleAllDic_, memberAndRoleDic_.roleList, roleListIndex_);
-}
-
-void MemberRoleBuffer::putMemberAndRoleLists(std::vector<std::shared_ptr<ChannelMember>> members,
-                                             std::vector<std::shared_ptr<ChannelRole>> roles) {
-  std::lock_guard guard(mutex_);
-  for (const auto& member : members)
-    if (member) memberAllDic_[member->uid] = member;
-  for (const auto& role : roles)
-    if (role) roleAllDic_[role->uid] = role;
-  memberAndRoleDic_.memberList = std::move(members);
-  memberAndRoleDic_.roleList = std::move(roles);
-  indexMemberList();
-  indexRoleList();
-}
-
-MemberRoleBuffer::Records MemberRoleBuffer::recordsOf(const std::vector<std::int32_t>& uids) const {
-  Records records;
-  records.members.reserve(uids.size());
-  records.roles.reserve(uids.size());
-  std::lock_guard guard(mutex_);
-  for (const auto uid : uids) {
-    const auto member = memberAllDic_.find(uid);
-    records.members.push_back(member == memberAllDic_.end() ? nullptr : member->second);
-    const auto role = roleAllDic_.find(uid);
-    records.roles.push_back(role == roleAllDic_.end() ? nullptr : role->second);
-  }
-  return records;
-}
 
 std::shared_ptr<ChannelMember> MemberRoleBuffer::GetMemberByUid(std::int32_t uid) const {
   std::lock_guard guard(mutex_);

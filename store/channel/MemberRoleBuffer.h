@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,28 +28,19 @@ class MemberRoleBuffer {
   void initMemberAndRoleBuffer();
   void removeMemberAndRoleBuffer();
 
+  // The uid's member: the one held, or a new one (its uid left for the caller to set) held from now on.
   std::shared_ptr<ChannelMember> generateOneChannelMember(std::int32_t uid);
+  // The uid's role record: the one held, or a new one with the uid set, held from now on.
   std::shared_ptr<ChannelRole> generateOneChannelRole(std::int32_t uid);
-  // Records are handed out as they are and never change afterwards: a change files a new version
-  // (putMember, putRole), in the buffer and in the sub-channel's lists, so a reader on another
-  // thread keeps reading the version it holds.
-  void putMember(std::shared_ptr<ChannelMember> member);
-  void putRole(std::shared_ptr<ChannelRole> role);
-  // A whole list's new versions at once, under one lock (as putMember and putRole one by one).
-  void putMembersAndRoles(const std::vector<std::shared_ptr<ChannelMember>>& members,
-                          const std::vector<std::shared_ptr<ChannelRole>>& roles);
-  // A full list of the sub-channel: files its versions and makes them the sub-channel's member and
-  // role lists, under one lock (as putMembersAndRoles, SaveChannelMemberList and SaveMemberRoleList
-  // in turn, without filing into the lists that are replaced).
-  void putMemberAndRoleLists(std::vector<std::shared_ptr<ChannelMember>> members,
-                             std::vector<std::shared_ptr<ChannelRole>> roles);
+  // The same, with the caller's values filled in. Records are handed out as they are and never
+  // change afterwards, so that a reader on another thread keeps reading the version it holds: the
+  // record held (or a new one) is copied, `fill` fills the copy, and a copy that differs is filed
+  // as the uid's new version, in the buffer and in every place the uid holds in the sub-channel's
+  // lists. A fill that changes nothing answers the record held. One lock covers the whole step.
+  std::shared_ptr<ChannelMember> generateOneChannelMember(std::int32_t uid,
+                                                          const std::function<void(ChannelMember&)>& fill);
+  std::shared_ptr<ChannelRole> generateOneChannelRole(std::int32_t uid, const std::function<void(ChannelRole&)>& fill);
   std::shared_ptr<ChannelMember> GetMemberByUid(std::int32_t uid) const;
-  // The member and role records held for each uid, null where there is none, read under one lock.
-  struct Records {
-    std::vector<std::shared_ptr<ChannelMember>> members;
-    std::vector<std::shared_ptr<ChannelRole>> roles;
-  };
-  Records recordsOf(const std::vector<std::int32_t>& uids) const;
   std::shared_ptr<ChannelRole> GetRoleByUid(std::int32_t uid) const;
   bool SaveChannelMemberList(std::vector<std::shared_ptr<ChannelMember>> members);
   bool SaveMemberRoleList(std::int32_t sid, std::vector<std::shared_ptr<ChannelRole>> roles);
@@ -79,7 +71,8 @@ class MemberRoleBuffer {
   // The media side's confirmation of a channel switch (voice accepted, text accepted). Nothing is
   // kept of it: the room learns what it may do from the service's answers, not from the media link.
   void mediaServerCallback(bool voiceAccepted, bool textAccepted);
-  // Answers true and does nothing on purpose: a role change is filed with putRole, as a new version.
+  // Answers true and does nothing on purpose: a role change is filed as a new version of the record
+  // (generateOneChannelRole with a fill), never written into the record a reader may hold.
   bool UpdateChannelMemberRole(std::int32_t uid, const ChannelRole& role);
 
  private:

@@ -168,6 +168,12 @@ bool SubChannelBuffer::SaveSubchannel(const std::vector<std::shared_ptr<DBTSubch
   return true;
 }
 
+bool SubChannelBuffer::UpdateSubchannel(const std::shared_ptr<DBTSubchannel>&) { return true; }
+
+bool SubChannelBuffer::SaveSubchannel(const std::shared_ptr<DBTSubchannel>&) { return true; }
+
+bool SubChannelBuffer::SaveSubchannel(const std::vector<std::shared_ptr<DBTSubchannel>>&) { return true; }
+
 std::vector<std::int32_t> SubChannelBuffer::listedSids(bool onlyWithoutName) const {
   std::vector<std::int32_t> sids;
   if (!currSubChannelSidDic_) return sids;

@@ -54,6 +54,11 @@ class SubChannelBuffer {
   // buffered). Records handed out never change: a reader on another thread keeps its version.
   std::shared_ptr<DBTSubchannel> replaceSubchannel(std::int32_t sid, const std::function<void(DBTSubchannel&)>& change);
   bool SaveSubchannel(const std::vector<std::shared_ptr<DBTSubchannel>>& records, std::int32_t topSid);
+  // Answer true and do nothing, on purpose: the channel answers change the buffered records
+  // themselves (each change filed as the record's new version), so nothing is left to store.
+  bool UpdateSubchannel(const std::shared_ptr<DBTSubchannel>& record);
+  bool SaveSubchannel(const std::shared_ptr<DBTSubchannel>& record);
+  bool SaveSubchannel(const std::vector<std::shared_ptr<DBTSubchannel>>& records);
   // Sub-channels of a names answer that came without a name are filed with an empty one.
   bool SaveSubchannelNames(const std::vector<std::int32_t>& answeredSids = {});
   std::vector<std::int32_t> getNoNameSubChannel() const;

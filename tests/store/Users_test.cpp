@@ -116,23 +116,20 @@ TEST_F(StoreTest, DisplayListPutsUnreadFirstThenNewest) {
   EXPECT_EQ(uidsOf(store->GetDisplayFriendList()), (std::vector<std::int32_t>{21, 20, 22}));
 }
 
-// The rebuild's read: the same records as the display list, only not ordered.
-TEST_F(StoreTest, UnorderedDisplayReadHoldsTheDisplayListsRecords) {
+// The buddy screen's read holds every buddy above uid 9 that has a user row, unread first, then newest.
+TEST_F(StoreTest, TheDisplayListHoldsTheBuddiesWithAUserRowInItsOrder) {
   for (std::int32_t uid : {9, 20, 21, 22, 23}) store->AddFriend(userOf(uid, "n" + std::to_string(uid)));
   ASSERT_TRUE(store->exeSqlWith("INSERT INTO t_friend(uid) VALUES (?)", {31}));  // no user row
   ASSERT_TRUE(store->AddUser(userOf(32)));                                        // no buddy
   store->UpdateLastMsgTimestamp(300, 22);
   store->UpdateUnreadMsgCount(2, 23);
-  const auto byUid = [](std::vector<DBTUser> users) {
-    std::sort(users.begin(), users.end(), [](const DBTUser& a, const DBTUser& b) { return a.uid < b.uid; });
-    std::vector<std::pair<std::int32_t, std::string>> keyed;
-    for (const auto& u : users) keyed.emplace_back(u.uid, u.nickname + "/" + std::to_string(u.timestamp) + "/" +
-                                                              std::to_string(u.unreadMessageCount));
-    return keyed;
-  };
   const auto list = store->GetDisplayFriendList();
-  EXPECT_EQ(byUid(store->GetDisplayFriendSet()), byUid(list));
   const auto uids = uidsOf(list);
+  ASSERT_EQ(uids.size(), 4u);
+  EXPECT_EQ(uids[0], 23) << "unread first";
+  EXPECT_EQ(uids[1], 22) << "then the newest";
+  EXPECT_EQ(list[1].timestamp, 300);
+  EXPECT_EQ(list[0].unreadMessageCount, 2);
   for (std::int32_t uid : {20, 21, 22, 23}) EXPECT_NE(std::find(uids.begin(), uids.end(), uid), uids.end()) << uid;
   for (std::int32_t uid : {9, 31, 32}) EXPECT_EQ(std::find(uids.begin(), uids.end(), uid), uids.end()) << uid;
 }

@@ -1353,8 +1353,13 @@ TEST_F(StoreMemberListTest, AnyListTheServiceGaveCountsEvenAnEmptyOne) {
     shared->members().removeMemberAndRoleBuffer();
     EXPECT_FALSE(roomPort->hasMemberList(87001)) << "nothing stored after the buffer is emptied";
     std::vector<std::shared_ptr<ChannelMember>> members;
-    for (const auto uid : c.members) members.push_back(std::make_shared<ChannelMember>(ChannelMember{uid, "m", 0}));
-    shared->members().putMemberAndRoleLists(std::move(members), {});
+    for (const auto uid : c.members) {
+      members.push_back(shared->members().generateOneChannelMember(uid, [uid](ChannelMember& member) {
+        member.uid = uid;
+        member.nickname = "m";
+      }));
+    }
+    shared->members().SaveChannelMemberList(std::move(members));
     shared->members().setStateOfGetUserList();
     EXPECT_TRUE(roomPort->hasMemberList(87001));
   }

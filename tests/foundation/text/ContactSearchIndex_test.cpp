@@ -177,8 +177,47 @@ TEST(SearchSentence, AgreesWithPlainRecursion) {
     for (bool keypad : {false, true}) {
       ASSERT_EQ(sentence.matchWords(query, keypad, memo), naiveMatch(sentence, query, keypad))
           << query << " keypad " << keypad << " flag " << sentence.flag();
+      for (std::size_t p = 0; p < query.size(); ++p) {
+        for (std::size_t w = 0; w <= sentence.words().size(); ++w)
+          ASSERT_EQ(sentence.matchFrom(query, keypad, p, w), naiveFrom(sentence, query, keypad, p, w))
+              << query << " from " << p << " at word " << w << " keypad " << keypad << " flag " << sentence.flag();
+      }
     }
   }
+}
+
+// matchFrom walks from one query position and one word: the words before it take no part, words
+// follow each other without gaps unless the sentence lets the query skip them, and no word is left
+// past the last one. The words of "张三 Li" are zhang, san, li.
+TEST(SearchSentence, MatchFromStartsAtTheGivenPositionAndWord) {
+  const SearchSentence plain(u"张三 Li", 0, 1);
+  const SearchSentence skipping(u"张三 Li", SearchSentence::kBreakBeforeUpperAndSkipWords, 1);
+  ASSERT_EQ(plain.words().size(), 3u);
+  ASSERT_EQ(skipping.words().size(), 3u);
+  const struct {
+    const char* name;
+    const SearchSentence& sentence;
+    const char* query;
+    bool keypad;
+    std::size_t p, w;
+    bool matches;
+  } cases[] = {
+      {"whole spellings from the second word", plain, "sanli", false, 0, 1, true},
+      {"the first word is not san", plain, "sanli", false, 0, 0, false},
+      {"initials from the first word", plain, "zsl", false, 0, 0, true},
+      {"a prefix of the last spelling", plain, "zhangsanl", false, 0, 0, true},
+      {"from the query's second character", plain, "xsl", false, 1, 1, true},
+      {"from the query's second character, a word too early", plain, "xsl", false, 1, 0, false},
+      {"a gap without skipping", plain, "zl", false, 0, 0, false},
+      {"a gap the sentence lets the query skip", skipping, "zl", false, 0, 0, true},
+      {"skipping to the last word", skipping, "li", false, 0, 0, true},
+      {"keypad digits of san li", plain, "72654", true, 0, 1, true},
+      {"keypad digits without keypad", plain, "72654", false, 0, 1, false},
+      {"past the last word", plain, "l", false, 0, 3, false},
+      {"the last word alone", plain, "l", false, 0, 2, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.sentence.matchFrom(c.query, c.keypad, c.p, c.w), c.matches) << c.name;
 }
 
 TEST(SearchSentence, WordSkippingStaysBoundedOnLongNames) {

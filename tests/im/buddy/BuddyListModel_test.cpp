@@ -401,6 +401,25 @@ TEST_F(BuddyListTest, AGroupOpenedStaysOpenThroughABuildThatFoundNoGroups) {
   EXPECT_FALSE(sectionTitled("我的Z友")->open);
 }
 
+// The screen reads the buddies as the store lists them for display: those with unread messages
+// first, then the latest conversation first.
+TEST_F(BuddyListTest, TheScreenReadsTheBuddiesUnreadFirstThenNewest) {
+  for (const auto& [uid, name] : std::vector<std::pair<std::int32_t, std::string>>{
+           {101, "alice"}, {102, "bob"}, {103, "carol"}, {104, "dave"}})
+    buddy(uid, name);
+  writeGroups();
+  db().UpdateLastMsgTimestamp(100, 101);
+  db().UpdateLastMsgTimestamp(400, 102);
+  db().UpdateLastMsgTimestamp(300, 103);
+  db().UpdateLastMsgTimestamp(200, 104);
+  db().UpdateUnreadMsgCount(3, 101);
+  db().UpdateUnreadMsgCount(1, 104);
+  show();
+  std::vector<std::int32_t> uids;
+  for (const auto& record : screen->model().getDisplayFriendList()) uids.push_back(record.uid);
+  EXPECT_EQ(uids, (std::vector<std::int32_t>{104, 101, 102, 103}));
+}
+
 TEST_F(BuddyListTest, ARecordNamingAnotherPortraitDropsTheOldPictureSoTheNewOneIsFetched) {
   buddy(101, "alice");
   buddy(102, "bob");
@@ -413,7 +432,7 @@ TEST_F(BuddyListTest, ARecordNamingAnotherPortraitDropsTheOldPictureSoTheNewOneI
     cached(uid)->portraitFetched = true;
     cached(uid)->alreadyStartDownloadPortrait = true;
   }
-  auto records = db().GetDisplayFriendSet();
+  auto records = db().GetDisplayFriendList();
   for (auto& record : records) {
     record.portraitUrl = "http://pictures.invalid/portrait_" + std::to_string(record.uid) + (record.uid == 101 ? "_2.png" : "_1.png");
   }

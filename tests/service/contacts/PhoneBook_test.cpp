@@ -553,6 +553,96 @@ TEST_F(PhoneBookTest, TheArchiveRoundTripsPerAccountWithTagsRecomputedAndDuplica
   EXPECT_FALSE(book().hasContacts());
 }
 
+// Every field of a contact, in one line.
+std::string fieldsOf(const PhoneBookContact& c) {
+  return fmt::format("name={} phone={} uid={} tag={} updated={} status={} pinyin={} readMark={}", c.name, c.phone, c.uid,
+                     c.tag, c.updatedToServer, c.userStatus, c.pinyin, c.isNewZorvaReaded);
+}
+
+// A contact writes one key per field, named as the field, and reads them back; the tag is always the
+// digest of the number read, whatever the entry holds.
+TEST(PhoneBookContactCoding, EveryFieldTravelsUnderItsOwnKeyAndTheTagFollowsTheNumber) {
+  const auto contact = archived("甲", mobile(3), 42, 2);
+  const Value coded = contact.encodeWithCoder();
+  const Value expected{{"name", "甲"},
+                       {"uid", 42},
+                       {"phone", mobile(3)},
+                       {"tag", "not the digest of the number"},
+                       {"updatedToServer", true},
+                       {"userStatus", 2},
+                       {"pinyin", "py甲"},
+                       {"isNewZorvaReaded", 1}};
+  EXPECT_EQ(coded, expected);
+  const auto read = PhoneBookContact::initWithCoder(coded);
+  ASSERT_TRUE(read);
+  auto withItsTag = contact;
+  withItsTag.tag = *Utils::strMd5(mobile(3));
+  EXPECT_EQ(read->tag.size(), 32u);
+  EXPECT_EQ(fieldsOf(*read), fieldsOf(withItsTag));
+}
+
+// An entry written by an older version lacks keys: each missing key reads as an empty text, 0 or
+// false and the rest as written. A key of the wrong type makes the entry none.
+TEST(PhoneBookContactCoding, AnOlderEntryReadsItsMissingKeysAsEmpty) {
+  const auto full = archived("乙", mobile(4), 7, 1).encodeWithCoder();
+  const auto without = [&](std::initializer_list<const char*> keys) {
+    Value entry = full;
+    for (const char* key : keys) entry.erase(key);
+    return entry;
+  };
+  // What each entry reads as: name, phone, uid, upload flag, status, pinyin, read mark (the tag is
+  // always the number's digest); none for an entry that does not read.
+  const auto contactOf = [](std::string name, std::string phone, std::int32_t uid, bool updated,
+                            std::int32_t status, std::string pinyin, std::int32_t readMark) {
+    PhoneBookContact contact{std::move(name), std::move(phone), uid, {}, updated, status, std::move(pinyin), readMark};
+    contact.tag = phoneTag(contact.phone);
+    return std::optional(contact);
+  };
+  const struct {
+    const char* name;
+    Value entry;
+    std::optional<PhoneBookContact> reads;
+  } cases[] = {
+      {"every key", full, contactOf("乙", mobile(4), 7, true, 1, "py乙", 0)},
+      {"no read mark, pinyin or upload flag", without({"isNewZorvaReaded", "pinyin", "updatedToServer"}),
+       contactOf("乙", mobile(4), 7, false, 1, "", 0)},
+      {"no tag, uid or status", without({"tag", "uid", "userStatus"}), contactOf("乙", mobile(4), 0, true, 0, "py乙", 0)},
+      {"no name and no number", without({"name", "phone"}), contactOf("", "", 7, true, 1, "py乙", 0)},
+      {"nothing", Value::object(), contactOf("", "", 0, false, 0, "", 0)},
+      {"a uid that is text", [&] { Value entry = full; entry["uid"] = "7"; return entry; }(), std::nullopt},
+      {"not a record", Value(5), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = PhoneBookContact::initWithCoder(c.entry);
+    ASSERT_EQ(read.has_value(), c.reads.has_value());
+    if (read) {
+      EXPECT_EQ(fieldsOf(*read), fieldsOf(*c.reads));
+    }
+  }
+}
+
+// A cache file of an older version, whose contacts lack the newer keys, is read whole: the
+// contacts keep their order and are found by the tags of their numbers.
+TEST_F(PhoneBookTest, AnOlderCacheFileMissingKeysIsReadWhole) {
+  Value archive{{"userCount", 2},
+                {"user0", Value{{"name", "甲"}, {"phone", mobile(1)}, {"uid", 5}}},
+                {"user1", Value{{"name", "乙"}, {"phone", mobile(2)}}}};
+  ASSERT_TRUE(KeyedArchive::archiveRootObject(archive, book().cacheFile()));
+  book().readPhoneBookContacts();
+  ASSERT_TRUE(book().hasList());
+  const auto contacts = book().contactsCopy();
+  ASSERT_EQ(contacts.size(), 2u);
+  EXPECT_EQ(contacts[0].name, "甲");
+  EXPECT_EQ(contacts[0].uid, 5);
+  EXPECT_EQ(contacts[0].tag, phoneTag(mobile(1)));
+  EXPECT_EQ(contacts[1].name, "乙");
+  EXPECT_EQ(contacts[1].uid, 0);
+  EXPECT_EQ(contacts[1].userStatus, 0);
+  EXPECT_FALSE(contacts[1].updatedToServer);
+  EXPECT_EQ(contacts[1].tag, phoneTag(mobile(2)));
+}
+
 TEST_F(PhoneBookTest, ADamagedArchiveReadsAsNone) {
   PhoneBookContacts list;
   list.phoneBookArray.push_back(std::make_shared<PhoneBookContact>(archived("甲", mobile(1), 5, 1)));

@@ -566,9 +566,7 @@ TEST_F(ChannelHandlersTest, EachRoleNoticeLeavesTheRecordItsRuleGives) {
   members.generateOneChannelMember(50);
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.sid) + "/" + std::to_string(row.role));
-    auto role = members.generateOneChannelRole(50);
-    role->roles = {{10, 25}, {20, 100}};
-    members.putRole(role);
+    members.generateOneChannelRole(50, [](ChannelRole& role) { role.roles = {{10, 25}, {20, 100}}; });
     BizDataArray data;
     EXPECT_EQ(dispatch(47, roleNotice(50, row.sid, row.role), data), 0);
     ASSERT_EQ(data.size(), 1u);
@@ -669,9 +667,7 @@ TEST_F(ChannelHandlersTest, ANoticeMissingAFieldItsRuleNeedsChangesNothing) {
   auto& members = store->members();
   members.generateOneChannelMember(50);
   const std::map<std::int32_t, std::int32_t> roles{{10, 25}, {20, 100}};
-  auto role = members.generateOneChannelRole(50);
-  role->roles = roles;
-  members.putRole(role);
+  members.generateOneChannelRole(50, [&](ChannelRole& role) { role.roles = roles; });
   auto& subChannels = store->subChannels();
   subChannels.setSid(subChannels.newSubchannel(), 30, [](DBTSubchannel& kept) {
     kept.deny_text = 1;

@@ -13,6 +13,8 @@
 #include "protocol/recordings/ZSoc.pb.h"
 #include "protocol/recordings/ZSocCodec.h"
 #include "service/link/ImNetCenter.h"
+#include "tests/support/LogTrap.h"
+#include "tests/support/TempDir.h"
 #include "tools/servicepeer/ServicePeer.h"
 
 namespace zorva {
@@ -92,6 +94,7 @@ class ImNetCenterTest : public ::testing::Test {
   bool runUntil(const std::function<bool()>& predicate) { return loop.runUntil(predicate, 5s); }
   void settle() { loop.runUntil([] { return false; }, 50ms); }
   std::size_t count(const std::vector<int>& list, int value) { return static_cast<std::size_t>(std::count(list.begin(), list.end(), value)); }
+  std::string firstWatchedRequest();
   bool loggedInAsGuest() {
     centre->loginAs("guest", std::nullopt);
     return runUntil([&] { return count(biz.uris, pb::ZProto_TypeGuestLoginAck) == 1; });
@@ -355,22 +358,58 @@ TEST_F(ImNetCenterTest, AnOverLongFrameClosesTheLinkWithAnError) {
   EXPECT_EQ(biz.daemonStarts, 0) << "no relogin to wait for";
 }
 
-TEST_F(ImNetCenterTest, UnansweredWatchedRequestStartsAReloginAfter45Seconds) {
+// Signed in to a service that answers no heartbeat; the first watched request is sent. Answers that
+// request's bytes, to send again.
+std::string ImNetCenterTest::firstWatchedRequest() {
   PeerBehaviour behaviour;
   behaviour.answerHeartbeats = false;
   start(behaviour);
-  ASSERT_TRUE(loggedInAsGuest());
+  if (!loggedInAsGuest()) ADD_FAILURE() << "no login";
   biz.state.loginedSuccess = true;
   pb::ZProto request;
   request.set_uri(pb::ZProto_TypeHeartBeatReq);
-  centre->sendDataWithEncrypt(ZProtoCodec::serialize(request), true);
+  auto bytes = ZProtoCodec::serialize(request);
+  centre->sendDataWithEncrypt(bytes, true);
+  return bytes;
+}
+
+TEST_F(ImNetCenterTest, UnansweredWatchedRequestStartsAReloginAfter45Seconds) {
+  const auto request = firstWatchedRequest();
   EXPECT_TRUE(centre->responseWatchdogRunning());
   clock->advance(29s);
   settle();
   // A second watched request does not restart the watchdog.
-  centre->sendDataWithEncrypt(ZProtoCodec::serialize(request), true);
+  centre->sendDataWithEncrypt(request, true);
   clock->advance(16s);
   ASSERT_TRUE(runUntil([&] { return count(biz.events, NetEvent::kRelogin) == 1; }));
+}
+
+// When the watchdog fires it says why, forgets itself and relogs in: the next watched request after
+// the new login starts a watchdog of its own, which fires 45 seconds after that request.
+TEST_F(ImNetCenterTest, AFiredResponseWatchdogLogsItsReasonAndTheNextRequestStartsANewOne) {
+  test::TempDir dir;
+  test::LogTrap trap(dir.path() / "log");
+  const auto request = firstWatchedRequest();
+  clock->advance(45s);
+  ASSERT_TRUE(runUntil([&] { return count(biz.events, NetEvent::kRelogin) == 1; }));
+  EXPECT_FALSE(centre->responseWatchdogRunning());
+  EXPECT_FALSE(biz.state.loginedSuccess);
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeGuestLoginAck) == 2; }));
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeGuestLoginReq), 2u) << "the relogin's request";
+
+  biz.state.loginedSuccess = true;
+  centre->sendDataWithEncrypt(request, true);
+  EXPECT_TRUE(centre->responseWatchdogRunning());
+  clock->advance(44s);
+  settle();
+  EXPECT_EQ(count(biz.events, NetEvent::kRelogin), 1u);
+  clock->advance(1s);
+  ASSERT_TRUE(runUntil([&] { return count(biz.events, NetEvent::kRelogin) == 2; }));
+  const auto logged = trap.everything();
+  const std::string line = "[SERVICE:INFO] No response from server for too long, try to relogin";
+  std::size_t fired = 0;
+  for (auto at = logged.find(line); at != std::string::npos; at = logged.find(line, at + 1)) ++fired;
+  EXPECT_EQ(fired, 4u) << "each firing, on the console and in the file\n" << logged;
 }
 
 }  // namespace

@@ -54,6 +54,15 @@ TEST_F(MemberTest, ANewVersionTakesTheListedPlacesOfItsUid) {
     record->roles[10] = granted;
     return record;
   };
+  const auto rename = [&](std::int32_t uid, std::string name) {
+    buffer().generateOneChannelMember(uid, [&](ChannelMember& record) {
+      record.uid = uid;
+      record.nickname = name;
+    });
+  };
+  const auto grant = [&](std::int32_t uid, std::int32_t granted) {
+    buffer().generateOneChannelRole(uid, [&](ChannelRole& record) { record.roles[10] = granted; });
+  };
   const auto names = [&] {
     std::vector<std::string> out;
     const auto lists = buffer().getMemberAndRoleWithSid(10);
@@ -69,28 +78,59 @@ TEST_F(MemberTest, ANewVersionTakesTheListedPlacesOfItsUid) {
   };
   buffer().setStateOfGetUserList();
   buffer().SaveChannelMemberList({member(9, "old 9"), member(3, "a 3"), nullptr, member(9, "again 9")});
-  buffer().putMember(member(9, "new 9"));
-  buffer().putMember(member(4, "not listed"));
+  rename(9, "new 9");
+  rename(4, "not listed");
   EXPECT_EQ(names(), (std::vector<std::string>{"new 9", "a 3", "-", "new 9"}));
   EXPECT_EQ(buffer().GetMemberByUid(4)->nickname, "not listed");
 
   buffer().SaveChannelMemberList({member(4, "old 4"), member(3, "b 3")});
-  buffer().putMember(member(3, "new 3"));
-  buffer().putMember(member(9, "gone 9"));
+  rename(3, "new 3");
+  rename(9, "gone 9");
   EXPECT_EQ(names(), (std::vector<std::string>{"old 4", "new 3"}));
 
   buffer().SaveMemberRoleList(10, {role(2, 25), role(7, 25)});
-  buffer().putRole(role(7, 255));
+  grant(7, 255);
   EXPECT_EQ(granted(), (std::vector<std::int32_t>{25, 255}));
   buffer().DeleteChannelRoles();
-  buffer().putRole(role(2, 100));
+  grant(2, 100);
   EXPECT_TRUE(granted().empty());
   EXPECT_EQ(buffer().GetRoleByUid(2)->roles.at(10), 100);
 
   buffer().removeMemberAndRoleBuffer();
   buffer().setStateOfGetUserList();
-  buffer().putMember(member(3, "after"));
+  rename(3, "after");
   EXPECT_FALSE(buffer().getMemberAndRoleWithSid(10)->memberList);
+}
+
+// Filling a record through generateOne...: a fill that changes nothing answers the record held; one
+// that changes it answers a new version and leaves the record a reader holds as it was; a record
+// the buffer did not hold is filled before it is filed (a new role record knows its uid).
+TEST_F(MemberTest, FillingARecordFilesANewVersionOnlyWhenItChanges) {
+  const auto held = buffer().generateOneChannelMember(5, [](ChannelMember& record) {
+    record.uid = 5;
+    record.nickname = "小雨";
+  });
+  EXPECT_EQ(held->uid, 5);
+  EXPECT_EQ(held->nickname, "小雨");
+  EXPECT_EQ(buffer().GetMemberByUid(5), held);
+  EXPECT_EQ(buffer().generateOneChannelMember(5, [](ChannelMember& record) { record.nickname = "小雨"; }), held);
+  EXPECT_EQ(buffer().generateOneChannelMember(5), held);
+  const auto renamed = buffer().generateOneChannelMember(5, [](ChannelMember& record) { record.gender = 1; });
+  EXPECT_NE(renamed, held);
+  EXPECT_EQ(renamed->nickname, "小雨") << "the fill starts from the record held";
+  EXPECT_EQ(renamed->gender, 1);
+  EXPECT_EQ(held->gender, 0) << "the reader's version is unchanged";
+  EXPECT_EQ(buffer().GetMemberByUid(5), renamed);
+  EXPECT_EQ(buffer().memberCount(), 1u);
+
+  const auto role = buffer().generateOneChannelRole(6, [](ChannelRole& record) { record.addRole(25, 10); });
+  EXPECT_EQ(role->uid, 6);
+  EXPECT_EQ(role->roles, (std::map<std::int32_t, std::int32_t>{{10, 25}}));
+  EXPECT_EQ(buffer().generateOneChannelRole(6, [](ChannelRole& record) { record.addRole(25, 10); }), role);
+  const auto promoted = buffer().generateOneChannelRole(6, [](ChannelRole& record) { record.addRole(100, 12); });
+  EXPECT_EQ(promoted->roles, (std::map<std::int32_t, std::int32_t>{{10, 25}, {12, 100}}));
+  EXPECT_EQ(role->roles.size(), 1u);
+  EXPECT_EQ(buffer().GetRoleByUid(6), promoted);
 }
 
 TEST_F(MemberTest, FullListOverflowKeepsOnlyTheOwnUser) {

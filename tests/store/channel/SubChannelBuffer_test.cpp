@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/Files.h"
 #include "platform/KeyedArchive.h"
 #include "tests/store/StoreFixture.h"
@@ -75,6 +78,41 @@ TEST_F(SubChannelTest, SetSidFilesTheRecordUnderItsIdOnceItIsFilled) {
   tree().setSid(bare, 41);
   ASSERT_EQ(tree().GetSubchannel(41), bare);
   EXPECT_EQ(bare->style, DBTSubchannel::kStyleUnknown);
+}
+
+// Handing a record or a list to UpdateSubchannel or to SaveSubchannel without a top channel stores
+// nothing more: the answers have already filed their records. The tree, its state, the listed ids and
+// the records stay as they were, even for a list that would drop sub-channels or a record not filed.
+TEST_F(SubChannelTest, UpdatingOrSavingRecordsTheAnswersFiledChangesNothing) {
+  fetchTree();
+  const auto held = tree().GetSubchannel(31);
+  const auto stranger = std::make_shared<DBTSubchannel>();
+  stranger->sid = 77;
+  stranger->pid = 1;
+  using Records = std::vector<std::shared_ptr<DBTSubchannel>>;
+  const struct {
+    const char* name;
+    std::function<bool()> call;
+  } cases[] = {
+      {"update a filed record", [&] { return tree().UpdateSubchannel(held); }},
+      {"update a record not filed", [&] { return tree().UpdateSubchannel(stranger); }},
+      {"update nothing", [&] { return tree().UpdateSubchannel(nullptr); }},
+      {"save a filed record", [&] { return tree().SaveSubchannel(held); }},
+      {"save a record not filed", [&] { return tree().SaveSubchannel(stranger); }},
+      {"save a shorter list", [&] { return tree().SaveSubchannel(Records{held}); }},
+      {"save an empty list", [&] { return tree().SaveSubchannel(Records{}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.call());
+    EXPECT_EQ(tree().getSubChannelGetState(), SubChannelBuffer::AllSubChannelsGetState_alreadyGetAllNameFromServer);
+    auto listed = tree().getAllSubChannelNum();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::int32_t>{30, 31, 32, 40, 50}));
+    EXPECT_EQ(childrenOf(1), (std::vector<std::int32_t>{32, 30, 31}));
+    EXPECT_EQ(tree().GetSubchannel(31), held);
+    EXPECT_FALSE(tree().GetSubchannel(77));
+  }
 }
 
 TEST_F(SubChannelTest, AMissingNameKeepsTheListStateUntilItsAnswerArrives) {
