@@ -71,6 +71,8 @@ class DBTUser_UI : public ImBizNotificationToUIDelegate, public std::enable_shar
   bool micStatusFetched = false, micStatusFetching = false;
   std::shared_ptr<std::vector<PhotoAlbumOnePicture>> photoAlbumArray;
   MicStatus micStatus;
+  // Where the user lives now: declared for the record's shape, never read or written.
+  std::int32_t my_now_province = 0, my_now_city = 0;
   std::atomic<std::int32_t> curChannelId{0};
   std::string curChannelName;
   // The buddy list's presence: the latest status record from the service (none before the first
