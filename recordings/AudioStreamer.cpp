@@ -671,11 +671,15 @@ void AudioStreamer::failWithErrorCode(int code) {
     setState(kStopping);
     if (audioQueue_) (void)audioQueue_->stop(true);
   }
-  onMain([show = env_.showError, text] {
-    if (show) show(text);
+  onMain([alive = alive_, self = this] {
+    if (*alive) self->showErrorMsg();
   });
   discardCacheFile();
   wakeStreamingThread();
+}
+
+void AudioStreamer::showErrorMsg() {
+  if (env_.showError) env_.showError(stringForErrorCode(errorCode_));
 }
 
 void AudioStreamer::finishCacheFile() {

@@ -159,6 +159,8 @@ class AudioStreamer {
   void handleBufferCompleteForQueue(media::AudioQueueBuffer* buffer);
   void handlePropertyChangeForQueue(bool running);
   void failWithErrorCode(int code);
+  // On the main thread: the error toast with the text of the code that failed the streamer.
+  void showErrorMsg();
   bool isFinishing();
   bool runLoopShouldExit();
   void finishCacheFile();

@@ -114,11 +114,11 @@ std::shared_ptr<SocBiz> installRecordings(const std::shared_ptr<ImBiz>& biz) {
   FileService::setShared(files);
 
   auto soc = SocBiz::create(std::make_shared<ImBizSocHost>(biz), biz->mainLoop(), files);
-  soc->setPackHandler(std::make_shared<SocReceivedPakHandler>(soc, files, biz->mainLoop(), [](bool ok) {
+  soc->setPackHandler(std::make_shared<SocReceivedPakHandler>(soc, files, biz->mainLoop(), [](bool ok, const std::string& text) {
     if (ok)
-      ui::AlertWindow::shareAlert()->showOK("举报成功，谢谢支持");
+      ui::AlertWindow::shareAlert()->showOK(text);
     else
-      ui::AlertWindow::shareAlert()->showWarning("举报失改，请重试");
+      ui::AlertWindow::shareAlert()->showWarning(text);
   }));
   biz->setSocBiz(soc);
   static const auto micStatus = std::make_shared<MicStatusListener>();

@@ -148,7 +148,7 @@ void SocReceivedPakHandler::processPack(const pb::ZSoc& envelope) {
     case 46: {
       const bool ok = resultOf(envelope.reportrecordingack()) == 0;
       return onMain([this, ok] {
-        if (reportToast_) reportToast_(ok);
+        if (reportToast_) reportToast_(ok, ok ? "举报成功，谢谢支持" : "举报失改，请重试");
       });
     }
     case 48:

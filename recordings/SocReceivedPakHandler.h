@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -22,8 +23,9 @@ namespace zorva {
 class SocReceivedPakHandler : public SocPackHandler {
  public:
   using IdList = std::vector<std::uint64_t>;
-  // Shows the report answer to the user (a toast); ok when the report was taken.
-  using ReportToast = std::function<void(bool ok)>;
+  // Shows the report answer to the user: the text as a good toast when the report was taken (ok),
+  // else as a warning.
+  using ReportToast = std::function<void(bool ok, const std::string& text)>;
 
   SocReceivedPakHandler(std::weak_ptr<SocBiz> biz, std::shared_ptr<FileService> files, RunLoop& mainLoop,
                         ReportToast reportToast = {});

@@ -88,6 +88,9 @@ class AntiDisturbMainViewController : public ui::ViewController,
   // The check beside the chosen choice (hidden while none is chosen).
   ui::Label& checkMark() { return *checkMark_; }
   ui::TextField& answerField() { return *answer_; }
+  // The question rule's caption and its fixed questions, in order.
+  ui::Label& questionCaption() { return *questionCaption_; }
+  ui::Button& questionButton(std::size_t index) { return *questions_.at(index); }
   const im::WaitOverlay& spinner() const { return spinner_; }
 
  private:

@@ -125,6 +125,28 @@ TEST_F(AntiDisturbPageTest, TheCurrentRuleIsNamedAndTheChosenOneChecked) {
   }
 }
 
+// The page's words: the four choices, the score rule's field and the question rule's caption, its
+// four fixed questions and its answer field.
+TEST_F(AntiDisturbPageTest, TheChoicesAndTheRulesFieldsReadAsTheyShould) {
+  auto& page = open();
+  ownRuleArrives(0, scoreRule(100));
+  const std::pair<std::int32_t, const char*> choices[] = {
+      {1, "需要填写验证信息"}, {2, "拒绝任何人添加"}, {3, "设置积分限制"}, {4, "需要回答问题"}};
+  for (const auto& [type, title] : choices) {
+    EXPECT_EQ(page.choiceButton(type).titleForState(ui::ControlState::Normal).value_or(""), title) << type;
+  }
+  EXPECT_EQ(page.scoreField().placeholder(), "请输入允许加你为好友的最低积分");
+  page.choose(4);
+  settle();
+  EXPECT_FALSE(page.questionCaption().hidden());
+  EXPECT_EQ(page.questionCaption().text(), "需要对方正确回答我的问题");
+  const char* questions[] = {"我的家乡是", "我的游戏职业是", "我的真实名字", "我的手机号码"};
+  for (std::size_t i = 0; i < std::size(questions); ++i) {
+    EXPECT_EQ(page.questionButton(i).titleForState(ui::ControlState::Normal).value_or(""), questions[i]) << i;
+  }
+  EXPECT_EQ(page.answerField().placeholder(), "在此输入设置答案");
+}
+
 TEST_F(AntiDisturbPageTest, AnUnfinishedRuleAsksFirstAndAFinishedOneIsSavedAfterTheAnswer) {
   auto& page = open();
   ownRuleArrives(0, scoreRule(100));

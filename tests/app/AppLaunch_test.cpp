@@ -116,7 +116,7 @@ TEST_F(AppLaunchTest, AGuestStartOpensTheGuestDatabaseAndLogsInWithoutPassword) 
   EXPECT_EQ(traceNet->logins.back(), (std::pair<std::string, std::optional<std::string>>("在线好友", std::nullopt)));
   EXPECT_TRUE(biz->account_just_changed) << "the guest's login goes the screens' way";
   EXPECT_EQ(biz->getLoginType(), 2) << "the login is marked as the start-up's";
-  EXPECT_EQ(delegate->userInfo().loginProgressStatusText(), AppDelegate::kLoggingInText);
+  EXPECT_EQ(delegate->userInfo().loginProgressStatusText(), "正在登录....");
   EXPECT_TRUE(files::exists(world().documents() / "secysend.log"));
   EXPECT_EQ(world().store->ReadParam(AppDelegate::kLastBootVersion), "1.0.0") << "stored without a statistic";
 }
@@ -204,7 +204,7 @@ TEST_F(AppLaunchTest, AStoredVersionWithOneDotIsKeptThroughTheLaunch) {
 }
 
 TEST_F(AppLaunchTest, TheCrashAlertOffersTheLogUploadAndTheIndicatorIsGoneWhateverIsPressed) {
-  for (const char* button : {AppDelegate::kSubmit, AppDelegate::kCancel}) {
+  for (const char* button : {"提交", "取消"}) {
     SCOPED_TRACE(button);
     markCrashed();
     launch();
@@ -213,8 +213,8 @@ TEST_F(AppLaunchTest, TheCrashAlertOffersTheLogUploadAndTheIndicatorIsGoneWhatev
     EXPECT_EQ(window->alerts[0].buttons, (std::vector<std::string>{"提交", "取消"}));
     EXPECT_EQ(window->alerts[0].message, "如果你愿意，可以提交错误信息帮助Zorva进行改进。");
     trace.clear();
-    ASSERT_TRUE(window->press(AppDelegate::kCrashAlertTitle, button));
-    EXPECT_EQ(trace, std::string(button) == AppDelegate::kSubmit ? Trace{"log upload [crash]"} : Trace{});
+    ASSERT_TRUE(window->press("你的Zorva上次异常关闭", button));
+    EXPECT_EQ(trace, std::string(button) == "提交" ? Trace{"log upload [crash]"} : Trace{});
     restart();
   }
 }

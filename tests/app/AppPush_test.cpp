@@ -65,8 +65,11 @@ TEST_F(AppPushTest, TurningPushOffSendsAnEmptyTokenAndAFailedRegistrationOnlySto
   world().store->setPushOpened(true);
   ui::Application::shared().remoteRegistrationSink = nullptr;  // no push service at all
   const std::size_t sent = pushIdsSent().size();
+  zorva::test::LogTrap trap(world().dir.path() / "failure-logs");
   delegate->openPush(true);
   loop.runUntilIdle();
+  const auto logged = trap.everything();
+  EXPECT_NE(logged.find("[SERVICE:WARNING] 注册推送通知失败. Error: "), std::string::npos) << logged;
   EXPECT_FALSE(world().store->isPushOpened());
   EXPECT_EQ(ui::Application::shared().enabledRemoteNotificationTypes(), 0);
   EXPECT_EQ(pushIdsSent().size(), sent);

@@ -105,7 +105,7 @@ TEST_F(BBSViewControllerTest, NoAddressOpensTheRegistrationPageUnderTheScreensOw
   auto browser = open(std::nullopt);
   EXPECT_EQ(browser->getBBSUrl(), BBSViewController::kDefaultPage);
   ASSERT_EQ(engine->fetched, std::vector<std::string>{BBSViewController::kDefaultPage});
-  EXPECT_EQ(browser->titleLabel().text(), BBSViewController::kDefaultTitle);
+  EXPECT_EQ(browser->titleLabel().text(), "Zorva注册");
 }
 
 TEST_F(BBSViewControllerTest, TheEmbeddedWorldsRegistrationPageTakesThePlaceOfTheBuiltInOne) {
@@ -161,7 +161,7 @@ TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverTheFirstAddressAndCancelHand
   EXPECT_EQ(sheet->title(), "请选择需要的操作");
   // The sheet's one choice is its destructive-style (red) button.
   ASSERT_NE(sheet->destructiveButtonIndex(), -1);
-  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), BBSViewController::kOpenInBrowser);
+  EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), "浏览器中打开");
   EXPECT_EQ(sheet->buttonAtIndex(sheet->destructiveButtonIndex())->backgroundColor(), ui::style::color::negative);
   EXPECT_EQ(sheet->numberOfButtons(), 2);
   ASSERT_TRUE(driver.pressSheetButton("取消"));
@@ -169,7 +169,7 @@ TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverTheFirstAddressAndCancelHand
   EXPECT_TRUE(opened.empty());
 
   ASSERT_TRUE(driver.tap(browser->menuButton()));
-  ASSERT_TRUE(driver.pressSheetButton(BBSViewController::kOpenInBrowser));
+  ASSERT_TRUE(driver.pressSheetButton("浏览器中打开"));
   driver.settle();
   EXPECT_EQ(opened, std::vector<std::string>{kHome}) << "the first address, not the page shown";
 
@@ -177,7 +177,7 @@ TEST_F(BBSViewControllerTest, OpenInBrowserHandsOverTheFirstAddressAndCancelHand
   opened.clear();
   auto registration = open(std::nullopt);
   ASSERT_TRUE(driver.tap(registration->menuButton()));
-  ASSERT_TRUE(driver.pressSheetButton(BBSViewController::kOpenInBrowser));
+  ASSERT_TRUE(driver.pressSheetButton("浏览器中打开"));
   driver.settle();
   EXPECT_EQ(opened, std::vector<std::string>{BBSViewController::registrationPage()});
 }

@@ -237,6 +237,8 @@ TEST_F(BindMobileTest, BindingNeedsACodeAndALogin) {
   biz->state.loginedSuccess = false;
   submitCode("4321");
   EXPECT_EQ(alertTitles(), std::vector<std::string>{"你未登录，请登录后再试！"});
+  ASSERT_EQ(driver.alerts().size(), 1u);
+  EXPECT_EQ(driver.alerts()[0]->message(), "你未登录，请登录后再试，或者请稍后等待自动重新登录后再点击关联。");
   EXPECT_TRUE(net->sentOf(pb::ZProto_TypeRegisterReq).empty());
   ASSERT_TRUE(driver.pressAlertButton("确定"));
 

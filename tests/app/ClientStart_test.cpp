@@ -103,7 +103,7 @@ TEST_F(ClientStartTest, GuestLaunchSignsInAndTheTabsCountTheWorldsMessages) {
   EXPECT_EQ(client.delegate().userInfo().userCount(), 0u);
   ASSERT_NE(client.delegate().loginUser(), nullptr);
   EXPECT_EQ(client.delegate().loginUser()->userInfo.uid, 0);
-  EXPECT_EQ(client.delegate().userInfo().loginProgressStatusText(), MainWindow::kLoggingInText);
+  EXPECT_EQ(client.delegate().userInfo().loginProgressStatusText(), "正在登录....");
 }
 
 // The program's --login on a fresh home: the first-run guide is over the tabs and the login screen

@@ -194,7 +194,7 @@ TEST_F(KickOffThroughTheTabsTest, SwitchingAccountLeavesAndForgetsTheChannelAsTh
   const Case cases[] = {
       {"logged in elsewhere", [this] { kick->showLoggedInElsewhere(tabs->tabBar()); },
        [this] {
-         ASSERT_TRUE(driver.pressSheetButton(KickOffPrompt::kSwitchAccount)) << driver.lastError();
+         ASSERT_TRUE(driver.pressSheetButton("切换帐号")) << driver.lastError();
        }},
       {"account frozen", [this] { kick->showAccountBlocked(5, "spam"); },
        [this] {
@@ -214,7 +214,7 @@ TEST_F(KickOffThroughTheTabsTest, SwitchingAccountLeavesAndForgetsTheChannelAsTh
     EXPECT_EQ(done, std::vector<std::string>{"channel left and forgotten"});
     EXPECT_EQ(facade.logins, std::vector<bool>{true}) << "the login screen, animated";
   }
-  kick->doKickEvent(KickOffPrompt::kQuit);
+  kick->doKickEvent("退出");
   EXPECT_EQ(done.back(), "quit");
 }
 

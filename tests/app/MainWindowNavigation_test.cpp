@@ -144,7 +144,7 @@ TEST_F(MainWindowNavigationTest, LoginScreenDropsTheLoginStateOnceAndIsNotOpened
   EXPECT_EQ(loginStateDrops, 1);
   EXPECT_EQ(user.userCount(), 0u);
   EXPECT_EQ(net->loginTimeResets, 1);
-  EXPECT_EQ(user.loginProgressStatusText(), MainWindow::kLoggingInText);
+  EXPECT_EQ(user.loginProgressStatusText(), "正在登录....");
   EXPECT_EQ(tab(TabViewController::kFriendTab).calls(),
             (std::vector<StandInCall>{{"resetGroup", true}, {"showLoginProgressStatus 正在登录....", true}}));
 
@@ -324,7 +324,7 @@ TEST_F(MainWindowNavigationTest, DiallingChecksTheLinkThePeerAndTheCallUnderWay)
   window->switchToCallView(8, true);
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
   ASSERT_EQ(toaster->shown.size(), 1u);
-  EXPECT_EQ(toaster->shown[0], std::make_pair(ui::ToastKind::Warning, std::string(MainWindow::kPeerOfflineText)));
+  EXPECT_EQ(toaster->shown[0], std::make_pair(ui::ToastKind::Warning, std::string("对方不在线，你可以选择发送语音留言")));
 
   window->services().callService->setMAllowedPeerId(5);
   window->switchToCallView(7, true);

@@ -141,7 +141,7 @@ TEST_F(MainWindowOpenersTest, EachOpenerMakesItsScreenAndSetsItUpInOrder) {
        [](ui::ViewController& s) {
          // Loaded and refreshed: the notice line is set.
          auto& page = dynamic_cast<im::SearchNewFriendViewController&>(s);
-         EXPECT_EQ(page.hasNewZorvaNotFriendNoticeLabel().text(), im::SearchNewFriendViewController::kDefaultNotice);
+         EXPECT_EQ(page.hasNewZorvaNotFriendNoticeLabel().text(), "查看你的通讯录里谁装了Zorva");
        }},
       {"search by number", [](MainWindow& w, auto&) { w.switchToSearchNewFriendByZorvaView(); },
        "SearchNewFriendByZorvaViewController", nib("SearchNewFriendByZorvaViewController"), {},

@@ -250,7 +250,7 @@ TEST_F(MeScreensTest, AProfileAsksForTheUserAndShowsWhatTheServiceAnswers) {
   for (const int uri : {pb::ZProto_TypeImUserInfoReq, pb::ZProto_TypeImUserImidReq, pb::ZProto_TypeImUserDetailReq})
     EXPECT_EQ(asked(uri), std::vector<std::uint32_t>{1001}) << uri;
   EXPECT_EQ(profile.nameLabel().text(), "小明");
-  EXPECT_EQ(profile.titleLabel().text(), BuddyInfoViewController::kLoadingTitle) << "no IM number yet";
+  EXPECT_EQ(profile.titleLabel().text(), "正在加载...") << "no IM number yet";
   EXPECT_TRUE(profile.addButton().hidden()) << "a buddy is not asked again";
 
   pb::ZProto info;
@@ -367,7 +367,7 @@ TEST_F(MeScreensTest, TheAlbumStripShowsTheServicesPicturesWithTheirReviewAndSto
   for (const auto& picture : profile.album()) ids.push_back(picture.pictureId);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 9, 12}));
   EXPECT_EQ(store.store->GetPhotoAlbumByUid(1001).size(), 3u) << "stored as the user's album";
-  const char* reviews[] = {"", BuddyInfoViewController::kUnderReview, BuddyInfoViewController::kRejected};
+  const char* reviews[] = {"", "审核中", "未通过"};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_FALSE(profile.thumbnail(i).hidden()) << i;
     EXPECT_EQ(profile.reviewLabel(i).text(), reviews[i]) << i;
@@ -403,7 +403,7 @@ TEST_F(MeScreensTest, OnlyTheOwnAlbumRemovesAPictureAfterTheQuestionAndTheAnswer
     SCOPED_TRACE(answer);
     ASSERT_NO_FATAL_FAILURE(tapButton(album.removeButton()));
     ASSERT_EQ(driver.alerts().size(), 1u);
-    EXPECT_EQ(driver.alerts().back()->title(), PhotoAlbumViewController::kRemoveQuestion);
+    EXPECT_EQ(driver.alerts().back()->title(), "确定删除该照片？");
     ASSERT_TRUE(driver.pressAlertButton(answer));
     settle();
   }
@@ -473,7 +473,7 @@ TEST_F(MeScreensTest, TheOwnStripDropsAPictureTheServiceRemovedAndOpensTheAlbumA
   ASSERT_EQ(&onTop<BuddyInfoViewController>(), &profile);
   EXPECT_EQ(stripIds(), (std::vector<std::int32_t>{7, 12}));
   EXPECT_EQ(profile.reviewLabel(0).text(), "");
-  EXPECT_EQ(profile.reviewLabel(1).text(), BuddyInfoViewController::kRejected);
+  EXPECT_EQ(profile.reviewLabel(1).text(), "未通过");
   EXPECT_FALSE(profile.thumbnail(1).hidden());
   EXPECT_TRUE(profile.thumbnail(2).hidden());
   EXPECT_TRUE(profile.albumOpener(2).hidden());
@@ -516,9 +516,9 @@ TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASi
     const char* warning;  // null: the portrait is announced
   };
   const Case cases[] = {
-      {"upload failed", own, "result_failed", "", TakePictureViewController::kUploadFailed},
-      {"no address", own, "result_ok", "", TakePictureViewController::kUploadFailed},
-      {"signed out meanwhile", 0, "result_ok", "http://p/get/portrait_1.jpg", TakePictureViewController::kNotLoggedIn},
+      {"upload failed", own, "result_failed", "", "上传头像失败，请稍后再试"},
+      {"no address", own, "result_ok", "", "上传头像失败，请稍后再试"},
+      {"signed out meanwhile", 0, "result_ok", "http://p/get/portrait_1.jpg", "你未登录，请登录后再试"},
       {"stored", own, "result_ok", "http://p/get/portrait_2.jpg", nullptr},
   };
   for (const auto& row : cases) {
@@ -702,8 +702,8 @@ TEST_F(MeScreensTest, TheStripMergesTheAnswerSoEachPlaceOpensItsOwnPicture) {
   std::vector<std::int32_t> ids;
   for (const auto& picture : profile.album()) ids.push_back(picture.pictureId);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 9, 12}));
-  EXPECT_EQ(profile.reviewLabel(1).text(), BuddyInfoViewController::kUnderReview);
-  EXPECT_EQ(profile.reviewLabel(2).text(), BuddyInfoViewController::kRejected);
+  EXPECT_EQ(profile.reviewLabel(1).text(), "审核中");
+  EXPECT_EQ(profile.reviewLabel(2).text(), "未通过");
   EXPECT_TRUE(profile.thumbnail(3).hidden());
   const char* reviews[] = {"", "审核中", "未通过"};
   for (std::size_t place = 0; place < 3; ++place) {
@@ -885,7 +885,7 @@ TEST_F(MeScreensTest, ABuddysProfileDeletesAfterTheQuestionAndPutsOnTheBlackList
     SCOPED_TRACE(answer);
     ASSERT_NO_FATAL_FAILURE(tapButton(profile.deleteButton()));
     ASSERT_EQ(driver.alerts().size(), 1u);
-    EXPECT_EQ(driver.alerts().back()->title(), BuddyInfoViewController::kDeleteQuestion);
+    EXPECT_EQ(driver.alerts().back()->title(), "确认删除吗？");
     ASSERT_TRUE(driver.pressAlertButton(answer));
     settle();
   }
@@ -934,7 +934,7 @@ TEST_F(MeScreensTest, AProfileAgreesToTheUsersOwnInvitationInsteadOfAskingHimAga
     SCOPED_TRACE(answer);
     ASSERT_NO_FATAL_FAILURE(tapButton(profile.addButton()));
     ASSERT_NE(driver.actionSheet(), nullptr);
-    EXPECT_EQ(driver.actionSheet()->title(), BuddyInfoViewController::kAgreeSheetTitle);
+    EXPECT_EQ(driver.actionSheet()->title(), "该用户已经向你提出添加好友的邀请，是否同意？");
     ASSERT_TRUE(driver.pressSheetButton(answer));
     settle();
     EXPECT_EQ(stackClasses().back(), "BuddyInfoViewController") << "no add-buddy screen";
@@ -961,7 +961,7 @@ TEST_F(MeScreensTest, AStrangerOnTheBlackListLeavesTheStrangersOnTheAcceptedAnsw
   ASSERT_NO_FATAL_FAILURE(tapButton(profile.blackButton()));
   ui::UiDriver driver(ui::Application::shared(), *clock, loop);
   ASSERT_NE(driver.actionSheet(), nullptr);
-  EXPECT_EQ(driver.actionSheet()->title(), BuddyInfoViewController::kLoginSheetTitle);
+  EXPECT_EQ(driver.actionSheet()->title(), "此功能需要登录后使用");
   EXPECT_TRUE(net->sentOf(pb::ZProto_TypeImMoveToBlackReq).empty());
   driver.pressSheetButton("取消");
   settle();
@@ -1003,7 +1003,7 @@ TEST_F(MeScreensTest, TheRemarkEditorSendsANewRemarkOnlyAndWritesItAtOnce) {
     bool left;
   };
   const Case cases[] = {
-      {"21 units are too long", std::string(21, 'a'), RemarkViewController::kTooLong, false, false},
+      {"21 units are too long", std::string(21, 'a'), "备注超长，需20字以内", false, false},
       {"the stored remark again", "同事", nullptr, false, true},
       {"a new remark", "老同学", nullptr, true, true},
       {"an empty remark clears it", "", nullptr, true, true},
@@ -1084,8 +1084,8 @@ TEST_F(MeScreensTest, TheOwnProfileEditorSendsChangedTextsOnlyAndStaysOnAWarning
   };
   const Case cases[] = {
       {"nothing changed", "晓风", "老签名", nullptr, false},
-      {"a signature of 21 characters", "晓风", std::string(21, 'a'), UserInfoRegistry::kSignatureTooLong, false},
-      {"a nickname of 21 characters", std::string(21, 'b'), "老签名", UserInfoRegistry::kNicknameTooLong, false},
+      {"a signature of 21 characters", "晓风", std::string(21, 'a'), "签名超过20个汉字，请重新编辑再提交。", false},
+      {"a nickname of 21 characters", std::string(21, 'b'), "老签名", "昵称超过20个汉字，请重新编辑再提交。", false},
       {"a new signature", "晓风", "新签名", nullptr, true},
       {"a new nickname", "小风", "新签名", nullptr, true},
   };
@@ -1178,9 +1178,9 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
     std::vector<StandInCall> calls;
   };
   const Case cases[] = {
-      {SelfSettingViewController::kSetPassword, "ChangePasswordController", {{"reloadView YES", true}}},
-      {SelfSettingViewController::kBindPhone, "BindMobileController", {}},
-      {SelfSettingViewController::kAntiDisturb, "AntiDisturbMainViewController", {{"fetchLatestSettingFromServer", true}}},
+      {"设置密码", "ChangePasswordController", {{"reloadView YES", true}}},
+      {"绑定手机", "BindMobileController", {}},
+      {"防打扰设置", "AntiDisturbMainViewController", {{"fetchLatestSettingFromServer", true}}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.entry);
@@ -1196,12 +1196,12 @@ TEST_F(MeTabTest, EntriesOpenTheirScreensAndSwitchingLogsOutToTheLoginScreen) {
   EXPECT_EQ(onTop<BuddyInfoViewController>().user()->userInfo.uid, testing::TestStore::kOwnUid);
   openMeTab();
 
-  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kFeedback)));
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry("意见反馈")));
   ASSERT_EQ(stackClasses().back(), "FeedbackController");
   EXPECT_TRUE(onTop<FeedbackController>().attachLog()) << "the Me tab's feedback starts with the logs";
   openMeTab();
 
-  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSwitchAccount)));
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry("切换帐号")));
   EXPECT_EQ(switchedFrom, std::vector<std::int32_t>{testing::TestStore::kOwnUid});
   // The program's logout (the account's channel left) ran once, while the link still carried it.
   EXPECT_EQ(loggingOut, std::vector<std::size_t>{0});
@@ -1216,7 +1216,7 @@ class MeTabLeavingAChannelTest : public MeTabTest {
  protected:
   MeTabLeavingAChannelTest() { leftAChannel = true; }
   void switchAccount() {
-    ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSwitchAccount)));
+    ASSERT_NO_FATAL_FAILURE(tapButton(me->entry("切换帐号")));
     EXPECT_EQ(stackClasses().back(), "NewLoginController") << "the login screen at once";
     EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), 0u) << "the link waits for the leave";
   }
@@ -1264,9 +1264,9 @@ TEST_F(MeTabTest, TheRecordingsEntryShowsTheOwnCountAndOpensTheOwnRecordings) {
   const auto own = testing::TestStore::kOwnUid;
   ASSERT_EQ(me->shownUid(), own);
   EXPECT_EQ(countsAsked, std::vector<std::int32_t>{own});
-  EXPECT_EQ(me->recordingsButton().currentTitle(), SelfSettingViewController::kMyRecordings);
+  EXPECT_EQ(me->recordingsButton().currentTitle(), "我的录音");
   recordingsCounted(own + 1, 30);
-  EXPECT_EQ(me->recordingsButton().currentTitle(), SelfSettingViewController::kMyRecordings);
+  EXPECT_EQ(me->recordingsButton().currentTitle(), "我的录音");
   recordingsCounted(own, 12);
   EXPECT_EQ(me->recordingsButton().currentTitle(), "我的录音 12");
 
@@ -1283,7 +1283,7 @@ TEST_F(MeTabTest, TheRecordingsEntryShowsTheOwnCountAndOpensTheOwnRecordings) {
   openMeTab();
   ASSERT_EQ(me->shownUid(), 0);
   EXPECT_EQ(countsAsked.size(), 2u);
-  EXPECT_EQ(me->recordingsButton().currentTitle(), SelfSettingViewController::kMyRecordings);
+  EXPECT_EQ(me->recordingsButton().currentTitle(), "我的录音");
 }
 
 TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {
@@ -1293,19 +1293,19 @@ TEST_F(MeTabTest, AGuestIsAskedToLogInBeforeThePasswordAndThePhone) {
   answer.mutable_myinfoack()->set_result(pb::MyInfoAckResult1);
   arrive(answer);
   ASSERT_EQ(me->shownUid(), 0);
-  for (const char* entry : {SelfSettingViewController::kSetPassword, SelfSettingViewController::kBindPhone,
-                            SelfSettingViewController::kAntiDisturb}) {
+  for (const char* entry : {"设置密码", "绑定手机",
+                            "防打扰设置"}) {
     SCOPED_TRACE(entry);
     ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(entry)));
     ui::UiDriver driver(ui::Application::shared(), *clock, loop);
     auto* sheet = driver.actionSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->title(), SelfSettingViewController::kLoginSheetTitle);
+    EXPECT_EQ(sheet->title(), "此功能需要登录后使用");
     EXPECT_EQ(stackClasses().back(), "TabViewController") << "nothing opened";
     driver.pressSheetButton("取消");
     settle();
   }
-  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry(SelfSettingViewController::kSetPassword)));
+  ASSERT_NO_FATAL_FAILURE(tapButton(me->entry("设置密码")));
   ui::UiDriver driver(ui::Application::shared(), *clock, loop);
   driver.pressSheetButton("登录");
   settle();
@@ -1321,7 +1321,7 @@ TEST_F(MeScreensTest, FeedbackSendsOnlyAText) {
     page.onSubmit();
   }
   EXPECT_TRUE(uploads.empty());
-  EXPECT_EQ(toaster->shown.back().second, FeedbackController::kEmptyText);
+  EXPECT_EQ(toaster->shown.back().second, "请输入反馈内容");
   page.onToggleLog();
   page.textView().setText("频道里有回声");
   page.onSubmit();
@@ -1337,10 +1337,10 @@ TEST_F(MeScreensTest, AReportOfARecordingSendsTheReasonAsAReport) {
   settle();
   auto& page = onTop<FeedbackController>();
   EXPECT_TRUE(page.reportsRecording());
-  EXPECT_EQ(page.textView().placeholder(), FeedbackController::kReportPlaceholder);
+  EXPECT_EQ(page.textView().placeholder(), "请写下举报的理由");
   page.textView().setText("  ");
   page.onSubmit();
-  EXPECT_EQ(toaster->shown.back().second, FeedbackController::kEmptyReason);
+  EXPECT_EQ(toaster->shown.back().second, "请输入举报理由");
   page.textView().setText("不是原唱");
   page.onSubmit();
   settle();

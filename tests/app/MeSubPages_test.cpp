@@ -71,13 +71,13 @@ TEST_F(MeSubPagesTest, EachPageShowsItsTitleAndItsBackButtonClosesIt) {
     const char* className;
   };
   const std::vector<Case> cases = {
-      {AboutViewController::kTitle, [](MainWindow& w) { w.switchToAboutView(); }, "AboutViewController"},
-      {SeleterGenderViewController::kTitle, [](MainWindow& w) { w.switchToSelectGenderView(1, "男"); },
+      {"关于", [](MainWindow& w) { w.switchToAboutView(); }, "AboutViewController"},
+      {"选择性别", [](MainWindow& w) { w.switchToSelectGenderView(1, "男"); },
        "SeleterGenderViewController"},
-      {SetPushViewController::kTitle, [](MainWindow& w) { w.switchToSetPushView(); }, "SetPushViewController"},
-      {AntiDisturbLowestExpViewController::kTitle, [](MainWindow& w) { w.switchToAntiDisturbLowestExp(); },
+      {"推送设置", [](MainWindow& w) { w.switchToSetPushView(); }, "SetPushViewController"},
+      {"设置积分限制", [](MainWindow& w) { w.switchToAntiDisturbLowestExp(); },
        "AntiDisturbLowestExpViewController"},
-      {AntiDisturbQuestionViewController::kTitle, [](MainWindow& w) { w.switchToAntiDisturbQuestion(); },
+      {"需要回答问题", [](MainWindow& w) { w.switchToAntiDisturbQuestion(); },
        "AntiDisturbQuestionViewController"},
   };
   for (const auto& c : cases) {

@@ -175,6 +175,8 @@ TEST_F(OneKeyRegTest, NoServiceNumbersIn30SecondsShowsOneTimeoutAlert) {
   EXPECT_TRUE(driver.alerts().empty());
   seconds(1);
   EXPECT_EQ(alertTitles(), std::vector<std::string>{"注册超时"});
+  ASSERT_EQ(driver.alerts().size(), 1u);
+  EXPECT_EQ(driver.alerts()[0]->message(), "您可以稍后重试，也可以立即使用普通方式注册");
   EXPECT_EQ(overlay->view().superview(), nullptr);
   EXPECT_FALSE(overlay->waitTip().shown());
   // An answer after the time-out puts up no paid-message prompt beside the time-out alert.
@@ -359,6 +361,16 @@ TEST_F(OneKeyRegOkTest, TheNicknameTakesTwentyCharactersAndAnEmptyOneGetsTheDefa
   ASSERT_TRUE(driver.tap(welcome->okButton())) << driver.lastError();
   EXPECT_EQ(uploaded, std::vector<std::string>{"手机Zorva新人/1"});
   EXPECT_EQ(tabs, 1);
+}
+
+// A nickname longer than 20 characters put into the field other than by typing is refused.
+TEST_F(OneKeyRegOkTest, ANicknameOverTwentyCharactersIsRefused) {
+  biz->state.loginedSuccess = true;
+  welcome->nicknameField().setText("一二三四五六七八九十一二三四五六七八九十多");
+  ASSERT_TRUE(driver.tap(welcome->okButton())) << driver.lastError();
+  EXPECT_EQ(warnings(), std::vector<std::string>{"姓名不要超过20字符"});
+  EXPECT_TRUE(uploaded.empty());
+  EXPECT_EQ(tabs, 0);
 }
 
 // A tap on the page beside its controls ends the nickname's editing (the keyboard goes away); the

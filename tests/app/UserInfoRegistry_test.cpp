@@ -177,12 +177,12 @@ TEST_F(UserInfoRegistryTest, OwnProfileSaveChecksLengthsAndLogin) {
   const Case cases[] = {
       {"limits exactly", repeat("签", 20), repeat("昵", 20), true, nullptr},
       {"empty texts", "", "", true, nullptr},
-      {"signature too long", repeat("签", 21), "nick", true, UserInfoRegistry::kSignatureTooLong},
-      {"latin signature too long", repeat("s", 21), "nick", true, UserInfoRegistry::kSignatureTooLong},
-      {"nickname too long", "sig", repeat("昵", 21), true, UserInfoRegistry::kNicknameTooLong},
-      {"both too long: signature first", repeat("签", 21), repeat("昵", 21), true, UserInfoRegistry::kSignatureTooLong},
-      {"offline", "sig", "nick", false, UserInfoRegistry::kNotLoggedIn},
-      {"offline and too long", "sig", repeat("昵", 21), false, UserInfoRegistry::kNicknameTooLong},
+      {"signature too long", repeat("签", 21), "nick", true, "签名超过20个汉字，请重新编辑再提交。"},
+      {"latin signature too long", repeat("s", 21), "nick", true, "签名超过20个汉字，请重新编辑再提交。"},
+      {"nickname too long", "sig", repeat("昵", 21), true, "昵称超过20个汉字，请重新编辑再提交。"},
+      {"both too long: signature first", repeat("签", 21), repeat("昵", 21), true, "签名超过20个汉字，请重新编辑再提交。"},
+      {"offline", "sig", "nick", false, "你未登录，请登录后再试"},
+      {"offline and too long", "sig", repeat("昵", 21), false, "昵称超过20个汉字，请重新编辑再提交。"},
   };
   testing::TestStore store;
   ASSERT_TRUE(store.ok);

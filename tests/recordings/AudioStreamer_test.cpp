@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +36,9 @@ using platform::audio::testing::encodeSpeech;
 using S = AudioStreamer;
 
 constexpr double kSeconds = 3;
+// The toasts of a failed download and of a packet larger than a buffer.
+constexpr const char* kNetworkToast = "哎呀，网络不给力哦，稍后再试吧";
+constexpr const char* kOverSizeToast = "Audio packets are larger than kAQBufSize.";
 
 const EncodedFile& file(Container c) {
   static std::map<Container, EncodedFile> files;
@@ -192,6 +196,7 @@ struct StreamerTest : ::testing::Test {
         }
         std::size_t n = s->chunk ? std::min(s->chunk, s->bytes.size() - offset) : s->bytes.size() - offset;
         if (s->cutAt) n = std::min(n, s->cutAt - offset);
+        if (s->holdAt && offset < s->holdAt) n = std::min(n, s->holdAt - offset);  // the hold comes on its byte
         if (s->pause.count()) std::this_thread::sleep_for(s->pause);
         sink.write(reinterpret_cast<const char*>(s->bytes.data() + offset), n);
         return true;
@@ -371,13 +376,16 @@ TEST_F(StreamerTest, FailuresReportTheFirstCodeOnceAndDiscardTheDownload) {
     const char* path;
     Served served;
     int code;
+    const char* toast;
   } cases[] = {
-      {"cut off", "/rec/cut.m4a", {m4a, 1024, 0ms, m4a.size() / 2}, S::kAudioDataNotFound},
-      {"missing", "/rec/none.m4a", {}, S::kAudioDataNotFound},
-      {"empty", "/rec/empty.m4a", {{}, 0, 0ms, 0}, S::kAudioDataNotFound},
-      {"over-size packet", "/rec/big.aac", {adtsWithFrameOf(3000), 0, 0ms, 0}, S::kAudioBufferTooSmall},
-      {"a packet one byte over a buffer", "/rec/over.aac", {adtsWithFrameOf(2049), 0, 0ms, 0}, S::kAudioBufferTooSmall},
-      {"no audio in the file", "/rec/junk.m4a", {std::vector<std::uint8_t>(100000, 0x5a), 0, 0ms, 0}, S::kAudioDataNotFound},
+      {"cut off", "/rec/cut.m4a", {m4a, 1024, 0ms, m4a.size() / 2}, S::kAudioDataNotFound, kNetworkToast},
+      {"missing", "/rec/none.m4a", {}, S::kAudioDataNotFound, kNetworkToast},
+      {"empty", "/rec/empty.m4a", {{}, 0, 0ms, 0}, S::kAudioDataNotFound, kNetworkToast},
+      {"over-size packet", "/rec/big.aac", {adtsWithFrameOf(3000), 0, 0ms, 0}, S::kAudioBufferTooSmall, kOverSizeToast},
+      {"a packet one byte over a buffer", "/rec/over.aac", {adtsWithFrameOf(2049), 0, 0ms, 0}, S::kAudioBufferTooSmall,
+       kOverSizeToast},
+      {"no audio in the file", "/rec/junk.m4a", {std::vector<std::uint8_t>(100000, 0x5a), 0, 0ms, 0}, S::kAudioDataNotFound,
+       kNetworkToast},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -388,7 +396,7 @@ TEST_F(StreamerTest, FailuresReportTheFirstCodeOnceAndDiscardTheDownload) {
     s.start();
     ASSERT_TRUE(waitForState(S::kIdle));
     EXPECT_EQ(s.errorCode(), c.code);
-    EXPECT_EQ(toasts, std::vector<std::string>{S::stringForErrorCode(c.code)});
+    EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
     EXPECT_FALSE(std::filesystem::exists(temp()));
     EXPECT_FALSE(std::filesystem::exists(local()));
     streamer.reset();
@@ -406,6 +414,50 @@ TEST_F(StreamerTest, APacketAsLargeAsABufferPlays) {
   EXPECT_TRUE(toasts.empty());
 }
 
+// A buffer takes at most 512 packets: after the 512th it is queued however many of its bytes are
+// still free. Here each run of 512 packets is one real frame of speech and 511 of 2 bytes (which
+// decode to nothing), about two thirds of a buffer: the first 1536 packets make the three buffers
+// that start playback, although by their size they fill fewer than three.
+TEST_F(StreamerTest, ABufferIsQueuedAfterItsLastPacketDescriptionWithBytesStillFree) {
+  constexpr std::size_t kPacketsToStart = S::kAQMaxPacketDescs * S::kBuffersToStart;
+  const EncodedFile& adts = file(Container::ADTS);
+  std::vector<std::vector<std::uint8_t>> packets;
+  std::size_t at = 0;
+  for (const std::size_t length : adtsFrameLengths(adts.bytes)) {
+    if (packets.size() >= kPacketsToStart + 2 * S::kAQMaxPacketDescs) break;
+    const std::size_t header = (adts.bytes[at + 1] & 1u) ? 7 : 9;  // without or with its CRC
+    packets.emplace_back(adts.bytes.begin() + static_cast<std::ptrdiff_t>(at + header),
+                         adts.bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    packets.insert(packets.end(), S::kAQMaxPacketDescs - 1, std::vector<std::uint8_t>{0x00, 0x00});
+    at += length;
+  }
+  ASSERT_EQ(packets.size(), kPacketsToStart + 2 * S::kAQMaxPacketDescs);
+  std::size_t startBytes = 0;
+  for (std::size_t i = 0; i < kPacketsToStart; ++i) startBytes += packets[i].size();
+  ASSERT_LT(startBytes, S::kBuffersToStart * S::kAQBufSize) << "by size the first 1536 packets fill fewer than three buffers";
+  const EncodedFile& speech = file(Container::MP4FastStart);
+  const EncodedFile mixed = recordingfiles::muxAac(Container::MP4FastStart, speech.sampleRate, speech.extradata, packets);
+  ASSERT_TRUE(mixed.ok);
+  // The packets lie one after another at the end of the media data; the download holds right after
+  // the 1536th until the queue has started.
+  const std::string tag = "mdat";
+  const auto mdat = std::search(mixed.bytes.begin(), mixed.bytes.end(), tag.begin(), tag.end());
+  ASSERT_NE(mdat, mixed.bytes.end());
+  const auto dataStart = static_cast<std::size_t>(mdat - mixed.bytes.begin()) + tag.size();
+  files["/rec/mixed.m4a"] = {mixed.bytes, 1000, 0ms, 0, dataStart + startBytes};
+  release = [this] { return std::find(states.begin(), states.end(), S::kWaitingForQueue) != states.end(); };
+  AudioStreamer& s = make("/rec/mixed.m4a");
+  s.start();
+  EXPECT_TRUE(waitFor([this] { return holding && std::find(states.begin(), states.end(), S::kWaitingForQueue) != states.end(); }))
+      << "the queue did not start on the first 1536 packets; error " << s.errorCode() << ", states "
+      << ::testing::PrintToString(statesWithoutUnderruns());
+  ASSERT_TRUE(waitForState(S::kIdle));
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
+  EXPECT_EQ(readFile(local()), mixed.bytes);
+  EXPECT_TRUE(toasts.empty());
+}
+
 // A failure's console line carries the status of the last platform call after its text, when there
 // is one; the streamer keeps that status.
 TEST_F(StreamerTest, AFailureLogsTheLastPlatformStatusAfterItsText) {
@@ -417,10 +469,11 @@ TEST_F(StreamerTest, AFailureLogsTheLastPlatformStatusAfterItsText) {
     bool deviceRefuses;
     int code;
     std::int32_t status;
+    const char* text;
   } cases[] = {
       {"the output does not start", "/rec/ok.m4a", true, S::kAudioQueueStartFailed,
-       static_cast<std::int32_t>(media::QueueStatus::DeviceFailed)},
-      {"no download, no platform call failed", "/rec/none.m4a", false, S::kAudioDataNotFound, 0},
+       static_cast<std::int32_t>(media::QueueStatus::DeviceFailed), "Audio queue start failed."},
+      {"no download, no platform call failed", "/rec/none.m4a", false, S::kAudioDataNotFound, 0, kNetworkToast},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,7 +485,7 @@ TEST_F(StreamerTest, AFailureLogsTheLastPlatformStatusAfterItsText) {
     ASSERT_TRUE(waitForState(S::kIdle));
     EXPECT_EQ(s.errorCode(), c.code);
     EXPECT_EQ(s.err(), c.status);
-    const std::string text = S::stringForErrorCode(c.code);
+    const std::string text = c.text;
     const std::string line = c.status != 0 ? text + " err: " + std::to_string(c.status) : text;
     const std::string traces = log.traces();
     EXPECT_TRUE(traces.rfind(line + "\n", 0) == 0 || traces.find("\n" + line + "\n") != std::string::npos) << traces;
@@ -862,6 +915,39 @@ TEST_F(StreamerTest, TheEmbeddedWorldServesItsRecordingsAsTheirRecordsSay) {
 }
 
 // The address probe answers whether anything answered, whatever the status, and never fetches the body.
+// Every code has its own text, the pause and the dispose failures share one, and a code outside the
+// table reads as a failed playback.
+TEST(AudioStreamerTexts, EachErrorCodeReadsAsItsText) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "No error."},
+      {1, "Network connection failed"},
+      {2, "File stream get property failed."},
+      {3, "File stream seek failed."},
+      {4, "分析音频数据出错."},
+      {5, "Open audio file stream failed."},
+      {6, "Close audio file stream failed."},
+      {7, "哎呀，网络不给力哦，稍后再试吧"},
+      {8, "Audio queue creation failed."},
+      {9, "Audio buffer allocation failed."},
+      {10, "Queueing of audio buffer failed."},
+      {11, "Audio queue add listener failed."},
+      {12, "Audio queue remove listener failed."},
+      {13, "Audio queue start failed."},
+      {14, "Audio queue dispose failed."},
+      {15, "Audio queue buffers don't match."},
+      {16, "Audio queue dispose failed."},
+      {17, "Audio queue stop failed."},
+      {18, "Audio queue flush failed."},
+      {19, "Audio playback failed"},
+      {20, "Audio queue get current time failed."},
+      {21, "Audio packets are larger than kAQBufSize."},
+      {22, "Audio playback failed"},
+      {-1, "Audio playback failed"},
+      {1000, "Audio playback failed"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(S::stringForErrorCode(code), text) << "code " << code;
+}
+
 TEST(AudioStreamerProbe, AnAddressExistsWhenItsServerAnswersAtAll) {
   test::LoopbackHttpServer http;
   std::atomic<int> heads{0}, gets{0};

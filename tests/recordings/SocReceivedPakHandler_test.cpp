@@ -41,12 +41,12 @@ pb::ZSoc envelopeOf(std::int32_t uri) {
 }
 
 struct HandlerFixture : ::testing::Test, test::RecordingsWorld {
-  HandlerFixture() : RecordingsWorld([this](bool ok) { toasts.push_back(ok); }) {
+  HandlerFixture() : RecordingsWorld([this](bool ok, const std::string& text) { toasts.emplace_back(ok, text); }) {
     biz->setListLoader(SocBiz::kSubscribeList, subscribe);
   }
 
   std::shared_ptr<Loader> subscribe = std::make_shared<Loader>();
-  std::vector<bool> toasts;
+  std::vector<std::pair<bool, std::string>> toasts;  // good or warning, and the text
 };
 
 // ---- list routines
@@ -550,7 +550,7 @@ TEST_F(HandlerFixture, PushesResultsAndDroppedKinds) {
   report.mutable_reportrecordingack()->set_result(pb::SocResult0);
   receive(report);
   receive(envelopeOf(46));  // no result: the warning
-  EXPECT_EQ(toasts, (std::vector<bool>{true, false}));
+  EXPECT_EQ(toasts, (std::vector<std::pair<bool, std::string>>{{true, "举报成功，谢谢支持"}, {false, "举报失改，请重试"}}));
 
   pb::ZSoc tagList = envelopeOf(32);
   auto* tag = tagList.mutable_taglistack()->add_taglist();

@@ -79,7 +79,8 @@ TEST_F(UpgradeTest, WelcomeNoticeIsAddedOnceWithItsText) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].title, "社区消息");
   EXPECT_EQ(notices[0].read_status, 0);
-  EXPECT_NE(notices[0].content.find("语音社区"), std::string::npos);
+  EXPECT_EQ(notices[0].content,
+            "欢迎来到中国最大的语音社区，在这里你可以与百万Z友嗨歌、吼麦、游戏、互动狂欢。希望你玩的开心哦。");
   EXPECT_EQ(store->getUnReadCommunityMessageCount(), 1);
 }
 

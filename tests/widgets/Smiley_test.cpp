@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "platform/ui/Style.h"
 
@@ -35,6 +37,27 @@ TEST(SmileyTable, RowsAndOutOfRangeIndices) {
   for (int i = 0; i < SmileyUtil::Count; ++i) {
     EXPECT_EQ(SmileyUtil::convertSmiley(SmileyUtil::GetSmileyText(i)), SmileyUtil::GetSmileyFilename(i));
     EXPECT_EQ(SmileyUtil::convertSmileyToDisplayMode(SmileyUtil::GetSmileyFilename(i)), SmileyUtil::GetSmileyText(i));
+  }
+}
+
+// The whole table, row by row in index order: wire code and display text.
+TEST(SmileyTable, EveryRowHasItsCodeAndText) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"/{wx", "[微笑]"}, {"/{tp", "[调皮]"}, {"/{dx", "[大笑]"}, {"/{ll", "[流泪]"}, {"/{dy", "[得意]"},
+      {"/{tx", "[偷笑]"}, {"/{ka", "[可爱]"}, {"/{lh", "[流汗]"}, {"/{kun", "[困]"}, {"/{jy", "[惊讶]"},
+      {"/{pz", "[撇嘴]"}, {"/{yun", "[晕]"}, {"/{ng", "[难过]"}, {"/{zs", "[衰]"}, {"/{se", "[色]"},
+      {"/{cy", "[抽烟]"}, {"/{qd", "[敲打]"}, {"/{yb", "[拥抱]"}, {"/{mg", "[玫瑰]"}, {"/{kw", "[枯萎]"},
+      {"/{zt", "[猪头]"}, {"/{wen", "[吻]"}, {"/{xd", "[心动]"}, {"/{xs", "[心碎]"}, {"/{zd", "[炸弹]"},
+      {"/{dao", "[刀]"}, {"/{cc", "[臭臭]"}, {"/{kl", "[骷髅]"}, {"/{sj", "[睡觉]"}, {"/{hx", "[害羞]"},
+      {"/{88", "[拜拜]"}, {"/{hk", "[很酷]"}, {"/{xu", "[嘘]"}, {"/{yw", "[疑问]"}, {"/{by", "[白眼]"},
+      {"/{am", "[傲慢]"}, {"/{ot", "[呕吐]"}, {"/{fd", "[奋斗]"}, {"/{kz", "[口罩]"}, {"/{hp", "[害怕]"},
+      {"/{dai", "[发呆]"}, {"/{bz", "[闭嘴]"}, {"/{kx", "[开心]"}, {"/{fn", "[发怒]"}, {"/{zan", "[赞]"},
+      {"/{ruo", "[弱]"}, {"/{ws", "[握手]"}, {"/{sl", "[胜利]"}, {"/{lw", "[礼物]"}, {"/{sd", "[闪电]"},
+  };
+  static_assert(std::size(rows) == 50);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(SmileyUtil::GetSmileyFilename(i), rows[i].first) << i;
+    EXPECT_EQ(SmileyUtil::GetSmileyText(i), rows[i].second) << i;
   }
 }
 

@@ -28,41 +28,88 @@ std::vector<std::int16_t> speech22050(const std::filesystem::path& rawFile, doub
   return out;
 }
 
+namespace {
+
+// An output file of one audio stream written through libavformat into a temporary file, whose bytes
+// are read back when it is closed.
+class Muxer {
+ public:
+  Muxer(Container container, bool mp3) {
+    int fd = mkstemp(path_);
+    if (fd < 0) return;
+    close(fd);
+    made_ = true;
+    const char* muxer = container == Container::ADTS ? "adts" : mp3 ? "mp3" : "mp4";
+    avformat_alloc_output_context2(&fmt_, nullptr, muxer, path_);
+    if (fmt_) stream_ = avformat_new_stream(fmt_, nullptr);
+    faststart_ = container == Container::MP4FastStart;
+  }
+  ~Muxer() {
+    if (fmt_) {
+      if (fmt_->pb) avio_closep(&fmt_->pb);
+      avformat_free_context(fmt_);
+    }
+    if (made_) std::remove(path_);
+  }
+  Muxer(const Muxer&) = delete;
+  Muxer& operator=(const Muxer&) = delete;
+
+  AVFormatContext* format() const { return fmt_; }
+  AVStream* stream() const { return stream_; }
+  // Opens the file and writes the header, once the stream's parameters are set.
+  bool begin() {
+    if (!stream_ || avio_open(&fmt_->pb, path_, AVIO_FLAG_WRITE) < 0) return false;
+    AVDictionary* opts = nullptr;
+    if (faststart_) av_dict_set(&opts, "movflags", "+faststart", 0);
+    int written = avformat_write_header(fmt_, &opts);
+    av_dict_free(&opts);
+    return written >= 0;
+  }
+  void write(AVPacket* pkt) {
+    pkt->stream_index = stream_->index;
+    av_interleaved_write_frame(fmt_, pkt);
+  }
+  // Writes the trailer and answers the file's bytes.
+  std::vector<std::uint8_t> end() {
+    av_write_trailer(fmt_);
+    avio_closep(&fmt_->pb);
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  char path_[24] = "/tmp/zorva-audio-XXXXXX";
+  bool made_ = false;
+  bool faststart_ = false;
+  AVFormatContext* fmt_ = nullptr;
+  AVStream* stream_ = nullptr;
+};
+
+}  // namespace
+
 EncodedFile encodeSpeech(Container container, const std::vector<std::int16_t>& pcm) {
   EncodedFile out;
   bool mp3 = container == Container::MP3;
   const AVCodec* codec = avcodec_find_encoder(mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC);
   if (!codec) return out;
-  char path[] = "/tmp/zorva-audio-XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return out;
-  close(fd);
-  const char* muxer = container == Container::ADTS ? "adts" : mp3 ? "mp3" : "mp4";
-  AVFormatContext* fmt = nullptr;
-  avformat_alloc_output_context2(&fmt, nullptr, muxer, path);
-  AVStream* st = avformat_new_stream(fmt, nullptr);
+  Muxer muxer(container, mp3);
+  if (!muxer.stream()) return out;
+  AVStream* st = muxer.stream();
   AVCodecContext* enc = avcodec_alloc_context3(codec);
   enc->sample_rate = 22050;
   enc->bit_rate = 48000;
   enc->sample_fmt = mp3 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_FLTP;
   av_channel_layout_default(&enc->ch_layout, 1);
   enc->time_base = {1, 22050};
-  if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (muxer.format()->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (avcodec_open2(enc, codec, nullptr) < 0) {
     avcodec_free_context(&enc);
-    avformat_free_context(fmt);
-    std::remove(path);
     return out;
   }
   avcodec_parameters_from_context(st->codecpar, enc);
   st->time_base = enc->time_base;
   if (enc->extradata) out.extradata.assign(enc->extradata, enc->extradata + enc->extradata_size);
-  avio_open(&fmt->pb, path, AVIO_FLAG_WRITE);
-  AVDictionary* opts = nullptr;
-  if (container == Container::MP4FastStart) av_dict_set(&opts, "movflags", "+faststart", 0);
-  int written = avformat_write_header(fmt, &opts);
-  av_dict_free(&opts);
-  if (written < 0) out.packetSizes.clear();
+  if (!muxer.begin()) out.packetSizes.clear();
 
   out.samples = static_cast<std::int64_t>(pcm.size());
   out.sampleRate = 22050;
@@ -72,8 +119,7 @@ EncodedFile encodeSpeech(Container container, const std::vector<std::int16_t>& p
     while (avcodec_receive_packet(enc, pkt) == 0) {
       out.packetSizes.push_back(pkt->size);
       av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
-      pkt->stream_index = st->index;
-      av_interleaved_write_frame(fmt, pkt);
+      muxer.write(pkt);
     }
   };
   std::int64_t pts = 0;
@@ -98,15 +144,49 @@ EncodedFile encodeSpeech(Container container, const std::vector<std::int16_t>& p
   }
   avcodec_send_frame(enc, nullptr);
   drain();
-  av_write_trailer(fmt);
-  avio_closep(&fmt->pb);
+  out.bytes = muxer.end();
   av_packet_free(&pkt);
   av_frame_free(&frame);
   avcodec_free_context(&enc);
-  avformat_free_context(fmt);
-  std::ifstream in(path, std::ios::binary);
-  out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::remove(path);
+  out.ok = !out.bytes.empty();
+  return out;
+}
+
+EncodedFile muxAac(Container container, int sampleRate, const std::vector<std::uint8_t>& extradata,
+                   const std::vector<std::vector<std::uint8_t>>& packets) {
+  EncodedFile out;
+  Muxer muxer(container, false);
+  AVStream* st = muxer.stream();
+  if (!st) return out;
+  st->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+  st->codecpar->codec_id = AV_CODEC_ID_AAC;
+  st->codecpar->sample_rate = sampleRate;
+  st->codecpar->frame_size = 1024;
+  av_channel_layout_default(&st->codecpar->ch_layout, 1);
+  if (!extradata.empty()) {
+    st->codecpar->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    std::copy(extradata.begin(), extradata.end(), st->codecpar->extradata);
+    st->codecpar->extradata_size = static_cast<int>(extradata.size());
+  }
+  st->time_base = {1, sampleRate};
+  if (!muxer.begin()) return out;
+  AVPacket* pkt = av_packet_alloc();
+  std::int64_t pts = 0;
+  for (const auto& bytes : packets) {
+    av_new_packet(pkt, static_cast<int>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), pkt->data);
+    pkt->pts = pkt->dts = av_rescale_q(pts, AVRational{1, sampleRate}, st->time_base);
+    pkt->duration = av_rescale_q(1024, AVRational{1, sampleRate}, st->time_base);
+    pts += 1024;
+    out.packetSizes.push_back(static_cast<int>(bytes.size()));
+    muxer.write(pkt);
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  out.bytes = muxer.end();
+  out.extradata = extradata;
+  out.samples = pts;
+  out.sampleRate = sampleRate;
   out.ok = !out.bytes.empty();
   return out;
 }

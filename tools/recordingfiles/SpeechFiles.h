@@ -28,4 +28,9 @@ enum class Container { MP4, MP4FastStart, ADTS, MP3 };
 // is not present or the file cannot be written.
 EncodedFile encodeSpeech(Container container, const std::vector<std::int16_t>& pcm);
 
+// Writes the given AAC packets (1024 frames each, mono) as they are into the container (MP4 or
+// MP4 with its index first): files whose packets no encoder makes, such as very small ones.
+EncodedFile muxAac(Container container, int sampleRate, const std::vector<std::uint8_t>& extradata,
+                   const std::vector<std::vector<std::uint8_t>>& packets);
+
 }  // namespace zorva::recordingfiles

@@ -24,17 +24,17 @@ TEST(PasswordResetRulesTest, PasswordRuleTable) {
   };
   const Case cases[] = {
       {"", "13800000000", nullptr},
-      {"ab3de", "", Rules::kPasswordLength},
-      {"abcdefghij0123456789x", "", Rules::kPasswordLength},
-      {"abc 123", "", Rules::kPasswordCharacters},
-      {"密码密码密码", "", Rules::kPasswordCharacters},
-      {"12345678", "", Rules::kPasswordDigitsOnly},
-      {"00000000", "13800000000", Rules::kPasswordDigitsOnly},
-      {"138000", "13800000000", Rules::kPasswordDigitsOnly},  // caught by the digits rule first
-      {"Abc1x9", "xxabc1X9yy", Rules::kPasswordPartOfAccount},
-      {"aaaaaa", "", Rules::kPasswordAllSame},
-      {"abcdef", "", Rules::kPasswordSequence},
-      {"abcdefg", "", Rules::kPasswordSequence},
+      {"ab3de", "", "密码必须在6－20字符"},
+      {"abcdefghij0123456789x", "", "密码必须在6－20字符"},
+      {"abc 123", "", "密码只能由英文字母、数字组成"},
+      {"密码密码密码", "", "密码只能由英文字母、数字组成"},
+      {"12345678", "", "密码不得全部为数字"},
+      {"00000000", "13800000000", "密码不得全部为数字"},
+      {"138000", "13800000000", "密码不得全部为数字"},  // caught by the digits rule first
+      {"Abc1x9", "xxabc1X9yy", "密码不得是账户的一部分"},
+      {"aaaaaa", "", "密码不得所有字符一样"},
+      {"abcdef", "", "密码不得是顺序字"},
+      {"abcdefg", "", "密码不得是顺序字"},
       {"fedcba", "", nullptr},
       {"s3cret9", "13800000000", nullptr},
       {"abcdefghij0123456789", "", nullptr},
@@ -52,7 +52,7 @@ TEST(PasswordResetRulesTest, PasswordRuleTable) {
 TEST(PasswordResetRulesTest, NamesAndNumbers) {
   EXPECT_FALSE(Rules::nameProblem(""));
   EXPECT_FALSE(Rules::nameProblem("张三丰张三丰张三丰张三丰张三丰张三丰张三"));                      // 20
-  EXPECT_EQ(Rules::nameProblem("张三丰张三丰张三丰张三丰张三丰张三丰张三丰"), Rules::kNameTooLong);  // 21
+  EXPECT_EQ(Rules::nameProblem("张三丰张三丰张三丰张三丰张三丰张三丰张三丰"), "姓名必须小于20字符");  // 21
   for (const char* number : {"13800000000", "1380000000x"}) EXPECT_TRUE(Rules::isPhoneNumber(number)) << number;
   for (const char* number : {"1380000000", "23800000000", ""}) EXPECT_FALSE(Rules::isPhoneNumber(number)) << number;
   EXPECT_TRUE(Rules::isPhoneAccount("13800000000"));
@@ -214,6 +214,8 @@ TEST_F(ResetPages, CodeAnswerToasts) {
 
 TEST_F(ResetPages, ACodeRequestWithoutAnswerTimesOutAfterSixtySeconds) {
   requestCodeFor("13800000000");
+  ASSERT_NE(screen->mSpinnerPhone, nullptr);
+  EXPECT_EQ(screen->mSpinnerPhone->label().text(), "正在发送...");
   seconds(59.9);
   EXPECT_NE(screen->mSpinnerPhone, nullptr);
   seconds(0.1);
@@ -481,7 +483,7 @@ TEST_F(ResetPages, TheRegisteredNameReachesBothProfiles) {
   const auto friendProfiles = net->sentOf(pb::ZProto_TypeFriendUpdateMyInfoReq);
   ASSERT_EQ(friendProfiles.size(), 1u);
   EXPECT_EQ(friendProfiles[0].friendupdatemyinforeq().myinfo().nickname(), longName);
-  EXPECT_NE(lastToast(), UserInfoRegistry::kNicknameTooLong);
+  EXPECT_NE(lastToast(), "昵称超过20个汉字，请重新编辑再提交。");
 }
 
 TEST_F(ResetPages, NameMarkClearsOnceTheNameIsCorrected) {
@@ -496,6 +498,17 @@ TEST_F(ResetPages, NameMarkClearsOnceTheNameIsCorrected) {
   fillVerifyPage("1234", "s3cret9", "张三丰张三丰张三丰张三丰张三丰张三丰张三");
   tap(screen->mBtnMobileNextInVerifyView);
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeRegisterReq).size(), 1u) << "the corrected name no longer blocks";
+}
+
+// A name the mark still calls too long stops the submission with its own warning.
+TEST_F(ResetPages, ANameMarkedTooLongStopsTheSubmission) {
+  ASSERT_NO_FATAL_FAILURE(enterTooLongName());
+  ASSERT_TRUE(screen->wrongUsername.imageShown());
+  screen->mVerifyCodeTextFieldInVerifyView->setText("1234");
+  screen->mNewPasswordTextField->setText("s3cret9");
+  tap(screen->mBtnMobileNextInVerifyView);
+  EXPECT_EQ(lastToast(), "请修改为合法姓名！");
+  EXPECT_TRUE(net->sentOf(pb::ZProto_TypeRegisterReq).empty());
 }
 
 TEST_F(ResetPages, PasswordMarkAndItsButton) {

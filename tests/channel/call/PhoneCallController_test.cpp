@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
@@ -67,7 +68,8 @@ class FakePorts : public CallScreenPorts {
     return std::make_shared<int>(0);
   }
   std::int32_t myUid() override { return 500; }
-  std::int32_t netMediaType() override { return 1; }
+  std::int32_t netMediaType() override { return netType; }
+  std::int32_t netType = 1;  // 1 WiFi, else a data network
   std::shared_ptr<ImBiz> biz() override { return bizPort; }
   void cancelCall(std::int32_t uid, std::int32_t reason) override { cancels.emplace_back(uid, reason); }
   void lastLogoutQuery(std::int32_t uid) override { logoutQueries.push_back(uid); }
@@ -630,6 +632,30 @@ TEST_F(PhoneCallControllerTest, ThePeersNetworkTextAndTheQualityFollowItsStatus)
     screen->onCancel();
     screen.reset();
     loop.runUntilIdle();
+  }
+}
+
+// The own network as the screen tells it, and the name of the traffic the call's record counts.
+TEST_F(PhoneCallControllerTest, TheOwnNetworkTextAndTheTrafficNameFollowTheNetworkType) {
+  const std::tuple<std::int32_t, const char*, const char*> cases[] = {
+      {1, "当前网络: WIFI(免费)", "WIFI流量: "},
+      {2, "当前网络: 数据流量(10M流量约能通话70分钟)", "GPRS流量: "},
+      {3, "当前网络: 数据流量(10M流量约能通话70分钟)", "GPRS流量: "},
+  };
+  for (const auto& [type, network, traffic] : cases) {
+    SCOPED_TRACE(type);
+    ports = std::make_shared<FakePorts>();
+    ports->netType = type;
+    service->resetStat();
+    connectOutgoing();
+    EXPECT_EQ(linesStartingWith(screen->view(), "当前网络"), std::vector<std::string>{network});
+    advance(3s);
+    screen->onCancel();
+    loop.runUntilIdle();
+    ASSERT_EQ(ports->records.size(), 1u);
+    EXPECT_EQ(ports->records[0].text.rfind(std::string("[dyset]3[/dyset]@ 通话时长 3秒\r\n") + traffic, 0), 0u)
+        << ports->records[0].text;
+    screen.reset();
   }
 }
 

@@ -195,6 +195,36 @@ TEST_F(RoomTest, MediaFailureLeavesTheRoomSilentWithANotice) {
   }
 }
 
+// The join answers and an accepted sub-channel change each leave their line in the log.
+TEST_F(RoomTest, JoinAnswersAndASubChannelChangeLogTheirLines) {
+  RoomController::resetLastMediaOpenedTopSid();
+  const zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  const auto logged = [&](const std::string& line) {
+    const auto all = trap.everything();
+    return all.find("[CHANNEL:INFO] " + line + "\r\n") != std::string::npos || all.find("[CHANNEL:INFO] " + line + "\n") != std::string::npos;
+  };
+  join(5);
+  EXPECT_TRUE(logged("ZProto_TypeJoinSessionAck 处理"));
+  EXPECT_TRUE(logged("进入频道发生错误 5"));
+  model->setTopSid(kRoomTop);
+  model->setCurrentSid(kRoomTop);
+  port->mediaResult = -1;
+  join();
+  EXPECT_TRUE(logged("成功进入频道 sid = 87001"));
+  EXPECT_TRUE(logged("打开媒体失败 ret = -1"));
+  port->mediaResult = 0;
+  join();
+  port->mediaResult = -1;
+  join();
+  EXPECT_TRUE(logged("重复进频道，打开媒体失败 ret == -1"));
+  model->setCurrentSid(kRoomSub);
+  notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+  EXPECT_TRUE(logged("加入子频道 sid = 87002")) << trap.everything();
+  fullQueue({1001});
+  EXPECT_TRUE(logged("ZProto_TypeSessionMicqueueNotify 麦旭回来"));
+}
+
 TEST_F(RoomTest, CancelledJoinIgnoresEveryNotice) {
   port->cancelled = true;
   join();

@@ -255,6 +255,21 @@ TEST_F(ChannelNavTest, LoginsDecideBetweenReJoinResetAndNothing) {
   }
 }
 
+// Each login answer is logged as a relogin that did or did not succeed.
+TEST_F(ChannelNavTest, LoginAnswersLogWhetherTheReloginSucceeded) {
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {0, "[CHANNEL:INFO] ZProto_TypeImLoginAck 重新登录 成功"},
+      {4, "[CHANNEL:INFO] ZProto_TypeImLoginAck 重新登录 不是成功"},
+  };
+  for (const auto& [result, line] : cases) {
+    SCOPED_TRACE(result);
+    zorva::test::LogTrap log{dir.path() / ("log" + std::to_string(result))};
+    imLogin(500, false, result);
+    const auto all = log.everything();
+    EXPECT_NE(all.find(line), std::string::npos) << all;
+  }
+}
+
 TEST_F(ChannelNavTest, LoginEventsThreeFourAndFiveLeaveOthersDoNothing) {
   for (const std::int32_t event : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(event);
@@ -1001,7 +1016,7 @@ TEST_F(ChannelNavTest, FindOnTheGridOpensTheKeptSearchScreenOverTheHomeView) {
   EXPECT_EQ(search->view().superview(), root);
   EXPECT_FALSE(search->view().hidden());
   EXPECT_EQ(search->inputField().text(), "870") << "the number typed in the grid's bar goes along";
-  EXPECT_EQ(search->searchButton().currentTitle(), ChannelSearchController::kEnterTitle);
+  EXPECT_EQ(search->searchButton().currentTitle(), "进入");
   EXPECT_FALSE(search->resultsTable().hidden());
   EXPECT_EQ(search->results().size(), 1u) << "语音大厅, short id 8701, is listed";
   nav->listPage().hideSearchController();

@@ -386,14 +386,22 @@ TEST_F(DirectoryListsTest, MalformedAnswersStoreNothingAndAreRetriedThreeTimes) 
       return n;
     };
     EXPECT_EQ(count("refused"), c.refused ? count("one marker line") : 0u);
+    // A fetch that failed or brought no list is logged at every try; a list read and refused is not.
+    EXPECT_EQ(count("[SERVICE:INFO] 9宫格获取失败 Url = " + url(8)),
+              c.refused ? 0u : (1 + ChannelCategoryLists::kMaxRetries) * count("one marker line"));
   }
 }
 
 TEST_F(DirectoryListsTest, EmptyListIsStoredAndRetriedAtMostThreeTimes) {
   replies[1] = Reply{200, "[]", ""};
   lists = makeLists();
-  lists->send9Request(0);
-  settle();
+  {
+    zorva::test::LogTrap trap(dir.path() / "log" / "empty");
+    lists->send9Request(0);
+    settle();
+    const auto log = trap.everything();
+    EXPECT_NE(log.find("[SERVICE:INFO] 9宫格获取失败 count = 0   Url = " + url(1)), std::string::npos) << log;
+  }
   EXPECT_EQ(fetchesOf(1), 4);
   EXPECT_EQ(*sorted(1), Value::array());
   // Unchanged on the host: only the check goes out.

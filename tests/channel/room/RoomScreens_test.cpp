@@ -506,8 +506,8 @@ TEST_F(RoomMenuTest, TheGuidesRecordButtonLaysThePanelOverTheRoomAsTheMenuDoes) 
   };
   view().showGuildView();
   ASSERT_NE(guide(), nullptr);
-  EXPECT_EQ(guide()->recordButton->currentTitle(), RecordGuideView::kRecordTitle);
-  EXPECT_EQ(guide()->knownButton->currentTitle(), RecordGuideView::kKnownTitle);
+  EXPECT_EQ(guide()->recordButton->currentTitle(), "马上录音");
+  EXPECT_EQ(guide()->knownButton->currentTitle(), "知道了");
 
   // Sound off: the guide goes, nothing is recorded.
   room().clickOnVoice(false);
@@ -886,8 +886,8 @@ TEST_F(RoomScreensTest, AListNeverAnsweredSaysSoAndATouchOnTheTextAsksAgain) {
     const char* text;
   };
   const Case cases[] = {
-      {"the member list", "ask members " + std::to_string(kScreensTop), "userList", MajiaView::kMembersNotLoaded},
-      {"the sub-channel tree", "ask allSubs", "allSubs", SubChannelListView::kSubChannelsNotLoaded},
+      {"the member list", "ask members " + std::to_string(kScreensTop), "userList", "成员列表未能获取，点此重试"},
+      {"the sub-channel tree", "ask allSubs", "allSubs", "子频道列表未能获取，点此重试"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -80,7 +80,7 @@ TEST_F(LoggerTest, FirstCallWritesStartUpLineEvenWhenItsOwnLineIsDropped) {
   const auto lines = current();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "0x" + lines[0].substr(2, 8) + ":2020-09-13_12:26:40[SERVICE:INFO] " +
-                          std::string(Logger::kStartUpLine));
+                          std::string("======================Zorva Start up================================"));
   EXPECT_TRUE(std::regex_match(lines[0].substr(0, 11), std::regex("0x[0-9a-f]{8}:")));
 
   logger->log(LogModule::kLogin, LogLevel::kDebug, "dropped again");
@@ -149,7 +149,7 @@ TEST_F(LoggerTest, OnlyTheMainThreadsConsoleLinesCarryTheMainThreadMark) {
     logger->log(LogModule::kChannel, LogLevel::kError, "no main loop");
   }
   EXPECT_EQ(console, (std::vector<std::string>{
-                         " InMainThread [SERVICE:INFO] " + std::string(Logger::kStartUpLine) + "\r\n",
+                         " InMainThread [SERVICE:INFO] ======================Zorva Start up================================\r\n",
                          " InMainThread [SERVICE:INFO] on the main thread\r\n",
                          "[NETWORK:WARNING] on another thread\r\n",
                          "[CHANNEL:ERROR] no main loop\r\n",

@@ -749,7 +749,7 @@ TEST_F(FindFriendsCellTest, UnknownRequesterIsAskedForAndNamedByTheAnswer) {
   invite(inviteRow(202, std::string("hi\x01"), 0, 0));
   auto cell = std::make_shared<OnTopSearchUserCell>(*biz, store.store);
   cell->setCell();
-  EXPECT_EQ(cell->inviteNotificationLabel().text(), OnTopSearchUserCell::kIdleText);
+  EXPECT_EQ(cell->inviteNotificationLabel().text(), "添加好友，就来找我吧");
   EXPECT_EQ(cell->has_my_phone_uid, 202);
   EXPECT_EQ(net->sentOf(54).size(), 1u);
   db().AddUser(userRow(202, "bound"));

@@ -668,6 +668,13 @@ TEST_F(ChatScreenTest, RowLayoutOnEitherSide) {
   }
 }
 
+// A message view before it is given a message: the status "未发送" and the placeholder time.
+TEST_F(ChatScreenTest, ANewMessageViewShowsItsFirstTexts) {
+  const auto cell = UIMsgCell::initWithMinWidth(24, 220);
+  EXPECT_EQ(cell->mStatusText().text(), "未发送");
+  EXPECT_EQ(cell->mTimeText().text(), "2010-06-09 10:23");
+}
+
 // A swiped outgoing row's text, status, bubble and portrait make room for the delete button: 50 to
 // the left in 0.2 s, and back as much when the swipe ends; an incoming row stays.
 TEST_F(ChatScreenTest, ASwipedOutgoingRowMovesItsPartsAsideAnimated) {

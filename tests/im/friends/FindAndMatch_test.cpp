@@ -98,6 +98,17 @@ TEST_F(FindAndMatchTest, AWorldUserIsFoundThenAddedAndAnUnknownNumberIsNot) {
   EXPECT_EQ(sent(pb::ZProto_TypeImUserInfoFromImidReq).back().imuserinfofromimidreq().imid(), 0u);
 }
 
+// The number is found and the user's details are still to come.
+TEST_F(FindAndMatchTest, AFoundNumberSaysItsDetailsAreOnTheirWay) {
+  login();
+  world.setSilent(pb::ZProto_TypeImUserDetailReq, true);
+  auto& screen = openByNumber();
+  search(screen, "30002");
+  ASSERT_TRUE(waitFor([&] { return !sent(pb::ZProto_TypeImUserDetailReq).empty(); }));
+  EXPECT_EQ(screen.statusLabel().text(), "查找到用户，获取详情中...");
+  EXPECT_EQ(screen.searchResultUID(), 30002);
+}
+
 TEST_F(FindAndMatchTest, SilenceTimesOutAtTheSixteenthSecond) {
   login();
   world.setSilent(pb::ZProto_TypeImUserInfoFromImidReq, true);

@@ -186,6 +186,10 @@ TEST_F(WorldRequestTest, AgreeingToTheWorldsRequestSendsTheCodeWholeAndMakesABud
   auto cell = std::dynamic_pointer_cast<AddBuddyRequestCustomCell>(page.cellForRowAtIndexPath(table, {0, 0}));
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->inviteMsgLabel().text(), servicepeer::FriendsWorld::kRequestText);
+  // A stranger's row: agree or ignore.
+  EXPECT_EQ(cell->agreeButton().titleForState(ui::ControlState::Normal), std::optional<std::string>("同意"));
+  EXPECT_EQ(cell->rejectButton().titleForState(ui::ControlState::Normal), std::optional<std::string>("忽略"));
+  EXPECT_EQ(cell->inviteStatusLabel().text(), "请求加你为好友");
   cell->okButtonPressed();
   EXPECT_EQ(page.spinner().text(), "发送中");
   ASSERT_TRUE(waitFor([&] { return store.store->IsFriend(servicepeer::FriendsWorld::kRequester); }));

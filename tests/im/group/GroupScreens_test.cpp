@@ -95,7 +95,7 @@ TEST_F(GroupScreenTest, SendThrottleRefusesWithinTwoWholeSecondsAndKeepsTheText)
     EXPECT_EQ(chat.colonyModel().size(), before + (c.sent ? 1 : 0));
     EXPECT_EQ(chat.mMsgEdit->text(), c.sent ? "" : "一起唱") << "a refused text stays in the input";
     EXPECT_EQ(toasts->texts, c.sent ? std::vector<std::string>{}
-                                    : std::vector<std::string>{ColonyConversationController::kTooFastText});
+                                    : std::vector<std::string>{"您回复得太快了，请休息一会再发"});
   }
   // 1.5 s apart can still pass when the two sends fall into whole seconds that differ by 2.
   clock->setWallTime(WallTime(std::chrono::seconds(1'700'000'000)) + 900ms);
@@ -491,7 +491,7 @@ TEST_F(GroupScreenTest, BlockSwitchStoresTheModeMovesTheTableAndTellsTheService)
   EXPECT_EQ(colony->receive_msg_flag & 1, 0);
   EXPECT_EQ(colony->timestamp, 0);
   EXPECT_FALSE(chat.mTopChannelBar->hidden());
-  EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal).value_or(""), ColonyConversationController::kBlockedText);
+  EXPECT_EQ(chat.mJoinChannelButton->titleForState(ui::ControlState::Normal).value_or(""), "群消息已经屏蔽，不进入此界面不再接收此群消息");
   EXPECT_EQ(chat.mDlgTable->frame(), ui::Rect::make(0, 77, 320, 350)) << "33 points down, 350 high";
   ASSERT_TRUE(runUntil([&] { return !sent(pb::ZProto_TypeSaveForumDisplayModeReq).empty(); }));
   EXPECT_FALSE(sent(pb::ZProto_TypeSaveForumDisplayModeReq).back().saveforumdisplaymodereq().autodisplay());
@@ -578,6 +578,9 @@ TEST_F(GroupScreenTest, AChatReloadedAfterAMemoryWarningKeepsItsPullToRefresh) {
   ASSERT_NE(chat.mRefreshHeaderView, nullptr);
   EXPECT_EQ(chat.mRefreshHeaderView->superview(), chat.mDlgTable.get()) << "the header sits on the new table";
   EXPECT_EQ(chat.mRefreshHeaderView->frame().origin.y, -chat.mDlgTable->bounds().size.height);
+  EXPECT_EQ(chat.mRefreshHeaderView->statusLabel().text(), "下拉获取更多...");
+  EXPECT_EQ(chat.mRefreshHeaderView->mTextReleaseToUpdate, "松开获取更多...");
+  EXPECT_EQ(chat.mRefreshHeaderView->mTextFetchingUpdate, "正在获取...");
 }
 
 // A fetched picture redraws the chat only when it is one of this group's and it arrived.
@@ -626,7 +629,7 @@ TEST_F(GroupScreenTest, BarredAlertOnlyForThisGroupsRefusal) {
     answer.mutable_imforummsgsendack()->set_seqid(1);
     peer.sendEnvelope(answer);
     settle();
-    EXPECT_EQ(alertTexts(), c.alert ? std::vector<std::string>{std::string("群通知|") + ColonyConversationController::kBarredText}
+    EXPECT_EQ(alertTexts(), c.alert ? std::vector<std::string>{"群通知|发送消息失败，您涉嫌扰乱平台秩序，暂被禁言。"}
                                     : std::vector<std::string>{});
   }
   // The world's scripted bar: the next send is refused with result 3, and the alert tells it.
@@ -635,7 +638,7 @@ TEST_F(GroupScreenTest, BarredAlertOnlyForThisGroupsRefusal) {
   biz->send_colony_msg_time = 0;
   chat.sendMessage("还能发吗", 0);
   ASSERT_TRUE(runUntil([&] { return !alertTexts().empty(); }));
-  EXPECT_EQ(alertTexts().front(), std::string("群通知|") + ColonyConversationController::kBarredText);
+  EXPECT_EQ(alertTexts().front(), "群通知|发送消息失败，您涉嫌扰乱平台秩序，暂被禁言。");
 }
 
 TEST_F(GroupScreenTest, KickAndDissolveCloseTheScreenAndMarkTheGroupsNoticesRead) {
@@ -734,7 +737,7 @@ TEST_F(GroupScreenTest, RequestRowWaitsForTheApplicantsNameThenShowsIt) {
   ASSERT_NE(cell, nullptr);
   EXPECT_FALSE(cell->isColonyInviteView->hidden());
   EXPECT_EQ(cell->colonyNameLabel->text(), std::string("[群通知]") + kName);
-  EXPECT_EQ(cell->inviteMsgLabel->text(), ColonyInviteCell::kFetchingText);
+  EXPECT_EQ(cell->inviteMsgLabel->text(), "申请人信息获取中...");
   // Signed in, the world answers the fetch of the applicant's information.
   login();
   cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, requestRow(screen)}));
@@ -950,7 +953,7 @@ TEST_F(GroupScreenTest, AgreeSendsTheAnswerRejectStaysLocal) {
   auto* cell = dynamic_cast<ColonyInviteCell*>(screen.tableViewInController->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(cell, nullptr);
   cell->agreeButtonPressed();
-  EXPECT_EQ(alertTexts(), std::vector<std::string>{std::string(ColonyInviteViewController::kNotLoggedIn) +
+  EXPECT_EQ(alertTexts(), std::vector<std::string>{std::string("你未登录，请登录后再试！") +
                                                    "|你未登录，请登录后再试"});
   for (auto* alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
 

@@ -167,7 +167,7 @@ TEST_F(DesktopServices, AnEditingPickerHandsOverTheSquareThePersonFramed) {
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(page->hidden());
   // 重选: back to the list, nothing picked.
-  ASSERT_TRUE(driver.tap(*driver.byText(ImagePickerController::kPickAgain))) << driver.lastError();
+  ASSERT_TRUE(driver.tap(*driver.byText("重选"))) << driver.lastError();
   EXPECT_FALSE(picker->clipping());
   EXPECT_TRUE(page->hidden());
   EXPECT_TRUE(screen->log.empty());
@@ -185,7 +185,7 @@ TEST_F(DesktopServices, AnEditingPickerHandsOverTheSquareThePersonFramed) {
   driver.pan(*frame, Point{40, 0});
   driver.settle();
   EXPECT_EQ(picker->clipOffset(), 30);
-  ASSERT_TRUE(driver.tap(*driver.byText(ImagePickerController::kUseClip))) << driver.lastError();
+  ASSERT_TRUE(driver.tap(*driver.byText("选取"))) << driver.lastError();
   EXPECT_EQ(screen->log, std::vector<std::string>{"picked"});
   EXPECT_EQ(screen->picked, (Size{120, 120}));
   ASSERT_TRUE(screen->pickedImage);

@@ -153,7 +153,7 @@ TEST_F(PublishScreen, ListeningShowsFromTheReplaysStartToItsEnd) {
   ASSERT_TRUE(driver.tap(screen->clipSlider().playButton())) << driver.lastError();
   loop->runUntilIdle();
   EXPECT_TRUE(screen->listening());
-  EXPECT_EQ(screen->tipLabel().text(), PublishAudioRecordController::kListening);
+  EXPECT_EQ(screen->tipLabel().text(), "正在试听…");
   EXPECT_TRUE(screen->clipSlider().playButton().hidden());
   EXPECT_FALSE(screen->clipSlider().pauseButton().hidden());
   // The replay reaches the end of the stretch.
@@ -179,9 +179,9 @@ TEST_F(PublishScreen, AShortUnstartableOrSensitiveTakeIsNotPublishedAndStays) {
     const char* title;
     const char* toast;
     std::size_t uploadsAsked;
-  } cases[] = {{"four seconds", 4000, true, "", PublishAudioRecordController::kTooShort, 0},
-               {"the upload refuses", 9000, false, "", PublishAudioRecordController::kFailed, 1},
-               {"a listed word in the title", 9000, true, "一首脏话歌", PublishAudioRecordController::kSensitive, 0}};
+  } cases[] = {{"four seconds", 4000, true, "", "发布内容太短", 0},
+               {"the upload refuses", 9000, false, "", "发布失败，录音已保存在本地", 1},
+               {"a listed word in the title", 9000, true, "一首脏话歌", "包含敏感词汇", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     uploads.clear();

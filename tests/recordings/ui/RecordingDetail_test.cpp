@@ -52,7 +52,7 @@ TEST_F(RecordingDetail, ShowsItsHeadItsCommentsAndThePublishersCounts) {
   EXPECT_EQ(detail->tagLabel().text(), "标签：流行");  // the tag list was asked for and arrived
   EXPECT_EQ(detail->fansLabel().text(), "粉丝 1");
   EXPECT_EQ(detail->commentLines(), (std::vector<std::string>{"青禾：好听！", "老周：再来一首"}));
-  EXPECT_EQ(detail->followButton().titleForState(ui::ControlState::Normal), RecordingDetailViewController::kFollow);
+  EXPECT_EQ(detail->followButton().titleForState(ui::ControlState::Normal), "+关注");
   close(detail);
 }
 
@@ -61,7 +61,7 @@ TEST_F(RecordingDetail, AWrittenCommentShowsOnItsAckAndARepeatIsRefused) {
   auto detail = open();
   detail->commentField().setText("   ");
   detail->sendCommentPressed();
-  EXPECT_EQ(toasts, (std::vector<std::string>{RecordingDetailViewController::kEmptyComment}));
+  EXPECT_EQ(toasts, (std::vector<std::string>{"请输入评论内容"}));
   EXPECT_TRUE(sender->sent.empty());
 
   detail->commentField().setText("夜里听正好");
@@ -74,14 +74,14 @@ TEST_F(RecordingDetail, AWrittenCommentShowsOnItsAckAndARepeatIsRefused) {
   detail->commentField().setText("夜里听正好");
   detail->sendCommentPressed();
   exchange();
-  EXPECT_EQ(toasts.back(), RecordingDetailViewController::kRepeated);
+  EXPECT_EQ(toasts.back(), "你已经评论过了");
   EXPECT_EQ(detail->commentLines().size(), 3u);
 
   // A comment with a listed word is refused before it leaves.
   detail->commentField().setText("一句脏话");
   detail->sendCommentPressed();
   exchange();
-  EXPECT_EQ(toasts.back(), RecordingDetailViewController::kSensitiveComment);
+  EXPECT_EQ(toasts.back(), "包含敏感词汇");
   EXPECT_FALSE(peer.did("comment on 1001 by 77: 一句脏话"));
   EXPECT_EQ(detail->commentLines().size(), 3u);
   close(detail);
@@ -108,7 +108,7 @@ TEST_F(RecordingDetail, AnAcceptedCommentAsksForTheRecordingsTopCommentsAgain) {
     detail->sendCommentPressed();
     exchange();
   }
-  EXPECT_EQ(toasts.back(), RecordingDetailViewController::kRepeated);
+  EXPECT_EQ(toasts.back(), "你已经评论过了");
   const auto top = askedOf(19);
   ASSERT_EQ(top.size(), 1u);
   EXPECT_EQ(top[0].context(), "-1");
@@ -134,7 +134,7 @@ TEST_F(RecordingDetail, ASecondedCommentCountsOnceAndItsCountIsAskedAgain) {
   EXPECT_TRUE(peer.did("comment 9001 seconded by 77"));
   EXPECT_NE(detailLine(*detail, 0).find("顶 1"), std::string::npos) << detailLine(*detail, 0);
   tapRow(*detail, 0);
-  EXPECT_EQ(toasts.back(), RecordingDetailViewController::kRepeated);
+  EXPECT_EQ(toasts.back(), "你已经评论过了");
   close(detail);
 }
 
@@ -166,12 +166,12 @@ TEST_F(RecordingDetail, FollowingThePublisherRaisesTheFansAndUnfollowingLowersTh
   exchange();
   EXPECT_TRUE(peer.did("77 follows 10001"));
   EXPECT_EQ(detail->fansLabel().text(), "粉丝 2");
-  EXPECT_EQ(detail->followButton().titleForState(ui::ControlState::Normal), RecordingDetailViewController::kUnfollow);
+  EXPECT_EQ(detail->followButton().titleForState(ui::ControlState::Normal), "取消关注");
   detail->followButtonPressed();
   exchange();
   EXPECT_TRUE(peer.did("77 no longer follows 10001"));
   EXPECT_EQ(detail->fansLabel().text(), "粉丝 1");
-  EXPECT_EQ(detail->followButton().titleForState(ui::ControlState::Normal), RecordingDetailViewController::kFollow);
+  EXPECT_EQ(detail->followButton().titleForState(ui::ControlState::Normal), "+关注");
   close(detail);
 }
 
@@ -192,9 +192,9 @@ TEST_F(RecordingDetail, TheReportSheetSendsTheFirstReasonAndOpensThePageForTheSe
     bool sent;
   };
   // The world keeps what it was sent, so the case that sends comes last.
-  for (const Case& c : {Case{RecordingDetailViewController::kReportInfringing, {"report 1001"}, false},
+  for (const Case& c : {Case{"此内容侵犯了我的权益", {"report 1001"}, false},
                         Case{"取消", {}, false},
-                        Case{RecordingDetailViewController::kReportIndecent, {}, true}}) {
+                        Case{"包含色情、政治等违规内容", {}, true}}) {
     SCOPED_TRACE(c.button);
     facade.opened.clear();
     auto detail = open();
@@ -202,7 +202,7 @@ TEST_F(RecordingDetail, TheReportSheetSendsTheFirstReasonAndOpensThePageForTheSe
     auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     ui::ActionSheet& sheet = *sheets[0];
-    EXPECT_EQ(sheet.title(), RecordingDetailViewController::kReport);
+    EXPECT_EQ(sheet.title(), "举报");
     int index = -1;
     for (int i = 0; i < sheet.numberOfButtons(); ++i) {
       if (sheet.buttonTitleAtIndex(i) == c.button) index = i;

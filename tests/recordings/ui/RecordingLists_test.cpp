@@ -323,10 +323,42 @@ TEST_F(RecordingLists, TheOwnListShowsOneTipAboutLocalRecordings) {
       EXPECT_EQ(facade.opened, std::vector<std::string>{c.opens});
     }
     if (c.rows.empty()) {
-      EXPECT_EQ(own.texts(), (std::vector<std::string>{"你还没有任何分享哦", MyListViewController::kGoRecord, "频道内录制",
-                                                       MyListViewController::kOrElse, "现场秀一段"}));
+      EXPECT_EQ(own.texts(), (std::vector<std::string>{"你还没有任何分享哦", "去                    一些有趣的内容", "频道内录制",
+                                                       "或者                    吧", "现场秀一段"}));
     }
   }
+}
+
+// The texts of every label under a view, depth first.
+std::vector<std::string> labelTexts(const ui::View& view) {
+  std::vector<std::string> out;
+  for (const auto& sub : view.subviews()) {
+    if (const auto* label = dynamic_cast<const ui::Label*>(sub.get())) out.push_back(label->text());
+    const auto inner = labelTexts(*sub);
+    out.insert(out.end(), inner.begin(), inner.end());
+  }
+  return out;
+}
+
+// What the own list's rows and its bottom refresh view say: the tip row its count, the no-share-yet
+// row its grey and orange words, the footer its three texts (pulled, released, fetching).
+TEST_F(RecordingLists, TheOwnListsRowsAndFooterShowTheirWords) {
+  files->savePublishedList(kMe, {});
+  uploadsFailed = 1;
+  AttachedList<MyListViewController> own(*window);
+  own.page->refreshShowByUpdate();
+  own.table->reloadData();
+  ASSERT_EQ(own.page->myIdArray(), std::optional<RecordingRows>(RecordingRows{std::string("1个任务发布失败"), NoShareYet{}}));
+  auto* tip = own.table->cellForRowAtIndexPath(ui::IndexPath{0, 0});
+  auto* noShare = own.table->cellForRowAtIndexPath(ui::IndexPath{0, 1});
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(noShare, nullptr);
+  EXPECT_EQ(labelTexts(*tip), std::vector<std::string>{"1个任务发布失败"});
+  EXPECT_EQ(labelTexts(*noShare), (std::vector<std::string>{"你还没有任何分享，赶快                      吧", "发布你的录音"}));
+  auto& footer = *own.page->refreshFooterView();
+  EXPECT_EQ(footer.mTextPullDownToUpdate, "获取更多...");
+  EXPECT_EQ(footer.mTextReleaseToUpdate, "松开获取更多...");
+  EXPECT_EQ(footer.mTextFetchingUpdate, "正在获取...");
 }
 
 // The own list hears the upload delegate it reaches through the facade: a start and a failure
@@ -358,7 +390,7 @@ TEST_F(RecordingLists, EmptyListsShowTheirOwnViews) {
   subscribed.table->reloadData();
   EXPECT_FALSE(subscribed.empty->hidden());
   EXPECT_EQ(subscribed.texts(),
-            (std::vector<std::string>{"你还没收听任何人哦", SubscribeListViewController::kGoListen, "热音排行"}));
+            (std::vector<std::string>{"你还没收听任何人哦", "去 \"               \" 收听一些有趣的人吧", "热音排行"}));
   AttachedList<HotestListViewController> hot(*window);
   hot.table->reloadData();
   EXPECT_FALSE(hot.empty->hidden());
@@ -575,7 +607,7 @@ TEST_F(RecordingLists, AnotherUsersEmptyPageSaysHeSharedNothing) {
   his.page->setOwnerUid(4242);
   his.page->refreshShowByUpdate();
   EXPECT_FALSE(his.empty->hidden());
-  EXPECT_EQ(his.texts(), std::vector<std::string>{MyListViewController::kTheyShareNothing});
+  EXPECT_EQ(his.texts(), std::vector<std::string>{"TA还没有任何分享哦"});
   EXPECT_EQ(his.page->performButton(), nullptr);
 }
 

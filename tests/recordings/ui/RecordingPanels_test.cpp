@@ -264,16 +264,16 @@ void announcePublished(const std::string& path) {
 // it says so with its clock back at the start, and closing it then has no recording to stop.
 TEST_F(RecordPanel, APublishedTakeIsSaidSoAndClosingThenStopsNothing) {
   auto panel = open();
-  EXPECT_EQ(panel->readyLabel().text(), RecordAudioView::kPreparingText);
+  EXPECT_EQ(panel->readyLabel().text(), "正在准备录音…");
   seconds(9);
   driver.tap(panel->stopButton());
   ASSERT_FALSE(facade.publishedFile.empty());
   EXPECT_FALSE(panel->prepareInfoPane().hidden());
-  EXPECT_NE(panel->readyLabel().text(), RecordAudioView::kPreparingText);  // nothing is being prepared
+  EXPECT_NE(panel->readyLabel().text(), "正在准备录音…");  // nothing is being prepared
   announcePublished(facade.publishedFile + ".other");  // another take's
-  EXPECT_NE(panel->readyLabel().text(), RecordAudioView::kPublishedText);
+  EXPECT_NE(panel->readyLabel().text(), "录音已发布");
   announcePublished(facade.publishedFile);
-  EXPECT_EQ(panel->readyLabel().text(), RecordAudioView::kPublishedText);
+  EXPECT_EQ(panel->readyLabel().text(), "录音已发布");
   EXPECT_EQ(panel->timeIntervalLabel().text(), "00:00");
   const auto stops = std::count(audio->calls.begin(), audio->calls.end(), "stopSocRecord");
   driver.tap(panel->closeButton());

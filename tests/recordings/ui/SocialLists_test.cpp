@@ -61,7 +61,7 @@ TEST_F(SocialLists, TheLocalPagesShowEachFolderNewestFirstAndAnUnpublishedTakeOp
   EXPECT_FALSE(list->nothingLabel().hidden());
   list->pageButtonPressed(LocalRecordingListViewController::kUploaded);
   EXPECT_EQ(titles(*list), (std::vector<std::string>{"等发布的歌"}));
-  EXPECT_EQ(list->stateOf(list->records()[0]), LocalRecordingListViewController::kPublishing);
+  EXPECT_EQ(list->stateOf(list->records()[0]), "等待发布");
   list->view().removeFromSuperview();
 }
 
@@ -77,7 +77,7 @@ TEST_F(SocialLists, AnUnpublishedTakeIsTrimmedInTheEditPanelOverTheList) {
   ASSERT_NE(row, nullptr);
   auto* edit = dynamic_cast<ui::Button*>(row->accessoryView().get());
   ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->titleForState(ui::ControlState::Normal), LocalRecordingListViewController::kEdit);
+  EXPECT_EQ(edit->titleForState(ui::ControlState::Normal), "剪辑");
   ASSERT_TRUE(driver.tap(*edit)) << driver.lastError();
   auto panel = std::dynamic_pointer_cast<EditAudioViewContainer>(list->view().subviews().back());
   ASSERT_NE(panel, nullptr);
@@ -148,7 +148,7 @@ TEST_F(SocialLists, TheUploadingPageRedrawsWhenAnUploadStartsAndWhenItFails) {
     auto cell = table->cellForRowAtIndexPath(ui::IndexPath{0, 0});
     return cell ? cell->detailTextLabel()->text() : std::string("(no row)");
   };
-  EXPECT_NE(rowDetail().find(LocalRecordingListViewController::kWaiting), std::string::npos) << rowDetail();
+  EXPECT_NE(rowDetail().find("等待上传"), std::string::npos) << rowDetail();
 
   tracked->status = 0;
   tracked->signalStartUpload().emit("5077_4.rec");
@@ -158,7 +158,7 @@ TEST_F(SocialLists, TheUploadingPageRedrawsWhenAnUploadStartsAndWhenItFails) {
   tracked->status = 1;
   tracked->signalUploadFailed().emit("5077_4.rec");
   loop->runUntilIdle();
-  EXPECT_NE(rowDetail().find(LocalRecordingListViewController::kFailed), std::string::npos) << rowDetail();
+  EXPECT_NE(rowDetail().find("上传失败，点击重试"), std::string::npos) << rowDetail();
   list->view().removeFromSuperview();
 }
 
@@ -221,8 +221,8 @@ TEST_F(SocialLists, TheListsSayWhoIsInAChannelOrOnTheMicrophone) {
   loop->runUntilIdle();
   EXPECT_EQ(asked(), (std::vector<std::vector<std::uint32_t>>{{10002, 10003, 10004}}));
   again->view().removeFromSuperview();
-  EXPECT_NE(driver.byText(MyFollowedListViewController::kOnMic), nullptr);
-  EXPECT_NE(driver.byText(MyFollowedListViewController::kInChannel), nullptr);
+  EXPECT_NE(driver.byText("正在麦上"), nullptr);
+  EXPECT_NE(driver.byText("在频道里"), nullptr);
   // The same list again asks nothing more; an answer about others changes nothing.
   sender->sent.clear();
   mine->reloadList();
@@ -239,7 +239,7 @@ TEST_F(SocialLists, TheListsSayWhoIsInAChannelOrOnTheMicrophone) {
   fans->setUid(10001);
   fans->setNTableMode(MyFollowedListViewController::kFans);
   show(fans);
-  EXPECT_EQ(fans->whereIs(10002), MyFollowedListViewController::kOnMic);
+  EXPECT_EQ(fans->whereIs(10002), "正在麦上");
   fans->view().removeFromSuperview();
   mine->view().removeFromSuperview();
 }
@@ -252,7 +252,7 @@ TEST_F(SocialLists, NobodyFollowedSaysSo) {
   EXPECT_EQ(mine->title(), "我的关注");
   EXPECT_TRUE(mine->people().empty());
   EXPECT_FALSE(mine->nothingLabel().hidden());
-  EXPECT_EQ(mine->nothingLabel().text(), MyFollowedListViewController::kNobodyFollowed);
+  EXPECT_EQ(mine->nothingLabel().text(), "还没有关注任何人");
   mine->view().removeFromSuperview();
 }
 

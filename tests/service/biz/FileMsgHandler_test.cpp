@@ -240,7 +240,7 @@ TEST_F(FileMsgHandlerTest, AnUploadCountsDownAndLetsTheHandlerGoWithoutAnnouncin
 
 TEST(FileMsgHandlerTextTest, TheOldVersionNoticeIsCutFromVoiceNotes) {
   const std::string voice = "[dyimg][dysnd]http://h/v.amr[/dysnd][/dyimg]";
-  const std::string notice = FileMsgHandler::kOldVersionNotice;
+  const std::string notice = "收到了语音留言，请升级版本进行收听。";
   EXPECT_EQ(FileMsgHandler::preprocessMessage("3\" " + notice + voice), "  3\"  " + voice);
   EXPECT_EQ(FileMsgHandler::preprocessMessage("plain " + notice), "plain " + notice) << "not a voice note";
   EXPECT_EQ(FileMsgHandler::preprocessMessage(voice), voice);

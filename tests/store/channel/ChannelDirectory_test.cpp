@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 #include "tests/store/StoreFixture.h"
 
 namespace zorva::test {
@@ -144,6 +147,22 @@ TEST_F(ChannelDirectoryTest, NineGridDefaultsAndChangedCells) {
   EXPECT_EQ(grid[0], Value::object());
   EXPECT_EQ(ChannelDirectory::getStringFromAry({1, 2}), "1.2");
   EXPECT_EQ(ChannelDirectory::getAryFromString("3..4"), (std::vector<std::int32_t>{3, 0, 4}));
+}
+
+// Each of the nine cells as it first reads: its picture and its caption.
+TEST_F(ChannelDirectoryTest, EachNineGridCellHasItsDefaultPictureAndCaption) {
+  ChannelDirectory directory(file(), port);
+  const std::pair<const char*, const char*> cells[] = {
+      {"icon_channel_kgwt.png", "动听现场"}, {"icon_channel_mc.png", "MC吼麦"},      {"icon_channel_dt.png", "互动聊吧"},
+      {"icon_channel_xxcd.png", "学习充电"}, {"icon_channel_lanqiu.png", "劲爆体育"}, {"icon_channel_zjll.png", "最近访问"},
+      {"icon_yuyin_xiaoxi.png", "社区消息"}, {"icon_yuyin_pindao.png", "我的频道"},  {"icon_yuyin_huiyin.png", "voz"},
+  };
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    const auto cell = directory.getDicOf9Grid(i);
+    EXPECT_EQ(cell["bgName"], cells[i].first) << i;
+    EXPECT_EQ(cell["title"], cells[i].second) << i;
+  }
+  EXPECT_EQ(directory.getDicOf9Grid(9), Value()) << "there is no tenth cell";
 }
 
 }  // namespace
