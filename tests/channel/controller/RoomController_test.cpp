@@ -938,7 +938,9 @@ TEST_F(RoomTest, TheRoomTellsTheConsoleOfJoinsSubChannelsFlowersAndPushes) {
       file = log.file();
     }
     EXPECT_EQ(traces, c.traces);
-    if (c.inFile) EXPECT_NE(file.find(c.inFile), std::string::npos) << file;
+    if (c.inFile) {
+      EXPECT_NE(file.find(c.inFile), std::string::npos) << file;
+    }
     for (const char* consoleOnly : {"singleChannelController ZProto_TypeJoinSessionAck", "topsid = ", "flower Z",
                                     "user_remain_time"})
       EXPECT_EQ(file.find(consoleOnly), std::string::npos) << file;
