@@ -7,6 +7,7 @@
 
 #include <fmt/ranges.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "store/DBCenter.h"
 
@@ -228,10 +229,10 @@ void DBCenter::AddStrangerIfNeeded(std::int32_t uid) {
   if (uid == 0 || uid == ownUid() || IsFriend(uid) || IsInStrangerTable(uid)) return;
   port_->queryUserPortrait({uid});
   auto guard = lock();
-  if (!runLogged("INSERT OR IGNORE INTO t_stranger(UID) VALUES (?)", {uid})) Utils::logf(LogModule::kDatabase, LogLevel::kError, "Add stranger:{} to db failed", uid);
+  if (!runLogged("INSERT OR IGNORE INTO t_stranger(UID) VALUES (?)", {uid})) Utils::consoleLog(fmt::format("Add stranger:{} to db failed", uid));
   // "OR IGNORE": a stranger who already has a user row (every user met before) is no failure; a plain
   // insert would fail for each of them and log a false "failed at 2" line for every known user.
-  if (!db_.run("INSERT OR IGNORE INTO t_user(uid) VALUES (?)", {uid})) Utils::logf(LogModule::kDatabase, LogLevel::kError, "Add stranger:{} to db failed at 2", uid);
+  if (!db_.run("INSERT OR IGNORE INTO t_user(uid) VALUES (?)", {uid})) Utils::consoleLog(fmt::format("Add stranger:{} to db failed at 2", uid));
 }
 
 bool DBCenter::IsAddedFriend(std::int32_t uid) {
@@ -264,7 +265,7 @@ bool DBCenter::addDetailChangedUid(std::int32_t uid) {
 
 std::optional<std::vector<std::int32_t>> DBCenter::GetDetailChangedUidArray() {
   auto uids = getIntArrayFromSql("SELECT * FROM t_change_user");
-  if (uids) Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "uids=({})", fmt::join(*uids, ","));
+  if (uids) Utils::consoleLog(fmt::format("uids=({})", fmt::join(*uids, ",")));
   return uids;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -77,7 +78,7 @@ std::string KBCustomTextField::logKeyView(const KeyView& key) {
   std::string line = fmt::format("\tname={}\trepresentedString={}\tdisplayString={}\tdisplayType={}\tinteractionType={}"
                                  "\tdisplayRowHint={}",
                                  key.name(), key.representedString(), key.displayString(), "", key.interactionType(), "");
-  Utils::log(LogModule::kDiagnose, LogLevel::kInfo, line);
+  Utils::consoleLog(line);
   return line;
 }
 

@@ -132,7 +132,8 @@ class SwitchViewPort {
   virtual void switchToBBSView(const std::string& url, const std::string& title) = 0;
 
   // ---- tabs and channels
-  virtual void switchToTabView(bool animation) = 0;
+  // The first flag is accepted and has no effect.
+  virtual void switchToTabView(bool first, bool animation) = 0;
   virtual void switchToFriendListView(bool animation) = 0;
   virtual void switchToSelfSettingView() = 0;
   virtual void switchToChannelTabView(bool first, bool animation) = 0;

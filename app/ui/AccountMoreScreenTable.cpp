@@ -123,7 +123,7 @@ void registerAccountMoreScreens(ScreenRegistry& registry) {
       return window && window->services().user && window->services().user->uploadInfoToServer(user);
     };
     actions.showTabs = [] {
-      if (auto* f = facade()) f->switchToTabView(true);
+      if (auto* f = facade()) f->switchToTabView(false, true);
     };
     return std::make_shared<OneKeyRegOk>(biz, std::move(actions));
   });

@@ -8,6 +8,7 @@
 #include "im/buddy/FriendsViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabBarController.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 
 namespace zorva::app {
@@ -43,14 +44,14 @@ KickActions KickOffPrompt::throughTabs(std::function<ui::TabBarController*()> ta
 }
 
 void KickOffPrompt::showLoggedInElsewhere(ui::TabBar& tabBar) {
-  Utils::log(LogModule::kLogin, LogLevel::kInfo, "Login event comes!!");
+  Utils::consoleLog("Login event comes!!");
   auto sheet = std::make_shared<ui::ActionSheet>("你已经在其他地方登录", weak_from_this(), kQuit, std::nullopt,
                                                  std::vector<std::string>{kRelogin, kSwitchAccount});
   sheet->showFromTabBar(tabBar);
 }
 
 void KickOffPrompt::showAccountBlocked(std::int32_t event, const std::string& kickNote) {
-  Utils::log(LogModule::kLogin, LogLevel::kInfo, "Login event comes!!");
+  Utils::consoleLog("Login event comes!!");
   const std::string message = "你因涉嫌[ " + kickNote;
   auto alert = std::make_shared<ui::AlertView>(event == 5 ? "此帐号已被冻结" : "此帐号已被禁用", message, weak_from_this(),
                                                kSwitchAccount, std::vector<std::string>{kQuit});

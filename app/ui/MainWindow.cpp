@@ -236,7 +236,7 @@ void MainWindow::selectTab(int index) {
   if (tabController_) tabController_->setSelectedIndex(index);
 }
 
-void MainWindow::switchToTabView(bool animation) {
+void MainWindow::switchToTabView(bool /*first*/, bool animation) {
   if (!tabController_) return;
   if (animation) {
     switchViewAnimated(tabController_);
@@ -246,18 +246,19 @@ void MainWindow::switchToTabView(bool animation) {
   refreshTabView();
 }
 
-void MainWindow::switchToFriendListView(bool animation) {
-  switchToTabView(animation);
+void MainWindow::switchToFriendListView(bool flag) {
+  // The flag goes to the first (ignored) place: the tabs always come back animated.
+  switchToTabView(flag, true);
   selectTab(TabViewController::kFriendTab);
 }
 
 void MainWindow::switchToSelfSettingView() {
-  switchToTabView(true);
+  switchToTabView(true, true);
   selectTab(TabViewController::kSelfSettingTab);
 }
 
-void MainWindow::switchToChannelTabView(bool /*first*/, bool animation) {
-  switchToTabView(animation);
+void MainWindow::switchToChannelTabView(bool first, bool animation) {
+  switchToTabView(first, animation);
   selectTab(TabViewController::kChannelTab);
   if (tabController_ && tabController_->viewControllers().size() > TabViewController::kChannelTab) {
     auto& channelTab = tabController_->viewControllers()[TabViewController::kChannelTab];

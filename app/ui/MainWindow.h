@@ -120,7 +120,7 @@ class MainWindow : public ui::Window, public SwitchViewPort {
   void switchToBBSView(const std::string& url, const std::string& title) override;
 
   // ---- tabs, channels and calls
-  void switchToTabView(bool animation) override;
+  void switchToTabView(bool first, bool animation) override;
   void switchToFriendListView(bool animation) override;
   void switchToSelfSettingView() override;
   void switchToChannelTabView(bool first, bool animation) override;

@@ -45,7 +45,7 @@ SwitchableScreen* friendsTab(const MainWindow& window) {
 
 void MainWindowAppPort::makeKeyAndVisible() { window_->makeKeyAndVisible(); }
 
-void MainWindowAppPort::switchToTabView(bool /*first*/, bool animated) { window_->switchToTabView(animated); }
+void MainWindowAppPort::switchToTabView(bool first, bool animated) { window_->switchToTabView(first, animated); }
 
 void MainWindowAppPort::showFirstRunGuide() {
   // The guide greets a first start: never a second time in a run.

@@ -11,9 +11,11 @@
 
 #include "channel/controller/RoomPush.h"
 #include "channel/model/InChannel.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/Value.h"
+#include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProto.pb.h"
 #include "service/contacts/MUser.h"
 
@@ -169,6 +171,7 @@ void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, 
 // ---- joining
 
 void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data) {
+  Utils::consoleLog("singleChannelController ZProto_TypeJoinSessionAck");
   Utils::log(LogModule::kChannel, LogLevel::kInfo, "ZProto_TypeJoinSessionAck 处理");
   const auto joinSid = port_->attr("macro_joinChannelSid").value_or(0);
   if (result != 0) {
@@ -217,6 +220,7 @@ void RoomController::onJoinAnswer(std::int32_t result, const BizDataArray& data)
     return;
   }
   g_lastMediaOpenedTopSid = topSid;
+  Utils::consoleLog(fmt::format("topsid = {}", topSid));
   const auto* ack = itemAt<pb::JoinSessionAck>(data, 0);
   const int appType = ack && ack->has_apptype() ? static_cast<int>(ack->apptype()) : 0;
   channelType_ = appType == 1 ? 1 : 0;
@@ -286,6 +290,7 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
     if (const auto typed = port_->textAttr(typedPasswordKey(cur))) port_->setTextAttr(correctPasswordKey(cur), *typed);
   }
   port_->stopSpeak();
+  Utils::consoleLog(fmt::format("加入子频道 sid = {}", cur));
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "加入子频道 sid = {}", cur);
   Utils::logf(LogModule::kChannel, LogLevel::kInfo,
               "assign MUser's NewJoinChannel_currentSid={} (in SingleChannelController::BizNotificationToUI:type:data:)",
@@ -387,6 +392,9 @@ void RoomController::onFollowAnswer(std::int32_t result, const BizDataArray& dat
 
 void RoomController::onFlowerNotice(std::int32_t uri, const BizDataArray& data) {
   auto& model = *flowerModel_;
+  // The two requests among the flower kinds never come as notices.
+  if (uri == pb::ZProto_TypeAppSubscribeReq || uri == pb::ZProto_TypeFlowerGiftReq) return;
+  Utils::consoleLog(fmt::format("flower {}", UriNameUtils::getUriName(uri)));
   switch (uri) {
     case pb::ZProto_TypeAppAddedNotify:
       model.onAppAdded(channel_->currentSid());
@@ -416,6 +424,7 @@ void RoomController::onFlowerNotice(std::int32_t uri, const BizDataArray& data) 
 }
 
 void RoomController::onBasketballPush(const BizDataArray& data) {
+  Utils::consoleLog("flower ZProto_TypeApplicationDownLink");
   if (data.empty()) return;
   const auto* item = std::any_cast<pb::ApplicationDownLink>(&data.back());
   if (!item || item->type() != 0) return;

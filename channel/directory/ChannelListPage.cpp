@@ -8,6 +8,7 @@
 #include "channel/directory/ChannelNavController.h"
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/model/InChannel.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -578,12 +579,12 @@ void ChannelViewController::joinWithSubChannel(std::int32_t sid, std::int32_t su
   auto user = MUser::sharedUser();
   user->setAttr(static_cast<std::uint64_t>(port.uptimeMs()), "macro_startJoinChannelDate");
   user->setAttr(sid, "macro_joinChannelSid");
-  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "join sid = {}   subsid = {}", sid, subSid);
+  Utils::consoleLog(fmt::format("join sid = {}   subsid = {}", sid, subSid));
   port.joinChannelSubChannel(sid, subSid);
 }
 
 void ChannelViewController::joinAnswer(std::int32_t result) {
-  Utils::log(LogModule::kChannel, LogLevel::kDebug, "channelViewController ZProto_TypeJoinSessionAck");
+  Utils::consoleLog("channelViewController ZProto_TypeJoinSessionAck");
   if (MUser::sharedUser()->attr("clickCancelJoinChannelButton")) return;
   removeOverlay();
   auto nav = nav_.lock();

@@ -2,6 +2,7 @@
 
 #include "channel/model/CurrentChannelInfo.h"
 #include "channel/room/MajiaType.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "protocol/messages/channel/ChannelRoom.pb.h"
@@ -70,6 +71,7 @@ void MyMicqueueInfo::copyFromMicqueue(const pb::SessionMicqueueInfo& queue) {
   if (queue.has_isdisable()) isDisable = queue.isdisable();
   spendTime = static_cast<std::int32_t>(queue.spendtime());
   totalTime = static_cast<std::int32_t>(queue.totaltime());
+  Utils::consoleLog(fmt::format("maixu totalTime = {}", totalTime));
   Utils::logf(LogModule::kChannel, LogLevel::kError, "maixu totalTime = {}", totalTime);
   mutableUidsList.clear();
   for (const auto uid : queue.uids()) mutableUidsList.push_back(static_cast<std::int32_t>(uid));

@@ -6,6 +6,7 @@
 
 #include "channel/model/AskPacer.h"
 #include "channel/model/ChannelRecords.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/device/AccountHelpers.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -48,7 +49,7 @@ std::int64_t CurrentChannelInfo::now() const {
 
 void CurrentChannelInfo::setTopSid(std::int32_t sid) {
   LockedCurrentChannelInfo::setTopSid(sid);
-  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "topsid = {}", sid);
+  Utils::consoleLog(fmt::format("topsid = {}", sid));
   if (isInChannel(sid) && port_->takeCancelledJoin()) port_->cancelJoinChannelDo();
 }
 
@@ -175,7 +176,7 @@ bool CurrentChannelInfo::sendTextOfUser(const std::string& text) {
     return false;
   }
   const std::string clean = port_->filteredOriginalString(text);
-  if (!clean.empty() && port_->sendText(clean)) Utils::log(LogModule::kChannel, LogLevel::kDebug, "send");
+  if (!clean.empty() && port_->sendText(clean)) Utils::consoleLog("send");
   // The user's own line shows what was typed, even when nothing was left to send.
   port_->addNewTextInPub(ownLine(text));
   return true;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "foundation/files/FileOps.h"
 #include "protocol/messages/channel/ChannelRoom.pb.h"
 
 namespace zorva::channel {
@@ -112,13 +115,15 @@ void ChannelFlowerModel::onFlowerGift() { anyEnableNotificationCome(); }
 
 void ChannelFlowerModel::onFlowerSyncMyData(const pb::FlowerSyncMyData* notice) {
   anyEnableNotificationCome();
-  if (!notice) return;
-  if (notice->has_currentcount()) setUser_current_count(static_cast<std::int32_t>(notice->currentcount()), true);
-  if (notice->has_remaintime()) {
-    user_remain_time = static_cast<std::int32_t>(notice->remaintime());
-    // The next flower grows in the remaining seconds.
-    timeInterval_get_user_current_count = now() - (user_grown_period - user_remain_time);
+  if (notice) {
+    if (notice->has_currentcount()) setUser_current_count(static_cast<std::int32_t>(notice->currentcount()), true);
+    if (notice->has_remaintime()) {
+      user_remain_time = static_cast<std::int32_t>(notice->remaintime());
+      // The next flower grows in the remaining seconds.
+      timeInterval_get_user_current_count = now() - (user_grown_period - user_remain_time);
+    }
   }
+  Utils::consoleLog(fmt::format("user_remain_time = {}", user_remain_time));
 }
 
 void ChannelFlowerModel::onFlowerChannelConfig(const pb::FlowerChannelConfigNotify* notice) {

@@ -253,8 +253,10 @@ void CustomCell::refreshUnreadMsgCount(int maxNameWidth, int y) {
 }
 
 void CustomCell::refreshChannelStatusIcon(ui::Rect rect) {
-  // Shown only while the buddy is online and in a channel.
-  if (!userInfoUI || userInfoUI->curChannelName.empty() || !userInfoUI->isOnline()) return;
+  // Shown while the buddy is in a channel and no status says he is offline: a buddy whose status
+  // has not arrived yet shows his channel, as his chat's header does.
+  if (!userInfoUI || userInfoUI->curChannelName.empty()) return;
+  if (userInfoUI->status && !isOnlineStatus(*userInfoUI->status)) return;
   typeTip_->setFrame(rect);
   typeTip_->setImage(ui::Image::named("icon_friends_list_pindao.png"));
   typeTip_->setHidden(false);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/text/PinyinSortingKey.h"
 #include "im/buddy/Secretary.h"
@@ -44,7 +45,7 @@ SectionHeaderView::SectionHeaderView(ui::Rect frame, std::string title, int sect
     : ui::View(frame), titleName_(std::move(title)), delegate_(std::move(delegate)), section_(section) {}
 
 SectionHeaderView::~SectionHeaderView() {
-  Utils::logf(LogModule::kUserList, LogLevel::kDebug, "dealloc section header view={}", titleName_);
+  Utils::consoleLog(fmt::format("dealloc section header view={}", titleName_));
 }
 
 void SectionHeaderView::build(ui::Rect frame, bool isOpen) {

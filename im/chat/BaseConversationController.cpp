@@ -224,6 +224,29 @@ void BaseConversationController::viewDidLoad() {
   enableCloseToFaceDetection();
   showChannelBar();
   updateOnlineStatus(0);
+  firstAppearance_ = true;
+}
+
+void BaseConversationController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (firstAppearance_) {
+    firstAppearance_ = false;
+    return;
+  }
+  viewDidActive();
+}
+
+void BaseConversationController::viewDidActive() {
+  if (mColonyId() != 0) return;
+  setHeaderButtons();
+  if (!mCancelEditButton->hidden()) {
+    mAddFriendButton->setHidden(true);
+    mPhoneCallButton->setHidden(true);
+  }
+  if (store() && store()->GetMsgCountByConversationId(mFriendUid_) == 0 && !mModel_.empty()) {
+    mModel_.clear();
+    reloadView();
+  }
 }
 
 void BaseConversationController::shouldStopRecordVoice(const Notification&) { onStopRecord(); }

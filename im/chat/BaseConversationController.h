@@ -108,6 +108,16 @@ class BaseConversationController : public ui::ViewController,
 
   void loadView() override;
   void viewDidLoad() override;
+  // Every appearance after the first is a return to the top of the screen stack (viewDidActive).
+  void viewWillAppear(bool animated) override;
+  // Back on top of the screen stack. A group screen does nothing here. A one-to-one screen decides
+  // its header buttons again (setHeaderButtons; edit mode hides both) and, when the store holds no
+  // message of the conversation any more while the list shows rows, empties the list: the
+  // conversation was cleared on another screen.
+  virtual void viewDidActive();
+  // The one-to-one header: a buddy's chat offers the call, a stranger's with a pending invitation
+  // neither button, any other stranger's the add button; the secretary's none.
+  void setHeaderButtons();
   // The application went to the background: a recording in progress ends (and is sent).
   void shouldStopRecordVoice(const Notification& notice);
   // The application is active again: the peer's messages that arrived meanwhile are added.
@@ -291,6 +301,8 @@ class BaseConversationController : public ui::ViewController,
   std::shared_ptr<Timer> mRecoderTimer;
   std::shared_ptr<ui::ImagePickerController> picker_;
   std::set<std::pair<std::int32_t, std::int32_t>> fetchedRows_;  // (sender, message id)
+  // Set by the load: its first appearance follows the load, which already decided everything.
+  bool firstAppearance_ = false;
 };
 
 // The one-to-one chat screen.
@@ -303,14 +315,10 @@ class ConversationController : public BaseConversationController, public SECYDel
   void viewDidLoad() override;
   void SECYToUi(const void* /*object*/) override {}
   const std::shared_ptr<SECY>& secy() const { return mSecy; }
-  // Back on top of the screen stack: the header buttons again, and an emptied conversation.
-  void viewWillAppear(bool animated) override;
-  void setHeaderButtons();
   // Leaving edit mode shows the call button again, except in the secretary's chat.
   void onCancelEdit() override;
 
  private:
-  bool firstAppearance_ = false;
   std::shared_ptr<SECY> mSecy;
 };
 

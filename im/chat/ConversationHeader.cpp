@@ -124,7 +124,7 @@ void BaseConversationController::onReturnDlg() {
 
 // ---- the one-to-one screen
 
-void ConversationController::setHeaderButtons() {
+void BaseConversationController::setHeaderButtons() {
   if (!store()) return;
   // The secretary keeps both buttons hidden, also when the screen comes back: it counts as a buddy,
   // so the buddy rule would offer its call button, and calling (or adding) the built-in contact 10
@@ -175,25 +175,6 @@ void ConversationController::viewDidLoad() {
   if (mFriendUid_ == kSecretaryUid) {
     mAddFriendButton->setHidden(true);
     mPhoneCallButton->setHidden(true);
-  }
-  firstAppearance_ = true;
-}
-
-void ConversationController::viewWillAppear(bool animated) {
-  BaseConversationController::viewWillAppear(animated);
-  // The first appearance follows the load, which already decided (the secretary hides both).
-  if (firstAppearance_) {
-    firstAppearance_ = false;
-    return;
-  }
-  setHeaderButtons();
-  if (!mCancelEditButton->hidden()) {
-    mAddFriendButton->setHidden(true);
-    mPhoneCallButton->setHidden(true);
-  }
-  if (store() && store()->GetMsgCountByConversationId(mFriendUid_) == 0 && !mModel_.empty()) {
-    mModel_.clear();
-    reloadView();
   }
 }
 

@@ -167,7 +167,7 @@ void SearchNewFriendViewController::copyFriendArray(const std::vector<DBTUser>& 
 
 void SearchNewFriendViewController::backToFriendListView() {
   services_.store->markAllInvite2Readed();
-  if (auto* nav = services_.navigator()) nav->switchToTabView(true);
+  if (auto* nav = services_.navigator()) nav->switchToTabView(true, true);
 }
 
 void SearchNewFriendViewController::searchFriendByZorva() {

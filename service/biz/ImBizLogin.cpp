@@ -1,6 +1,7 @@
 // Logging in and out, relogins, the push token and the push switches of the business interface.
 #include <algorithm>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "foundation/net/Reachability.h"
@@ -143,7 +144,7 @@ bool ImBiz::connectedToNetwork() const {
   auto source = ReachabilitySource::make(ReachabilityTarget{{}, 0u});
   const auto flags = source ? source->readFlags() : std::nullopt;
   if (!flags) {
-    Utils::log(LogModule::kService, LogLevel::kError, "Error. Could not recover network reachability flags");
+    Utils::consoleLog("Error. Could not recover network reachability flags");
     return false;
   }
   const bool reachable = (*flags & ReachabilityFlag::kReachable) != 0;

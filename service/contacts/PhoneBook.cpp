@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/digest/Digest.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -116,7 +117,7 @@ void PhoneBook::getAllContacts() {
     if (!phoneBookContacts_) phoneBookContacts_ = std::make_shared<PhoneBookContacts>();
   }
   const auto count = list()->arrayCopy().size();
-  Utils::logf(LogModule::kService, LogLevel::kInfo, "Read Phone Book Contacts from file:{}", count);
+  Utils::consoleLog(fmt::format("Read Phone Book Contacts from file:{}", count));
   if (count > 0) {
     startSearchContact();
     return;
@@ -182,7 +183,7 @@ void PhoneBook::doReadAllContacts() {
   contacts->takeReading(std::move(reading));
   event(BizEvent::kPhoneBookReadingDone);
   savePhoneBookContacts();
-  Utils::logf(LogModule::kService, LogLevel::kInfo, "Phone Book Contacts Need To Update:{}", toUpdate.size());
+  Utils::consoleLog(fmt::format("Phone Book Contacts Need To Update:{}", toUpdate.size()));
   if (!toUpdate.empty()) {
     toUpdatePhoneBookArray_ = std::move(toUpdate);
     prepareToUploadPhoneBook();

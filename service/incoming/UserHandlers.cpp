@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "platform/RunLoop.h"
 #include "service/biz/ImBiz.h"
@@ -231,7 +232,7 @@ std::int32_t ImReceivedPakHandler::ImBuddyAdded(const pb::ZProto& envelope, BizD
 std::int32_t ImReceivedPakHandler::ImUserImidAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.imuserimidack();
   for (const auto& pair : ack.idlist()) data.emplace_back(pair);
-  Utils::logf(LogModule::kUserInfo, LogLevel::kInfo, "ImUserImidAck num: {}", ack.idlist_size());
+  Utils::consoleLog(fmt::format("ImUserImidAck num: {}", ack.idlist_size()));
   auto store = DBCenter::ShareDBCenter();
   for (const auto& pair : ack.idlist()) {
     const auto uid = static_cast<std::int32_t>(pair.uid());
@@ -284,7 +285,7 @@ std::int32_t ImReceivedPakHandler::ImUserDetailAck(const pb::ZProto& envelope, B
   const auto result = resultOf(ack);
   if (result != 0) return result;
   if (static_cast<std::int32_t>(ack.userdetail().imuserinfo().userinfo().uid()) == ownUid())
-    Utils::log(LogModule::kUserInfo, LogLevel::kInfo, "this is your own info");
+    Utils::consoleLog("this is your own info");
   data.emplace_back(writeImUserDetailToDB(ack.userdetail()));
   return 0;
 }

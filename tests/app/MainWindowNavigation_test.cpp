@@ -52,6 +52,40 @@ TEST_F(MainWindowNavigationTest, PushingAScreenOnTheStackPopsBackToIt) {
   EXPECT_EQ(window->tabController()->selectedIndex(), TabViewController::kFriendTab);
 }
 
+// The buddy list's opener brings the tabs back animated whatever its flag says: its flag is the tab
+// opener's first (ignored) one. The tab opener pushes animated only when its second flag asks.
+TEST_F(MainWindowNavigationTest, TheBuddyListAlwaysBringsTheTabsBackAnimated) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"buddy list, flag off", [&] { window->switchToFriendListView(false); }, "switchViewAnimated called dest:"},
+      {"buddy list, flag on", [&] { window->switchToFriendListView(true); }, "switchViewAnimated called dest:"},
+      {"tabs, not animated", [&] { window->switchToTabView(true, false); }, "switchToView called dest:"},
+      {"tabs, animated", [&] { window->switchToTabView(false, true); }, "switchViewAnimated called dest:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->switchToFeedbakcView(false);
+    settle();
+    ::zorva::test::TempDir logs;
+    std::string logged;
+    {
+      ::zorva::test::LogTrap trap(logs.path());
+      c.open();
+      settle();
+      logged = trap.everything();
+    }
+    EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
+    EXPECT_NE(logged.find(std::string("[USERLIST:INFO] ") + c.line + "TabViewController"), std::string::npos) << logged;
+    const std::string other = std::string(c.line) == "switchToView called dest:" ? "switchViewAnimated called dest:"
+                                                                                  : "switchToView called dest:";
+    EXPECT_EQ(logged.find(other), std::string::npos) << logged;
+  }
+}
+
 // A stand-in's "返回" shows only where there is a screen to go back to, and takes the user there.
 TEST_F(MainWindowNavigationTest, AStandInOffersAWayBackOnlyAboveAnotherScreen) {
   const auto backButton = [](ui::ViewController& screen) -> ui::Button* {
@@ -103,7 +137,7 @@ TEST_F(MainWindowNavigationTest, EachCloserAndThePreviousViewPopOneScreen) {
     close(*window);
     settle();
     EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "FeedbackController"}));
-    window->switchToTabView(false);
+    window->switchToTabView(true, false);
     settle();
   }
 }

@@ -110,7 +110,7 @@ class MainWindowTest : public testing::BizLoopTest {
     noteWith<standin::AntiDisturbLowestExpViewController>("AntiDisturbLowestExpViewController");
     noteWith<standin::AntiDisturbQuestionViewController>("AntiDisturbQuestionViewController");
     window->setTabController(MainWindow::makeTabs(window->screens()));
-    window->switchToTabView(false);
+    window->switchToTabView(true, false);
     settle();
   }
   ~MainWindowTest() override {
@@ -134,7 +134,7 @@ class MainWindowTest : public testing::BizLoopTest {
   void settle() { advance(std::chrono::seconds(1)); }
   // The home tabs with the Me tab chosen, as its tab button chooses it.
   void openMeTab() {
-    window->switchToTabView(true);
+    window->switchToTabView(true, true);
     window->tabController()->setSelectedIndex(TabViewController::kSelfSettingTab);
     settle();
   }

@@ -851,7 +851,7 @@ TEST_F(MeScreensTest, AProfilesButtonsOpenTheChatTheCallAndTheAddBuddyScreen) {
     ASSERT_EQ(stackClasses().back(), row.opened);
     ASSERT_FALSE(top()->calls().empty());
     EXPECT_EQ(top()->calls().front().text, row.setUp);
-    window->switchToTabView(false);
+    window->switchToTabView(true, false);
     settle();
   }
   EXPECT_EQ(window->services().callService->mAllowedPeerId(), 30001) << "the call went through the facade's checks";

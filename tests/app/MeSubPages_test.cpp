@@ -91,7 +91,7 @@ TEST_F(MeSubPagesTest, EachPageShowsItsTitleAndItsBackButtonClosesIt) {
     EXPECT_EQ(page().refreshCount(), std::string(c.className) == "AboutViewController" ? 0 : 1);
     tapBack();
     EXPECT_EQ(stackClasses(), (Strings{"TabViewController", "FeedbackController"}));
-    window->switchToTabView(false);
+    window->switchToTabView(true, false);
     settle();
   }
 }

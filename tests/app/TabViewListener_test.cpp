@@ -21,6 +21,8 @@
 #include "platform/ui/Toaster.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/ConsoleAndFile.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::app {
 namespace {
@@ -166,13 +168,18 @@ TEST_F(TabViewListenerTest, LoginEventsPromptAndBlockedAccountsLogOut) {
   std::vector<std::string> done;
   listener->setKickOffPrompt(std::make_shared<KickOffPrompt>(
       KickActions{[&] { done.push_back("quit"); }, [&] { done.push_back("login screen"); }, [&] { done.push_back("login"); }}));
+  // Each of the three events the client answers is told on the console first (not in the log file).
+  ::zorva::test::TempDir logs;
+  ::zorva::test::ConsoleAndFile console(logs.path());
   deliver(15, 2);  // other events: nothing
   EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
   EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  EXPECT_EQ(console.traces(), "");
 
   deliver(15, 4);  // logged in elsewhere: no logout here, the sheet offers a new login
   EXPECT_EQ(ui::ActionSheet::visibleSheets().size(), 1U);
   EXPECT_EQ(net->logouts, 0);
+  EXPECT_EQ(console.traces(), "Login event comes!!\n");
 
   pb::LoginEvent event;
   event.set_kicknote("<a href=\"https://example.org/rules\">rules</a>");
@@ -182,7 +189,17 @@ TEST_F(TabViewListenerTest, LoginEventsPromptAndBlockedAccountsLogOut) {
   EXPECT_EQ(alerts.front()->title(), "此帐号已被冻结");
   EXPECT_EQ(net->logouts, 1);
   EXPECT_EQ(alerts.front()->message(), "你因涉嫌[ <a href=\"https://example.org/rules\">rules</a>");
+  EXPECT_EQ(console.traces(), "Login event comes!!\nLogin event comes!!\n");
   EXPECT_TRUE(done.empty());  // the buttons decide (the prompt's own tests)
+  ui::ModalPanel::releaseAll();
+
+  deliver(15, 3, {event});
+  alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1U);
+  EXPECT_EQ(alerts.front()->title(), "此帐号已被禁用");
+  EXPECT_EQ(net->logouts, 2);
+  EXPECT_EQ(console.traces(), "Login event comes!!\nLogin event comes!!\nLogin event comes!!\n");
+  EXPECT_EQ(console.file().find("Login event comes"), std::string::npos);
   ui::ModalPanel::releaseAll();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tests/store/StoreFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 
 namespace zorva::test {
@@ -175,15 +176,25 @@ TEST_F(StoreTest, StrangersAreAddedOnceAndAskForAPortrait) {
   EXPECT_TRUE(store->IsInStrangerTable(30));
 }
 
+// A stranger the store cannot write is told on the console, for each of the two tables.
+TEST_F(StoreTest, AStrangerThatCannotBeStoredIsToldOnTheConsole) {
+  ASSERT_TRUE(store->exeSql("DROP TABLE t_stranger"));
+  ASSERT_TRUE(store->exeSql("DROP TABLE t_user"));
+  test::ConsoleAndFile console(dir.path() / "log");
+  store->AddStrangerIfNeeded(30);
+  EXPECT_EQ(console.traces(), "Add stranger:30 to db failed\nAdd stranger:30 to db failed at 2\n");
+  EXPECT_EQ(port->portraitRequests, (std::vector<std::int32_t>{30})) << "the portrait is asked for first";
+}
+
 TEST_F(StoreTest, ChangedUsersAreRememberedOnce) {
   EXPECT_TRUE(store->addDetailChangedUid(5));
   EXPECT_FALSE(store->addDetailChangedUid(5));
   store->addDetailChangedUid(6);
   {
-    test::LogTrap trap(dir.path() / "log");
+    test::ConsoleAndFile console(dir.path() / "log");
     EXPECT_EQ(store->GetDetailChangedUidArray(), (std::vector<std::int32_t>{5, 6}));
-    const std::string log = trap.everything();
-    EXPECT_NE(log.find("uids=(5,6)"), std::string::npos) << "the read list is logged: " << log;
+    EXPECT_EQ(console.traces(), "uids=(5,6)\n") << "the read list is told on the console";
+    EXPECT_EQ(console.file().find("uids="), std::string::npos);
   }
   store->clearChangedUserByUid(5);
   EXPECT_EQ(store->GetDetailChangedUidArray(), (std::vector<std::int32_t>{6}));

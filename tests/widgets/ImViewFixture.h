@@ -85,7 +85,7 @@ class RecordingFacade : public SwitchViewPort {
   void switchToBindMobileView() override {}
   void switchToChangePassword(bool) override {}
   void switchToOneKeyRegOk(const Value&) override {}
-  void switchToTabView(bool) override {}
+  void switchToTabView(bool, bool) override {}
   void switchToFriendListView(bool) override {}
   void switchToSelfSettingView() override {}
   void switchToChannelTabView(bool, bool) override {}

@@ -5,7 +5,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
-#include "tests/support/LogTrap.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ui/UiDriverInput.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -89,10 +89,10 @@ TEST_F(NumberPadTest, OneButtonPerTitleOverTheKeyAndTheLastActionWins) {
 }
 
 // The debugging line of a key: its properties as the keyboard holds them now, one tab-led field
-// each, in the log.
+// each, on the console (not in the log file).
 TEST_F(NumberPadTest, TheKeyLogLineNamesEachPropertyOfTheKey) {
   zorva::test::TempDir logs;
-  zorva::test::LogTrap trap(logs.path());
+  zorva::test::ConsoleAndFile console(logs.path());
   ASSERT_TRUE(input.focus(*field));
   KeyView* key = KBCustomTextField::findKeyView(KBCustomTextField::EmptyKey);
   ASSERT_NE(key, nullptr);
@@ -104,9 +104,8 @@ TEST_F(NumberPadTest, TheKeyLogLineNamesEachPropertyOfTheKey) {
   EXPECT_EQ(inert, "\tname=NumberPad-Empty\trepresentedString=\tdisplayString=\tdisplayType=\tinteractionType=None"
                    "\tdisplayRowHint=");
   field->resignFirstResponder();
-  const std::string logged = trap.everything();
-  EXPECT_NE(logged.find(dot), std::string::npos);
-  EXPECT_NE(logged.find(inert), std::string::npos);
+  EXPECT_EQ(console.traces(), dot + "\n" + inert + "\n");
+  EXPECT_EQ(console.file().find("NumberPad-Empty"), std::string::npos);
 }
 
 }  // namespace

@@ -897,6 +897,86 @@ TEST_F(RoomTest, TheChangeIsTracedOnTheConsoleWithoutThePassword) {
   }
 }
 
+// The room's traces for the person at the console: the join answer (and the opened media's top
+// channel), the entered sub-channel (also in the log), each flower notice by its kind's name, the
+// flower clock's remaining seconds and the basketball push. Only the sub-channel line reaches the file.
+TEST_F(RoomTest, TheRoomTellsTheConsoleOfJoinsSubChannelsFlowersAndPushes) {
+  pb::FlowerSyncMyData sync;
+  sync.set_currentcount(2);
+  sync.set_remaintime(120);
+  pb::FlowerConfigNotify config;
+  config.set_grownperiod(300);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::string traces;
+    const char* inFile;  // a line the log file holds too, or none
+  };
+  const Case cases[] = {
+      {"a join whose media opened", [&] { join(); },
+       "singleChannelController ZProto_TypeJoinSessionAck\ntopsid = 87001\n", nullptr},
+      {"a join whose media did not open",
+       [&] {
+         port->mediaResult = -1;
+         join();
+         port->mediaResult = 0;
+       },
+       "singleChannelController ZProto_TypeJoinSessionAck\n", nullptr},
+      {"a refused first join clears the top channel",
+       [&] {
+         auto fresh = std::make_shared<RoomController>(port, model, std::make_shared<test::FakeNav>());
+         pb::JoinSessionAck ack;
+         fresh->BizNotificationToUI(1, pb::ZProto_TypeJoinSessionAck, {ack});
+         model->setTopSid(kRoomTop);
+       },
+       "singleChannelController ZProto_TypeJoinSessionAck\ntopsid = 0\ntopsid = 87001\n", nullptr},
+      {"an accepted sub-channel change",
+       [&] {
+         model->setCurrentSid(kRoomSub);
+         notify(0, pb::ZProto_TypeSubsessionChanged, {std::int32_t{kRoomSub}});
+       },
+       "加入子频道 sid = 87002\n", "[CHANNEL:INFO] 加入子频道 sid = 87002"},
+      {"flowers added", [&] { notify(0, pb::ZProto_TypeAppAddedNotify, {}); }, "flower ZProto_TypeAppAddedNotify\n",
+       nullptr},
+      {"flowers removed", [&] { notify(0, pb::ZProto_TypeAppRemovedNotify, {}); },
+       "flower ZProto_TypeAppRemovedNotify\n", nullptr},
+      {"the flower setting", [&] { notify(0, pb::ZProto_TypeFlowerConfigNotify, {config}); },
+       "flower ZProto_TypeFlowerConfigNotify\n", nullptr},
+      {"a flower given", [&] { notify(0, pb::ZProto_TypeFlowerGiftNotify, {}); },
+       "flower ZProto_TypeFlowerGiftNotify\n", nullptr},
+      {"the own flowers", [&] { notify(0, pb::ZProto_TypeFlowerSyncMyData, {sync}); },
+       "flower ZProto_TypeFlowerSyncMyData\nuser_remain_time = 120\n", nullptr},
+      {"the own flowers without a record", [&] { notify(0, pb::ZProto_TypeFlowerSyncMyData, {}); },
+       "flower ZProto_TypeFlowerSyncMyData\nuser_remain_time = 120\n", nullptr},
+      {"the channel's flower setting", [&] { notify(0, pb::ZProto_TypeFlowerChannelConfigNotify, {}); },
+       "flower ZProto_TypeFlowerChannelConfigNotify\n", nullptr},
+      {"the queue head's flowers", [&] { notify(0, pb::ZProto_TypeCardMicqueueNotify, {}); },
+       "flower ZProto_TypeCardMicqueueNotify\n", nullptr},
+      {"a basketball push without data", [&] { notify(0, pb::ZProto_TypeApplicationDownLink, {}); },
+       "flower ZProto_TypeApplicationDownLink\n", nullptr},
+  };
+  const zorva::test::TempDir folder;
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string traces;
+    std::string file;
+    {
+      zorva::test::ConsoleAndFile log(folder.path() / std::to_string(++round));
+      c.act();
+      traces = log.traces();
+      file = log.file();
+    }
+    EXPECT_EQ(traces, c.traces);
+    if (c.inFile) {
+      EXPECT_NE(file.find(c.inFile), std::string::npos) << file;
+    }
+    for (const char* consoleOnly : {"singleChannelController ZProto_TypeJoinSessionAck", "topsid = ", "flower Z",
+                                    "user_remain_time"})
+      EXPECT_EQ(file.find(consoleOnly), std::string::npos) << file;
+  }
+}
+
 // ---- what the room lacks, asked of a service that does not answer
 
 // Runs the pacer's retry of the name the given number of times (fewer when it is gone), the

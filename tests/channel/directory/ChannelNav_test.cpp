@@ -36,6 +36,7 @@
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/channel/room/FakeLogos.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -1771,6 +1772,32 @@ TEST_F(BasketballNavTest, TheSportsCellAndTheEntryChannelsOpenTheGameListWhoseRo
     EXPECT_EQ(std::any_cast<std::int32_t>(*category), 10);
   }
   EXPECT_TRUE(nav->shouldJoinChannelSid(97));
+}
+
+// A game's join is told on the console with the channel and sub-channel it asks for, and the list
+// page tells of the join answer there too, also of one it ignores; neither line goes into the log file.
+TEST_F(BasketballNavTest, AGameJoinAndItsAnswerAreToldOnTheConsole) {
+  const zorva::test::TempDir logs;
+  std::string traces;
+  std::string file;
+  {
+    zorva::test::ConsoleAndFile console(logs.path());
+    nav->joinBasketballChannel(bill);
+    EXPECT_NE(console.traces().find("join sid = 88001   subsid = 88002\n"), std::string::npos) << console.traces();
+    EXPECT_EQ(console.traces().find("channelViewController"), std::string::npos) << console.traces();
+    gameJoined();
+    MUser::sharedUser()->setAttr(true, "clickCancelJoinChannelButton");
+    nav->listPage().joinAnswer(0);
+    MUser::sharedUser()->removeAttr("clickCancelJoinChannelButton");
+    traces = console.traces();
+    file = console.file();
+  }
+  const std::string answer = "channelViewController ZProto_TypeJoinSessionAck\n";
+  const auto first = traces.find(answer);
+  ASSERT_NE(first, std::string::npos) << traces;
+  EXPECT_NE(traces.find(answer, first + answer.size()), std::string::npos) << "the ignored answer too: " << traces;
+  EXPECT_EQ(file.find("join sid ="), std::string::npos) << file;
+  EXPECT_EQ(file.find("channelViewController ZProto_TypeJoinSessionAck"), std::string::npos) << file;
 }
 
 TEST_F(BasketballNavTest, TheSameGameOpensItsRoomAgainAnotherGameLeavesAndJoins) {

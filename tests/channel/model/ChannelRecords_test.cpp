@@ -10,6 +10,7 @@
 #include "platform/KeyedArchive.h"
 #include "protocol/messages/channel/ChannelRoom.pb.h"
 #include "tests/protocol/envelope/HexBytes.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
@@ -206,21 +207,24 @@ TEST(MyMicqueueInfo, AQueueNoticeWithoutTheDisableFieldKeepsIt) {
 }
 
 // Each full-queue notice leaves its total time in the log, at the error level the channel's traces
-// of the queue use.
+// of the queue use, and on the console.
 TEST(MyMicqueueInfo, AQueueNoticeLogsItsTotalTime) {
   zorva::test::TempDir dir;
   std::string logged;
+  std::string traces;
   {
-    zorva::test::LogTrap trap(dir.path() / "log");
+    zorva::test::ConsoleAndFile log(dir.path() / "log");
     pb::SessionMicqueueInfo notice;
     notice.set_ismute(false);
     notice.set_spendtime(3);
     notice.set_totaltime(240);
     MyMicqueueInfo queue;
     queue.copyFromMicqueue(notice);
-    logged = trap.everything();
+    logged = log.file();
+    traces = log.traces();
   }
   EXPECT_NE(logged.find("[CHANNEL:ERROR] maixu totalTime = 240"), std::string::npos) << logged;
+  EXPECT_EQ(traces, "maixu totalTime = 240\n");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "channel/model/CurrentChannelInfo.h"
 #include "tests/channel/model/FakeModelPort.h"
+#include "tests/support/ConsoleAndFile.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva::channel {
 namespace {
@@ -161,8 +163,12 @@ TEST_F(ModelTest, AClockSetBackNeverBlocksForLongerThanTheRule) {
 
 TEST_F(ModelTest, SendingShowsTheTypedLineAndSendsTheFilteredText) {
   port->filterOut = "bad";
+  // A text sent is traced on the console (not in the log file) as "send".
+  const zorva::test::TempDir logs;
+  zorva::test::ConsoleAndFile console(logs.path());
   EXPECT_TRUE(model->sendTextOfUser("a bad word"));
   EXPECT_EQ(port->sent, std::vector<std::string>{"a  word"});
+  EXPECT_EQ(console.traces(), "send\n");
   ASSERT_EQ(port->lines.size(), 1u);
   const TextInPubType own(kMe, "Me", "a bad word", "(12:00:00)", ui::Color::black(), kSub);
   EXPECT_EQ(port->lines[0], own);
@@ -171,6 +177,8 @@ TEST_F(ModelTest, SendingShowsTheTypedLineAndSendsTheFilteredText) {
   EXPECT_TRUE(model->sendTextOfUser("bad"));
   EXPECT_EQ(port->sent.size(), 1u);
   EXPECT_EQ(port->lines.back().content, "bad");
+  EXPECT_EQ(console.traces(), "send\n");
+  EXPECT_EQ(console.file().find("send"), std::string::npos);
 
   // Refused: the reason is a client notice and nothing is sent.
   sub().is_guest_limit = true;
@@ -401,12 +409,17 @@ TEST_F(ModelTest, LeavingForgetsTheChannel) {
 
 TEST_F(ModelTest, AJoinTheUserCancelledIsUndoneWhenTheServiceConfirmsIt) {
   port->cancelledJoin = true;
+  // Every top channel set is traced on the console (not in the log file).
+  const zorva::test::TempDir logs;
+  zorva::test::ConsoleAndFile console(logs.path());
   model->setTopSid(0);
   EXPECT_EQ(port->cancelledJoinsUndone, 0) << "no channel: nothing to undo";
   model->setTopSid(20);
   EXPECT_EQ(port->cancelledJoinsUndone, 1);
   model->setTopSid(20);
   EXPECT_EQ(port->cancelledJoinsUndone, 1) << "the mark is taken once";
+  EXPECT_EQ(console.traces(), "topsid = 0\ntopsid = 20\ntopsid = 20\n");
+  EXPECT_EQ(console.file().find("topsid"), std::string::npos);
 }
 
 TEST(InChannel, OneRuleForEveryIdIncludingOne) {

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/im/buddy/BuddyListFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
@@ -254,6 +255,17 @@ TEST_F(BuddyListTest, HeaderTapAndArrowToggleAlike) {
   header->toggleOpenWithUserAction(false);
   EXPECT_TRUE(header->disclosureButton().selected());
   EXPECT_EQ(delegate->calls.size(), 2u);
+}
+
+// A group's header that goes says so on the console, with its group's name (not in the log file).
+TEST_F(BuddyListTest, AHeaderThatGoesIsToldOnTheConsole) {
+  const zorva::test::TempDir logs;
+  zorva::test::ConsoleAndFile console(logs.path());
+  auto header = makeSectionHeaderView(ui::Rect::make(0, 0, 320, 38), "同学", 4, false, {});
+  EXPECT_EQ(console.traces(), "");
+  header.reset();
+  EXPECT_EQ(console.traces(), "dealloc section header view=同学\n");
+  EXPECT_EQ(console.file().find("dealloc section header"), std::string::npos);
 }
 
 TEST_F(BuddyListTest, AddBuddyGoesToTheTopOfTheCommonGroupAndTheRecentContacts) {

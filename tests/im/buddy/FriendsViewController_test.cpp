@@ -675,26 +675,33 @@ TEST_F(RowTest, NameShowsTheRemarkAndTheNicknameWhileSearching) {
   }
 }
 
-TEST_F(RowTest, SecondLineShowsTheChannelOfAnOnlineBuddyOnly) {
+// The channel shows unless a status says the buddy is offline: a buddy whose status has not arrived
+// yet shows his channel, as his chat's header does.
+TEST_F(RowTest, SecondLineShowsTheChannelOfABuddyNoStatusSaysIsOffline) {
   struct Case {
-    bool online;
+    const char* name;
+    std::optional<bool> online;  // none: no status has arrived
     std::int32_t sid;
     std::string line;
     ui::Color color;
+    bool channel;
   };
-  const Case cases[] = {{true, 96, "     TA正在听体育直播", CustomCell::kChannel},
-                        {true, 1234, "     欢乐频道", CustomCell::kChannel},
-                        {false, 1234, "签名", CustomCell::kOffline}};
+  const Case cases[] = {{"online, sports", true, 96, "     TA正在听体育直播", CustomCell::kChannel, true},
+                        {"online", true, 1234, "     欢乐频道", CustomCell::kChannel, true},
+                        {"offline", false, 1234, "签名", CustomCell::kOffline, false},
+                        {"no status yet", std::nullopt, 1234, "     欢乐频道", CustomCell::kChannel, true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto cell = row();
     cell->userInfoUI = user(101, "alice");
-    setOnline(101, c.online);
+    cell->userInfoUI->status.reset();
+    if (c.online) setOnline(101, *c.online);
     cell->userInfoUI->curChannelId = c.sid;
     cell->userInfoUI->curChannelName = "欢乐频道";
     cell->refreshData();
     EXPECT_EQ(cell->detailLabel().text(), c.line);
     EXPECT_EQ(cell->detailLabel().textColor(), c.color);
-    EXPECT_EQ(cell->typeTipImageView().hidden(), !c.online);
+    EXPECT_EQ(cell->typeTipImageView().hidden(), !c.channel);
   }
 }
 

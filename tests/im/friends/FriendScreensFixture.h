@@ -55,7 +55,7 @@ class FriendsFacade : public ui::test::RecordingFacade {
   void switchToInvitePhonebookFriendView(const PhoneBookContact& contact) override { note("invite " + contact.phone); }
   void switchFromInvitePhonebookFriend() override { note("leave invite"); }
   void switchToBindMobileView() override { note("bind mobile"); }
-  void switchToTabView(bool) override { note("tabs"); }
+  void switchToTabView(bool, bool) override { note("tabs"); }
   void switchToRegisterView(bool) override { note("register"); }
   std::shared_ptr<ui::ViewController> switchToLoginView(bool) override {
     note("login");

@@ -583,6 +583,30 @@ TEST_F(GroupScreenTest, AChatReloadedAfterAMemoryWarningKeepsItsPullToRefresh) {
   EXPECT_EQ(chat.mRefreshHeaderView->mTextFetchingUpdate, "正在获取...");
 }
 
+// Coming back to the top changes nothing on a group chat: the one-to-one return steps (the header
+// decided by the buddy rule, the list emptied when its conversation has no stored message) would
+// offer to add user 0 as a buddy over the group.
+TEST_F(GroupScreenTest, AGroupChatBackOnTopKeepsItsHeaderAndItsRows) {
+  const auto t = now();
+  for (int i = 0; i < 3; ++i) storedLine(1001, "小红", "第" + std::to_string(i) + "条", t - 600 + i * 90);
+  auto& chat = openGroup();
+  const int rows = chat.mDlgTable->numberOfRowsInSection(0);
+  ASSERT_EQ(rows, 3);
+  ASSERT_TRUE(chat.mAddFriendButton->hidden());
+  ASSERT_TRUE(chat.mPhoneCallButton->hidden());
+  auto* nav = chat.navigationController();
+  ASSERT_NE(nav, nullptr);
+  nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+  driver->settle();
+  nav->popViewControllerAnimated(false);
+  driver->settle();
+  chat.viewDidActive();
+  driver->settle();
+  EXPECT_TRUE(chat.mAddFriendButton->hidden());
+  EXPECT_TRUE(chat.mPhoneCallButton->hidden());
+  EXPECT_EQ(chat.mDlgTable->numberOfRowsInSection(0), rows);
+}
+
 // A fetched picture redraws the chat only when it is one of this group's and it arrived.
 TEST_F(GroupScreenTest, AFetchedPictureOfThisGroupRedrawsTheChat) {
   storedLine(1001, "小红", "see http://a.example/p", now() - 60);

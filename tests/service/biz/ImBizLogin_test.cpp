@@ -4,8 +4,10 @@
 #include "foundation/net/ReachabilitySource.h"
 #include "service/biz/ImBiz.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/FixedRoute.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 
 namespace zorva {
 namespace {
@@ -56,6 +58,19 @@ TEST_F(ImBizLoginTest, TheNetworkCheckProbesTheProbeAddressWithoutCache) {
   setRoute(0u);
   EXPECT_FALSE(biz->connectedToNetwork()) << "a probe alone is no route";
   server.stop();
+}
+
+// Flags that cannot be read mean no network, told on the console (not in the log file).
+TEST_F(ImBizLoginTest, UnreadableFlagsMeanNoNetworkAndAreToldOnTheConsole) {
+  const test::TempDir logs;
+  test::ConsoleAndFile console(logs.path());
+  setRoute(std::nullopt);
+  EXPECT_FALSE(biz->connectedToNetwork());
+  EXPECT_EQ(console.traces(), "Error. Could not recover network reachability flags\n");
+  EXPECT_EQ(console.file().find("reachability flags"), std::string::npos);
+  setRoute(ReachabilityFlag::kReachable);
+  EXPECT_TRUE(biz->connectedToNetwork());
+  EXPECT_EQ(console.traces(), "Error. Could not recover network reachability flags\n") << "readable flags say nothing";
 }
 
 TEST_F(ImBizLoginTest, AProbeAddressThatCannotMakeARequestMeansNoNetwork) {

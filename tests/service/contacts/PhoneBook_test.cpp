@@ -11,6 +11,7 @@
 #include "service/biz/ImBiz.h"
 #include "service/contacts/PhoneBook.h"
 #include "tests/service/support/BizTestSupport.h"
+#include "tests/support/ConsoleAndFile.h"
 
 namespace zorva {
 namespace {
@@ -370,6 +371,26 @@ TEST_F(PhoneBookTest, ACachedListMatchesWithoutReadingTheAddressBook) {
   EXPECT_EQ(addressBook->reads, reads);
   EXPECT_EQ(book().contactsCopy().size(), 2u);
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeSearchContactReq).size(), 1u);
+}
+
+// The counts of a reading go to the console, not to the log file: the contacts read from the saved
+// list first (none before the first reading), then those the reading has to send.
+TEST_F(PhoneBookTest, TheReadingsCountsAreToldOnTheConsole) {
+  addPeople(2);
+  std::string traces;
+  std::string file;
+  {
+    zorva::test::ConsoleAndFile console(store.dir.path() / "log");
+    book().getAllContacts();
+    book().dropContacts();
+    book().getAllContacts();
+    traces = console.traces();
+    file = console.file();
+  }
+  EXPECT_EQ(traces,
+            "Read Phone Book Contacts from file:0\nPhone Book Contacts Need To Update:2\n"
+            "Read Phone Book Contacts from file:2\n");
+  EXPECT_EQ(file.find("Phone Book Contacts"), std::string::npos) << file;
 }
 
 TEST_F(PhoneBookTest, MatchingMovesAccountsForwardAndBuddiesBehindThem) {

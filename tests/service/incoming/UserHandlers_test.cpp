@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/KeyedArchive.h"
 #include "service/biz/ImBiz.h"
 #include "service/contacts/DBTUser_UI.h"
@@ -7,6 +9,7 @@
 #include "service/incoming/IncomingResult.h"
 #include "store/channel/ChannelDirectory.h"
 #include "tests/service/incoming/IncomingFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 
 namespace zorva {
 namespace {
@@ -141,6 +144,56 @@ TEST_F(UserHandlersTest, DetailsChangeNamesOnlyForTheOwnUserAndExperienceNeverDr
   EXPECT_EQ(own->nickname, "new nick");
   EXPECT_EQ(own->signature, "new sign");
   EXPECT_EQ(own->exp, 20);
+}
+
+// The own user's details and every number answer are told on the console, not in the log file: the
+// details only when they are the own user's, the number answer with its count of pairs.
+TEST_F(UserHandlersTest, OwnDetailsAndNumberAnswersAreToldOnTheConsole) {
+  storeUser(7, "bob");
+  storeUser(kOwnUid, "me");
+  pb::ImUserDetailAck details;
+  details.set_result(pb::ImUserDetailAck_Result_Result0);
+  pb::ImUserImidAck none;
+  none.set_result(pb::ImUserImidAck_Result_Result0);
+  pb::ImUserImidAck numbers = none;
+  for (const std::uint32_t uid : {7u, 8u, 9u}) {
+    auto* pair = numbers.add_idlist();
+    pair->set_uid(uid);
+    pair->set_imid(uid * 100);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(BizDataArray&)> deliver;
+    std::string traces;
+  };
+  const Case cases[] = {
+      {"another user's details",
+       [&](BizDataArray& data) {
+         *details.mutable_userdetail() = detail(7, 20);
+         dispatch(pb::ZProto_TypeImUserDetailAck, details, data);
+       },
+       ""},
+      {"the own details",
+       [&](BizDataArray& data) {
+         *details.mutable_userdetail() = detail(kOwnUid, 20);
+         dispatch(pb::ZProto_TypeImUserDetailAck, details, data);
+       },
+       "this is your own info\n"},
+      {"three numbers", [&](BizDataArray& data) { dispatch(pb::ZProto_TypeImUserImidAck, numbers, data); },
+       "ImUserImidAck num: 3\n"},
+      {"no number", [&](BizDataArray& data) { dispatch(pb::ZProto_TypeImUserImidAck, none, data); },
+       "ImUserImidAck num: 0\n"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zorva::test::ConsoleAndFile console(dir.path() / ("log" + std::to_string(++round)));
+    BizDataArray data;
+    c.deliver(data);
+    EXPECT_EQ(console.traces(), c.traces);
+    EXPECT_EQ(console.file().find("your own info"), std::string::npos);
+    EXPECT_EQ(console.file().find("ImUserImidAck num"), std::string::npos);
+  }
 }
 
 // The own details carry the names as they are now: one left out was cleared and is stored empty.
