@@ -365,7 +365,7 @@ class ImBiz : public ImBizPort,
   bool holdingSends_ = false;
   std::vector<std::pair<std::string, bool>> heldSends_;
   // Requests of committed envelopes waiting for the batch's sync: the worker's, and the main
-  // loop's while the worker waits for a delivery it flagged here.
+  // loop's while it delivers an envelope flagged here (the worker waits meanwhile).
   std::vector<std::pair<std::string, bool>> awaitingSync_;
   std::atomic<bool> deliveringUnsynced_{false};
   OperationQueue mTaskQueue_{1, "ImBiz"};

@@ -117,10 +117,19 @@ void ImBiz::ProtocolPakArrivedHandler(NotificationTaskData& task, ArrivedBatch& 
   if (!hasListenerFor(task.uri)) return;
   // Listeners hear only of what is committed, and only of this envelope's part of the batch.
   if (!commitArrived(batch, true)) return;
-  // What a listener sends while it hears waits, like the envelope's receipts, for the sync.
-  deliveringUnsynced_ = batch.syncsDeferred;
-  onMain([this, &task] { deliver(task); }, true);
-  deliveringUnsynced_ = false;
+  // What a listener sends while it hears waits, like the envelope's receipts, for the sync. The
+  // flag is the main loop's own: set and cleared in the delivery, so a request the main loop makes
+  // once the listeners are done (before this worker is back) leaves at once.
+  onMain(
+      [this, &task, unsynced = batch.syncsDeferred] {
+        struct Delivering {
+          std::atomic<bool>& flag;
+          ~Delivering() { flag = false; }
+        } delivering{deliveringUnsynced_};
+        deliveringUnsynced_ = unsynced;
+        deliver(task);
+      },
+      true);
 }
 
 void ImBiz::beginArrived(ArrivedBatch& batch) {
@@ -215,7 +224,7 @@ bool ImBiz::holdSend(std::string& envelope, bool watched) {
   }
   // A listener hearing an envelope not synced yet: the worker waits for the delivery, so the list
   // is the main loop's until it returns. Any other sender sends at once.
-  if (!deliveringUnsynced_ || !mainLoop_.isLoopThread()) return false;
+  if (!mainLoop_.isLoopThread() || !deliveringUnsynced_) return false;
   awaitingSync_.emplace_back(std::move(envelope), watched);
   return true;
 }
