@@ -417,12 +417,17 @@ bool RunLoop::perform(Task task, bool wait) {
   using State = Waiters::State;
   const auto waiters = waiters_;
   const auto pending = std::make_shared<Waiters::Wait>();
-  // Posting under the waiters' lock: once close() has returned (the loop stops or is going away),
-  // nothing more is posted to it from here.
+  const RunLoopRef loop = ref();
   std::unique_lock lock(waiters->mutex);
   if (waiters->closed) return false;
+  // Counted among the waits before the lock is let go: a close() from here on abandons it.
   waiters->waiting.insert(pending.get());
-  post([waiters, pending, &task] {
+  // Posted without the waiters' lock, which the loop's thread takes first: woken by the post, it
+  // would otherwise wait for this thread to get to its wait, a round of thread switches each time.
+  // Through the anchor, so a loop going away meanwhile turns the task away; one that stopped keeps
+  // it, and it does nothing once the wait is abandoned.
+  lock.unlock();
+  loop.post([waiters, pending, &task] {
     {
       std::lock_guard guard(waiters->mutex);
       if (pending->state != State::queued) return;
@@ -441,6 +446,7 @@ bool RunLoop::perform(Task task, bool wait) {
     } finish{*waiters, *pending};
     task();
   });
+  lock.lock();
   waiters->changed.wait(lock, [&] { return pending->state == State::done || pending->state == State::abandoned; });
   waiters->waiting.erase(pending.get());
   return pending->state == State::done;

@@ -384,6 +384,19 @@ bool DBCenter::EndAllTransactions() {
   return commitOutermost();
 }
 
+bool DBCenter::DeferSyncs() {
+  auto guard = lock();
+  return transactionDepth_ == 0 && db_.isOpen() && db_.deferCommitSyncs();
+}
+
+bool DBCenter::SyncDeferred() {
+  auto guard = lock();
+  if (!db_.isOpen()) return true;
+  if (db_.syncCommits()) return true;
+  Utils::logf(LogModule::kDatabase, LogLevel::kError, "sync of the committed writes failed: {}", db_.lastError());
+  return false;
+}
+
 bool DBCenter::commitOutermost() {
   if (db_.exec("commit") == SQLITE_OK) return true;
   Utils::logf(LogModule::kDatabase, LogLevel::kError, "commit failed: {}", db_.lastError());

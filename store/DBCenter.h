@@ -119,6 +119,14 @@ class DBCenter {
   // Ends the outermost transaction, with any inner pair left open (by an operation that failed
   // half-way) counted as ended: commits, or rolls back and answers false.
   bool EndAllTransactions();
+  // Commits from here on are visible, and survive the process, as soon as they return, and are put
+  // beyond a power cut all at once by SyncDeferred: a run of commits costs one sync. Outside a
+  // transaction only; false (each commit still synced) inside one or on a store without its
+  // write-ahead log.
+  bool DeferSyncs();
+  // Syncs what was committed since DeferSyncs and syncs every commit again; false when the sync
+  // failed. A closed store has nothing left to sync: closing checkpoints the log to disk.
+  bool SyncDeferred();
 
   // ---- parameters
   std::optional<std::string> ReadParam(std::string_view key);

@@ -167,9 +167,27 @@ bool Database::open(const std::filesystem::path& file, bool create) {
 }
 
 bool Database::useWriteAheadLog() {
-  auto mode = prepare("pragma journal_mode=WAL");
-  if (mode.step() != SQLITE_ROW || mode.getText(0) != "wal") return false;
-  return exec("pragma synchronous=FULL") == SQLITE_OK;
+  {
+    auto mode = prepare("pragma journal_mode=WAL");
+    writeAheadLog_ = mode.step() == SQLITE_ROW && mode.getText(0) == "wal";
+  }
+  return writeAheadLog_ && exec("pragma synchronous=FULL") == SQLITE_OK;
+}
+
+bool Database::deferCommitSyncs() {
+  if (!db_ || !writeAheadLog_ || sqlite3_get_autocommit(db_) == 0) return false;
+  return exec("pragma synchronous=NORMAL") == SQLITE_OK;
+}
+
+bool Database::syncCommits() {
+  if (!db_ || !writeAheadLog_) return db_ != nullptr;
+  const bool full = exec("pragma synchronous=FULL") == SQLITE_OK;
+  // One sync of the log file holds every frame written to it so far, the commits made without a
+  // sync among them. No log open yet: nothing was written.
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK) return false;
+  const bool synced = log == nullptr || log->pMethods == nullptr || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+  return full && synced;
 }
 
 void Database::close() {

@@ -86,6 +86,14 @@ class Database {
   // Switches the open file to the write-ahead journal with a sync at every commit, so that a
   // committed transaction survives a crash or a power cut. False when the file refuses it.
   bool useWriteAheadLog();
+  // With the write-ahead log in use: commits from here on reach the log without waiting for the
+  // disk (visible at once, and a crash of the process loses none of them; a power cut may lose the
+  // latest) until syncCommits. False inside a transaction, where the setting cannot change, and
+  // without the log; every commit is then synced as before.
+  bool deferCommitSyncs();
+  // Syncs the log once, so that every commit made so far survives a power cut, and has each commit
+  // from here on synced again. False when the sync failed.
+  bool syncCommits();
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
@@ -108,6 +116,7 @@ class Database {
  private:
   sqlite3* db_ = nullptr;
   std::shared_ptr<StatementCache> cache_;
+  bool writeAheadLog_ = false;
 };
 
 // A transaction that rolls back unless committed. A failed commit rolls back too and is reported.

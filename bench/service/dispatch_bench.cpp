@@ -7,7 +7,8 @@
 // messaging core's queue, envelopes waiting together are stored in one transaction (write-ahead
 // journal, a sync per commit) and acknowledged after it; its time over BM_ParseMixedEnvelopes is
 // the ratio the goal of 8x is about. BM_DispatchMixedEnvelopesHeardThroughTheQueue is the same with
-// a listener for the buddy messages: each one it hears is committed before it is told.
+// a listener for the buddy messages: each one it hears is committed before it is told, without a
+// sync, and the batch syncs once before its receipts leave; the same goal of 8x holds for it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -180,7 +181,7 @@ void BM_DispatchMixedEnvelopesThroughTheQueue(benchmark::State& state) {
 BENCHMARK(BM_DispatchMixedEnvelopesThroughTheQueue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same road with a listener for the buddy messages, as the buddy list always is: each message
-// it hears ends the batch's transaction before the listener is told.
+// it hears ends a transaction of the batch before the listener is told.
 void BM_DispatchMixedEnvelopesHeardThroughTheQueue(benchmark::State& state) {
   Fixture fixture;
   struct Listener : ImBizNotificationToUIDelegate {

@@ -54,7 +54,8 @@ class FileMsgHandlers;
 // Threads: registry edits may come from any thread; deliveries, events, logins, the send queue and
 // its timer run on the main loop; incoming handlers run on the queue's worker, which waits for the
 // main loop to deliver each envelope's results before it takes the next, however many envelopes
-// one store transaction holds.
+// one store transaction holds. What the client sends in answer to an envelope leaves only once the
+// envelope's writes are on disk.
 class ImBiz : public ImBizPort,
               public OutgoingMessagePort,
               public ProtocolPakArrivedDelegate,
@@ -304,6 +305,8 @@ class ImBiz : public ImBizPort,
     std::shared_ptr<DBCenter> store;  // none: handled outside any transaction
     bool inTransaction = false;
     std::size_t handled = 0;  // envelopes handled since the transaction began
+    // The commits wait for no sync until the batch's end, where one sync covers them all.
+    bool syncsDeferred = false;
   };
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
@@ -312,9 +315,12 @@ class ImBiz : public ImBizPort,
   // finds the store as this envelope left it, none of the later ones handled yet.
   void ProtocolPakArrivedHandler(NotificationTaskData& task, ArrivedBatch& batch);
   void beginArrived(ArrivedBatch& batch);
-  // Commits what the batch handled so far and sends its held requests, or drops them when the
-  // commit failed; false then. A new transaction takes what follows.
+  // Commits what the batch handled so far and sends its held requests (with deferred syncs: once
+  // the batch's last commit is synced), or drops them when the commit failed; false then. A new
+  // transaction takes what follows.
   bool commitArrived(ArrivedBatch& batch, bool more);
+  // The batch's one sync; the requests waiting for it leave, or are dropped when it failed.
+  void syncArrived(ArrivedBatch& batch);
   // Whether a listener still registered listens to the uri now.
   bool hasListenerFor(std::int32_t uri) const;
   void dropArrived();
@@ -358,6 +364,10 @@ class ImBiz : public ImBizPort,
   // Touched by the queue's worker only.
   bool holdingSends_ = false;
   std::vector<std::pair<std::string, bool>> heldSends_;
+  // Requests of committed envelopes waiting for the batch's sync: the worker's, and the main
+  // loop's while it delivers an envelope flagged here (the worker waits meanwhile).
+  std::vector<std::pair<std::string, bool>> awaitingSync_;
+  std::atomic<bool> deliveringUnsynced_{false};
   OperationQueue mTaskQueue_{1, "ImBiz"};
 
   bool activeAutoRelogin_ = false;

@@ -1,10 +1,13 @@
 // The receive road: envelopes from the link wait on the queue; the worker takes every envelope
 // waiting together and runs their handlers inside one store transaction. Before the listeners hear
-// of an envelope, the transaction is committed, the requests the handlers made (the receipts
-// among them) are sent, and the worker waits while the main loop delivers it; a new transaction
-// takes the envelopes after it. Envelopes no listener hears stay in one transaction.
+// of an envelope, the transaction is committed and the worker waits while the main loop delivers
+// it; a new transaction takes the envelopes after it. Envelopes no listener hears stay in one
+// transaction. The requests the handlers make (the receipts among them) leave only once what they
+// answer is on disk: a batch's commits before its deliveries wait for no sync, and one sync at the
+// batch's end puts them all beyond a power cut before its requests leave.
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -94,6 +97,12 @@ void ImBiz::drainArrived() {
       while (last < batch.size() && !opensAStore(*batch[last])) ++last;
     ArrivedBatch arrived;
     if (!opensAStore(*batch[first])) arrived.store = DBCenter::installed();
+    // A listener will hear some of these envelopes: each ends a transaction, and a sync for each
+    // would cost far more than their handling.
+    const auto heard = [this](const auto& task) { return !task->soc_pro && hasListenerFor(task->uri); };
+    if (arrived.store && std::any_of(batch.begin() + static_cast<std::ptrdiff_t>(first),
+                                     batch.begin() + static_cast<std::ptrdiff_t>(last), heard))
+      arrived.syncsDeferred = arrived.store->DeferSyncs();
     beginArrived(arrived);
     for (std::size_t i = first; i < last; ++i) ProtocolPakArrivedHandler(*batch[i], arrived);
     commitArrived(arrived, false);
@@ -106,9 +115,21 @@ void ImBiz::ProtocolPakArrivedHandler(NotificationTaskData& task, ArrivedBatch& 
   if (!handleArrived(task, batch.inTransaction ? batch.store.get() : nullptr)) return;
   // Nobody to tell: the envelope stays in the batch's transaction.
   if (!hasListenerFor(task.uri)) return;
-  // Listeners hear only of what is on disk, and only of this envelope's part of the batch.
+  // Listeners hear only of what is committed, and only of this envelope's part of the batch.
   if (!commitArrived(batch, true)) return;
-  onMain([this, &task] { deliver(task); }, true);
+  // What a listener sends while it hears waits, like the envelope's receipts, for the sync. The
+  // flag is the main loop's own: set and cleared in the delivery, so a request the main loop makes
+  // once the listeners are done (before this worker is back) leaves at once.
+  onMain(
+      [this, &task, unsynced = batch.syncsDeferred] {
+        struct Delivering {
+          std::atomic<bool>& flag;
+          ~Delivering() { flag = false; }
+        } delivering{deliveringUnsynced_};
+        deliveringUnsynced_ = unsynced;
+        deliver(task);
+      },
+      true);
 }
 
 void ImBiz::beginArrived(ArrivedBatch& batch) {
@@ -123,15 +144,32 @@ bool ImBiz::commitArrived(ArrivedBatch& batch, bool more) {
   holdingSends_ = false;
   auto held = std::move(heldSends_);
   heldSends_.clear();
-  if (stored) {
-    for (auto& [envelope, watched] : held) send(std::move(envelope), watched);
-  } else {
+  if (!stored) {
     // Nothing of these envelopes is on disk: no receipt goes out, so the service sends them again.
     Utils::logf(LogModule::kService, LogLevel::kError, "{} envelopes not stored; {} requests held back", handled,
                 held.size());
+  } else if (batch.syncsDeferred) {
+    std::move(held.begin(), held.end(), std::back_inserter(awaitingSync_));
+  } else {
+    for (auto& [envelope, watched] : held) send(std::move(envelope), watched);
   }
+  if (!more && batch.syncsDeferred) syncArrived(batch);
   if (more) beginArrived(batch);
   return stored;
+}
+
+void ImBiz::syncArrived(ArrivedBatch& batch) {
+  auto waiting = std::move(awaitingSync_);
+  awaitingSync_.clear();
+  batch.syncsDeferred = false;
+  if (!batch.store->SyncDeferred()) {
+    // Committed, but not surely on disk: unanswered, the service sends the envelopes again and the
+    // store keeps each message once.
+    Utils::logf(LogModule::kService, LogLevel::kError, "stored envelopes not synced; {} requests held back",
+                waiting.size());
+    return;
+  }
+  for (auto& [envelope, watched] : waiting) send(std::move(envelope), watched);
 }
 
 bool ImBiz::hasListenerFor(std::int32_t uri) const {
@@ -179,9 +217,15 @@ bool ImBiz::handleArrivedUnguarded(NotificationTaskData& task) {
 }
 
 bool ImBiz::holdSend(std::string& envelope, bool watched) {
-  // Only the worker reads the flag: any other thread sends at once.
-  if (!mTaskQueue_.isWorkerThread() || !holdingSends_) return false;
-  heldSends_.emplace_back(std::move(envelope), watched);
+  if (mTaskQueue_.isWorkerThread()) {
+    if (!holdingSends_) return false;
+    heldSends_.emplace_back(std::move(envelope), watched);
+    return true;
+  }
+  // A listener hearing an envelope not synced yet: the worker waits for the delivery, so the list
+  // is the main loop's until it returns. Any other sender sends at once.
+  if (!mainLoop_.isLoopThread() || !deliveringUnsynced_) return false;
+  awaitingSync_.emplace_back(std::move(envelope), watched);
   return true;
 }
 
