@@ -30,7 +30,9 @@ pb::ZProto envelopeOf(const Case& c) {
   if (c.message != nullptr) {
     const auto* field = ZProtoFields::forUri(c.uri);
     EXPECT_NE(field, nullptr) << c.uri;
-    if (field != nullptr) EXPECT_TRUE(field->mutableMessage(envelope)->ParsePartialFromString(fromHex(c.message)));
+    if (field != nullptr) {
+      EXPECT_TRUE(field->mutableMessage(envelope)->ParsePartialFromString(fromHex(c.message)));
+    }
   }
   return envelope;
 }
@@ -211,7 +213,9 @@ TEST(RequiredFieldsTest, EachRefusingKindDropsAMessageThatLacksARequiredFieldAnd
     const auto missing = RequiredFields::missing(envelope);
     EXPECT_EQ(missing, c.missing ? std::optional<std::string>(c.missing) : std::nullopt);
     // The message's own completeness test agrees.
-    if (const auto* message = ZProtoFields::messageOfKind(envelope)) EXPECT_EQ(missing.has_value(), !message->IsInitialized());
+    if (const auto* message = ZProtoFields::messageOfKind(envelope)) {
+      EXPECT_EQ(missing.has_value(), !message->IsInitialized());
+    }
   }
 }
 

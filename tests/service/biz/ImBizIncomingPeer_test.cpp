@@ -106,7 +106,9 @@ TEST_F(ImBizIncomingPeerTest, IncompleteDeliveriesStoreNothingAndAreNotAcknowled
       ASSERT_EQ(envelope.immsgreceivedack().msglist_size(), 1);
       EXPECT_EQ(envelope.immsgreceivedack().msglist(0).msgid(), 22u);
     }
-    if (envelope.uri() == pb::ZProto_TypeImOfflineMsgAck) EXPECT_EQ(envelope.imofflinemsgack().requestid(), 43u);
+    if (envelope.uri() == pb::ZProto_TypeImOfflineMsgAck) {
+      EXPECT_EQ(envelope.imofflinemsgack().requestid(), 43u);
+    }
   }
 }
 
