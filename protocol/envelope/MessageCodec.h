@@ -11,9 +11,10 @@
 
 namespace zorva {
 
-// The reading and writing rules that every protocol message follows: required fields are never
-// enforced, nesting is limited to 64 levels and input to 64 MiB, and unknown fields are kept and
-// written back after the known ones. A list is read in either form, packed into one record or one
+// The reading and writing rules that every protocol message follows: the codec never enforces required
+// fields (the service link refuses envelopes of some kinds without them: RequiredFields), nesting is
+// limited to 64 levels and input to 64 MiB, and unknown fields are kept and written back after the
+// known ones. A list is read in either form, packed into one record or one
 // element per tag, whatever its declaration: every standard peer writes either, and setting the
 // other form aside as an unknown field would leave the list empty, its values lost to every reader.
 // There are no builder objects: a message is built by filling the mutable message itself (its

@@ -474,15 +474,11 @@ std::int32_t ImReceivedPakHandler::SessionTextLimitModeChanged(const pb::ZProto&
   return mode;
 }
 
-// The answer's result code is not read (every code reaches the room as 0), but an answer without one,
-// or whose record lacks the user it is about, is incomplete and not accepted: no listener hears of it,
-// so a cut or out-of-set answer never moves the person into a sub-channel.
+// The answer's result code is not read (every code reaches the room as 0). An answer without one, or
+// whose record lacks the user it is about, never gets here: the link refuses it (RequiredFields), so
+// a cut or out-of-set answer never moves the person into a sub-channel.
 std::int32_t ImReceivedPakHandler::SessionUserSubsessionAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.sessionusersubsessionack();
-  if (!ack.has_result() || (ack.has_info() && !ack.info().has_uid())) {
-    Utils::log(LogModule::kChannel, LogLevel::kWarning, "incomplete user subsession ack dropped");
-    return incoming::kDrop;
-  }
   Utils::consoleLog(fmt::format("uid={},sid={},ssid={}", ack.info().uid(), ack.info().topsid(), ack.info().subsid()));
   data.emplace_back(ack);
   return 0;

@@ -60,8 +60,8 @@ std::int32_t ImReceivedPakHandler::ImUserChannelChanged(const pb::ZProto& envelo
 
 std::int32_t ImReceivedPakHandler::SystemMessageInfo2Notify(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& notice = envelope.systemmessageinfo2notify();
-  // Every notice is answered and kept, one that comes again and one without an id (answered with 0)
-  // alike.
+  // Every notice is answered and kept, also one that comes again. One without an id never gets here:
+  // the link refuses it (RequiredFields).
   data.emplace_back(notice);
   const auto parts = SystemMessageText::parse(notice.message());
   // Through the messaging core, so that the acknowledgement leaves once the notice is stored.

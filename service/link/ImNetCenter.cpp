@@ -2,6 +2,7 @@
 
 #include "foundation/logging/Log.h"
 #include "foundation/net/nettype.h"
+#include "protocol/envelope/RequiredFields.h"
 #include "protocol/envelope/UriNameUtils.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "protocol/envelope/requests/LinkRequests.h"
@@ -340,6 +341,13 @@ void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
   if (const auto error = ZProtoCodec::mergeFrom(envelope, payload)) {
     Utils::logf(LogModule::kService, LogLevel::kWarning, "exception in ImNetCenter::doProtobufPakHandler:. reason={}",
                 error->message);
+    return;
+  }
+  // Some kinds are not accepted without their required fields: such an envelope goes no further,
+  // as one that does not decode.
+  if (const auto missing = RequiredFields::missing(envelope)) {
+    Utils::logf(LogModule::kService, LogLevel::kWarning,
+                "exception in ImNetCenter::doProtobufPakHandler:. reason=missing required field {}", *missing);
     return;
   }
   if (envelope.uri() == pb::ZProto_TypeLoginEvent && envelope.loginevent().has_event()) {

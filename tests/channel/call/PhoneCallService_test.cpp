@@ -108,6 +108,7 @@ class PhoneCallServiceTest : public testing::PeerBizTest {
     ack.set_timestamp(1234);
     auto* proxy = ack.add_mediaproxy();
     proxy->set_ipv4(0x0100007f);
+    proxy->mutable_tcpports();  // a proxy always names its TCP ports, here none: the link refuses one without
     if (peerId) ack.set_peerid(*peerId);
     push(pb::ZProto_TypeSession1On1JoinAck, ack);
   }

@@ -415,5 +415,58 @@ TEST_F(ChannelTabPeerTest, TheGridsSearchBarJoinsTheTypedNumber) {
   EXPECT_EQ(std::any_cast<std::int32_t>(*way), 9) << "the way in: a number typed";
 }
 
+// Queue notices that come without a required field are refused on the link: the room's queue, its
+// speaker, its turn and its hold stay as the last complete notice left them (a turn without its user
+// would put user 0 at the head, a list without its state would empty the queue, a hold without its
+// value would lift it).
+TEST_F(ChannelTabPeerTest, IncompleteQueueNoticesLeaveTheRoomsQueueAsItWas) {
+  join(87001);
+  ASSERT_TRUE(joined());
+  const auto sid = static_cast<std::uint32_t>(model->currentSid());
+  const auto queue = [&] {
+    const auto& info = nav->room()->micqueueInfo();
+    return info ? info->mutableUidsList : std::vector<std::int32_t>{};
+  };
+  pb::ZProto full;
+  full.set_uri(pb::ZProto_TypeSessionMicqueueNotify);
+  full.mutable_sessionmicqueuelistnotify()->set_channelid(sid);
+  auto* state = full.mutable_sessionmicqueuelistnotify()->mutable_micqueueinfo();
+  state->set_ismute(true);
+  state->set_isdisable(false);
+  state->set_spendtime(10);
+  state->set_totaltime(60);
+  state->add_uids(101);
+  state->add_uids(102);
+  peer.sendEnvelope(full);
+  ASSERT_TRUE(loop.runUntil([&] { return queue() == std::vector<std::int32_t>{101, 102}; }, std::chrono::seconds(10)));
+
+  pb::ZProto turn;
+  turn.set_uri(pb::ZProto_TypeSessionMicqueueTurn);
+  turn.mutable_sessionmicqueueturn()->set_channelid(sid);
+  turn.mutable_sessionmicqueueturn()->set_time(60);
+  pb::ZProto bare;
+  bare.set_uri(pb::ZProto_TypeSessionMicqueueNotify);
+  bare.mutable_sessionmicqueuelistnotify()->set_channelid(sid);
+  pb::ZProto release;
+  release.set_uri(pb::ZProto_TypeSessionMicqueueMute);
+  release.mutable_sessionmicqueuemute()->set_channelid(sid);
+  release.mutable_sessionmicqueuemute()->set_uid(1);
+  release.mutable_sessionmicqueuemute()->set_time(0);
+  for (const auto& incomplete : {turn, bare, release}) peer.sendEnvelope(incomplete);
+  // A complete notice after them: once the room has it, it has had every one before it.
+  pb::ZProto joinedQueue;
+  joinedQueue.set_uri(pb::ZProto_TypeSessionMicqueueJoin);
+  joinedQueue.mutable_sessionmicqueuejoin()->set_channelid(sid);
+  joinedQueue.mutable_sessionmicqueuejoin()->add_uids(103);
+  peer.sendEnvelope(joinedQueue);
+  ASSERT_TRUE(loop.runUntil([&] { return queue().size() >= 3; }, std::chrono::seconds(10)));
+  EXPECT_EQ(queue(), (std::vector<std::int32_t>{101, 102, 103}));
+  const auto& info = nav->room()->micqueueInfo();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_TRUE(info->isMute) << "the hold stays";
+  EXPECT_EQ(info->totalTime, 60);
+  EXPECT_EQ(info->sid, static_cast<std::int32_t>(sid));
+}
+
 }  // namespace
 }  // namespace zorva::channel

@@ -78,6 +78,40 @@ TEST_F(ImBizIncomingPeerTest, OfflineMessagesKeepTheirOrderAndDropDuplicates) {
   EXPECT_EQ(heard(pb::ZProto_TypeImOfflineMsgReq), 1u);
 }
 
+// A delivery or an offline batch that holds a message without its number, or a batch without its own
+// number, is refused whole on the link: none of its messages is stored, no receipt goes back and no
+// listener hears of it. The complete envelopes after them are taken as usual.
+TEST_F(ImBizIncomingPeerTest, IncompleteDeliveriesStoreNothingAndAreNotAcknowledged) {
+  login();
+  auto withoutNumber = BuddyResponder::message(1001, 0, "no number");
+  withoutNumber.mutable_id()->clear_msgid();
+  responder.pushMessages({BuddyResponder::message(1001, 21, "lost with it"), withoutNumber}, false);
+  pb::ZProto batch;
+  batch.set_uri(pb::ZProto_TypeImOfflineMsgReq);
+  *batch.mutable_imofflinemsgreq()->add_msglist() = BuddyResponder::message(1002, 31, "a batch without its number");
+  peer.sendEnvelope(batch);
+  responder.pushMessages({BuddyResponder::message(1001, 22, "complete")}, false);
+  responder.pushMessages({BuddyResponder::message(1002, 32, "complete batch")}, true, 43);
+  ASSERT_TRUE(runUntil([&] { return peer.receivedCount(pb::ZProto_TypeImOfflineMsgAck) == 1; }));
+  settle();
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeImMsgReceivedAck), 1u);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeImOfflineMsgAck), 1u);
+  EXPECT_EQ(conversation(1001), (std::vector<std::string>{"complete"}));
+  EXPECT_EQ(conversation(1002), (std::vector<std::string>{"complete batch"}));
+  EXPECT_EQ(heard(pb::ZProto_TypeImMsgReceivedReq), 1u);
+  EXPECT_EQ(heard(pb::ZProto_TypeImOfflineMsgReq), 1u);
+  EXPECT_EQ(store.store->GetUnreadMsgCountForUser(1001), 1);
+  for (const auto& envelope : peer.received()) {
+    if (envelope.uri() == pb::ZProto_TypeImMsgReceivedAck) {
+      ASSERT_EQ(envelope.immsgreceivedack().msglist_size(), 1);
+      EXPECT_EQ(envelope.immsgreceivedack().msglist(0).msgid(), 22u);
+    }
+    if (envelope.uri() == pb::ZProto_TypeImOfflineMsgAck) {
+      EXPECT_EQ(envelope.imofflinemsgack().requestid(), 43u);
+    }
+  }
+}
+
 std::string fromHex(std::string_view hex) {
   std::string bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2)

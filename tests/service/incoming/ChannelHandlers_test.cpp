@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "protocol/envelope/RequiredFields.h"
 #include "service/incoming/IncomingResult.h"
 #include "service/incoming/LockedCurrentChannelInfo.h"
 #include "store/channel/ChannelDirectory.h"
@@ -335,28 +336,33 @@ TEST_F(ChannelHandlersTest, AMembersSubChannelIsToldOnTheConsoleAndPassedOn) {
   EXPECT_EQ(passed->info().subsid(), 6u);
 }
 
-// An answer without its result, or whose record lacks the user it is about, is incomplete: nobody hears
-// of it (an out-of-set result reads as absent). Any code the service sets is passed on as it came.
-TEST_F(ChannelHandlersTest, AnIncompleteSubChannelAnswerIsDropped) {
+// An answer without its result, or whose record lacks the user it is about, is incomplete: the link
+// refuses it before this handler (an out-of-set result reads as absent). Any code the service sets is
+// passed on as it came, and the handler returns 0 for it.
+TEST_F(ChannelHandlersTest, AnIncompleteSubChannelAnswerIsRefusedAndEveryCodeIsPassedOn) {
   struct Case {
     const char* name;
     std::optional<int> result;
     bool withUid;
-    std::int32_t expected;
+    const char* missing;  // the field the link refuses it for; nullptr: accepted
   };
-  const std::vector<Case> cases{{"no result", std::nullopt, true, incoming::kDrop},
-                                {"record without its user", 0, false, incoming::kDrop},
-                                {"a refusal code", 2, true, 0},
-                                {"success", 0, true, 0}};
+  const std::vector<Case> cases{{"no result", std::nullopt, true, "sessionUserSubsessionAck.result"},
+                                {"record without its user", 0, false, "sessionUserSubsessionAck.info.uid"},
+                                {"a refusal code", 2, true, nullptr},
+                                {"success", 0, true, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     pb::SessionUserSubsessionAck ack;
     if (c.result) ack.set_result(static_cast<pb::SessionUserSubsessionAck_Result>(*c.result));
     if (c.withUid) ack.mutable_info()->set_uid(100);
     ack.mutable_info()->set_topsid(10);
+    const auto envelope = testing::envelopeWith(251, ack);
+    const auto missing = RequiredFields::missing(envelope);
+    EXPECT_EQ(missing, c.missing ? std::optional<std::string>(c.missing) : std::nullopt);
+    if (missing) continue;
     BizDataArray data;
-    EXPECT_EQ(dispatch(251, ack, data), c.expected);
-    EXPECT_EQ(data.size(), c.expected == 0 ? 1u : 0u);
+    EXPECT_EQ(dispatch(envelope, data), 0);
+    EXPECT_EQ(data.size(), 1u);
   }
 }
 

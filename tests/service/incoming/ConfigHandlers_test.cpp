@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "protocol/envelope/RequiredFields.h"
 #include "service/incoming/IncomingResult.h"
 #include "service/incoming/SystemMessageText.h"
 #include "tests/service/incoming/IncomingFixture.h"
@@ -60,27 +61,24 @@ TEST_F(ConfigHandlersTest, SystemMessagesAreAcknowledgedAndShownForTheirVersions
   EXPECT_EQ(notice.reserve3, "http://logo");
 }
 
-// Each notice that arrives is answered and kept, the same notice again included, and one without an
-// id is answered with 0.
-TEST_F(ConfigHandlersTest, EveryNoticeIsAnsweredAndKeptAgainAndWithoutAnId) {
+// Each notice that arrives is answered and kept, the same notice again included; one without an id is
+// refused on the link and never reaches the handler (it was answered as 0 and shown).
+TEST_F(ConfigHandlersTest, EveryNoticeIsAnsweredAndKeptAgainAndOneWithoutAnIdIsRefused) {
   app->version = "1.0.0";
   pb::SystemMessageInfo2Notify repeated;
   repeated.set_id(3001);
   repeated.set_message(systemText("all", "1.0.0", std::nullopt));
   pb::SystemMessageInfo2Notify withoutId;
   withoutId.set_message(systemText("all", "1.0.0", std::nullopt));
-  const struct {
-    const pb::SystemMessageInfo2Notify* notice;
-    std::uint32_t answered;
-  } rows[] = {{&repeated, 3001}, {&repeated, 3001}, {&withoutId, 0}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.answered);
+  EXPECT_EQ(RequiredFields::missing(testing::envelopeWith(249, withoutId)), "systemMessageInfo2Notify.id");
+  for (const auto* notice : {&repeated, &repeated}) {
+    ASSERT_EQ(RequiredFields::missing(testing::envelopeWith(249, *notice)), std::nullopt);
     const auto before = shownNotices();
     BizDataArray data;
-    EXPECT_EQ(dispatch(249, *row.notice, data), 0);
+    EXPECT_EQ(dispatch(249, *notice, data), 0);
     EXPECT_EQ(data.size(), 1u);
     ASSERT_FALSE(net->sentOf(kSystemAck).empty());
-    EXPECT_EQ(net->sentOf(kSystemAck).back().systemmessageinfo2ack().id(), row.answered);
+    EXPECT_EQ(net->sentOf(kSystemAck).back().systemmessageinfo2ack().id(), 3001u);
     EXPECT_EQ(shownNotices(), before + 1);
   }
   const auto kept = store->GetCommunityMessageByTitle("T");

@@ -169,6 +169,49 @@ TEST_F(ImNetCenterTest, HeartbeatChallengeIsAnsweredAfterTheFastResponse) {
   EXPECT_EQ(count(biz.uris, pb::ZProto_TypeHeartBeatReq), 0u);
 }
 
+// A kind that is not accepted without its required fields is dropped whole on the link, its line
+// naming the missing field: nothing is handed on and nothing answered, not even the fast response it
+// asks for. Kinds that take incomplete messages pass, and so does the complete envelope after them.
+TEST_F(ImNetCenterTest, AnIncompleteEnvelopeOfARefusingKindIsDroppedWithTheFieldNamed) {
+  test::TempDir dir;
+  test::LogTrap trap(dir / "log");
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  const auto withFastResponse = [](pb::ZProto envelope) {
+    envelope.set_needfastresponse(true);
+    envelope.mutable_fastresponse();
+    return envelope;
+  };
+  pb::ZProto turn;
+  turn.set_uri(pb::ZProto_TypeSessionMicqueueTurn);
+  turn.mutable_sessionmicqueueturn()->set_channelid(5);
+  turn.mutable_sessionmicqueueturn()->set_time(60);
+  peer.sendEnvelope(withFastResponse(turn));
+  pb::ZProto message;
+  message.set_uri(pb::ZProto_TypeImMsgReceivedReq);
+  message.mutable_immsgreceivedreq()->add_msglist()->mutable_id()->set_peerid(1001);
+  peer.sendEnvelope(message);
+  pb::ZProto detail;
+  detail.set_uri(pb::ZProto_TypeSubsessionDetailAck);
+  detail.mutable_subsessiondetailack();
+  peer.sendEnvelope(detail);
+  turn.mutable_sessionmicqueueturn()->set_uid(7);
+  peer.sendEnvelope(withFastResponse(turn));
+  ASSERT_TRUE(runUntil([&] {
+    return count(biz.uris, pb::ZProto_TypeSessionMicqueueTurn) == 1 && peer.receivedCount(pb::ZProto_TypeFastResponse) == 1;
+  }));
+  EXPECT_EQ(count(biz.uris, pb::ZProto_TypeImMsgReceivedReq), 0u);
+  EXPECT_EQ(count(biz.uris, pb::ZProto_TypeSubsessionDetailAck), 1u);
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeFastResponse), 1u) << "only the complete envelope is answered";
+  const auto logged = trap.everything();
+  for (const char* field : {"sessionMicqueueTurn.uid", "imMsgReceivedReq.msgList[0].id.msgId"}) {
+    EXPECT_NE(logged.find(std::string("[SERVICE:WARNING] exception in ImNetCenter::doProtobufPakHandler:. "
+                                      "reason=missing required field ") + field),
+              std::string::npos)
+        << logged;
+  }
+}
+
 // The link's own requests come from the request builders, each with its "send uri" line: the key
 // exchange, the fast response, the heartbeat answer and the client's own heartbeat.
 TEST_F(ImNetCenterTest, TheLinksOwnRequestsAreBuiltAndLoggedLikeEveryOther) {
