@@ -57,7 +57,8 @@ TEST_F(PresenceJourney, TheProfileTheChatAndTheListAgreeAfterEachChange) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(back());
-  ASSERT_TRUE(waitUntilTappable("找到更多好友"));
+  ASSERT_TRUE(waitFor("我的Z友 (1/", kDefaultLimit, true));
+  ASSERT_TRUE(scrollBackUntilTappable("找到更多好友"));  // the list was left scrolled to his group
   ASSERT_TRUE(tap("找到更多好友"));
   ASSERT_TRUE(tap("按Zorva号查找"));
   ASSERT_TRUE(typeInto("输入对方的Zorva号", "1004"));
