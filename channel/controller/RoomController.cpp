@@ -454,14 +454,7 @@ void RoomController::viewDidLoad() {
 // appearance too (right after the load asked).
 void RoomController::viewWillAppear() {
   viewDidLoad();
-  if (guajiFlag_) {
-    withView([](RoomView& v) { v.showGuajiCover(); });
-    nav_->startGuajiTimer(1);
-  } else {
-    withView([](RoomView& v) { v.removeGuajiCover(); });
-    nav_->stopGuajiTimer();
-  }
-  nav_->refreshGuaji();
+  withView([](RoomView& v) { v.showGuajiView(); });
 }
 
 void RoomController::viewDidAppear(double volume) {
@@ -504,7 +497,7 @@ void RoomController::removeSplashView() {
 }
 
 void RoomController::viewDidDisappear() {
-  if (guajiFlag_) nav_->stopGuajiTimer();
+  withView([](RoomView& v) { v.hideGuajiView(); });
   nav_->releaseRefreshTimers();
 }
 

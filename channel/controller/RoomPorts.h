@@ -182,7 +182,11 @@ class RoomView {
   // The password dialog for a protected sub-channel; the answer comes back through
   // RoomController::passwordDialogAnswer.
   virtual void showPasswordDialog(std::int32_t sid) = 0;
-  virtual void showGuajiCover() = 0;
+  // The room is about to show: in idle mode its idle cover (made on the first call) with the idle
+  // clock running, else no cover and no clock; the idle time written either way.
+  virtual void showGuajiView() = 0;
+  // The room has gone off screen: a cover's idle clock stops, the cover stays for the return.
+  virtual void hideGuajiView() = 0;
   virtual void removeGuajiCover() = 0;
   // The idle clock's text for the cover.
   virtual void setGuajiText(const std::string& text) = 0;

@@ -909,11 +909,9 @@ void ChannelCategoryController::reloadTableData() {
   if (index_ == 5) {
     myAry_.clear();
     if (directory) {
+      // Every recent channel, in order; one the service never named shows its number.
       if (auto recent = directory->getRecent()) {
-        // A channel the service never named is no blank row: it shows once its name has come.
-        for (const auto& channel : *recent) {
-          if (!channel.title.empty()) myAry_.push_back(channel.sid);
-        }
+        for (const auto& channel : *recent) myAry_.push_back(channel.sid);
       }
     }
   } else if (index_ == 7) {

@@ -557,6 +557,24 @@ void SingleChannelView::showGuajiCover() {
   addSubview(myGuajiView);
 }
 
+void SingleChannelView::showGuajiView() {
+  const auto room = room_.lock();
+  if (!room) return;
+  if (room->guajiFlag()) {
+    showGuajiCover();
+    room->nav().startGuajiTimer(1);
+  } else {
+    removeGuajiCover();
+    room->nav().stopGuajiTimer();
+  }
+  room->nav().refreshGuaji();
+}
+
+void SingleChannelView::hideGuajiView() {
+  const auto room = room_.lock();
+  if (myGuajiView && room) room->nav().stopGuajiTimer();
+}
+
 void SingleChannelView::removeGuajiCover() {
   if (!myGuajiView) return;
   myGuajiView->removeFromSuperview();

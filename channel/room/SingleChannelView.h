@@ -154,7 +154,10 @@ class SingleChannelView : public ui::View,
   // ---- the menu, the idle cover and the volume overlay
   void clickQuitBtn();
   void menuClosed() { roomMenu.reset(); }
-  void showGuajiCover() override;
+  void showGuajiView() override;
+  void hideGuajiView() override;
+  // The idle cover over everything below the title area, made once.
+  void showGuajiCover();
   void removeGuajiCover() override;
   void setGuajiText(const std::string& text) override;
   void clickCancelGuaji();

@@ -202,18 +202,23 @@ void SubChannelListView::filterBasketball(std::vector<SubChannelRow>& rows) {
   });
 }
 
+void SubChannelListView::insertHomeChannel(std::vector<SubChannelRow>& rows) {
+  if (!rows.empty() && rows.front().home) return;
+  const auto view = roomView_.lock();
+  if (!view) return;
+  if (auto top = view->screens().topChannel()) rows.insert(rows.begin(), SubChannelRow{std::move(top), nullptr});
+}
+
 std::vector<SubChannelRow> SubChannelListView::freshList() {
   std::vector<SubChannelRow> rows;
-  const auto view = roomView_.lock();
-  if (view) {
-    if (auto top = view->screens().topChannel()) rows.push_back(SubChannelRow{std::move(top), nullptr});
-  }
-  if (const auto r = room()) {
+  const auto r = room();
+  if (r) {
     if (const auto subs = r->getCurrentSubChannelArray()) {
       for (const auto& sub : *subs) rows.push_back(SubChannelRow{std::nullopt, sub});
     }
-    if (r->isBasketballClub()) filterBasketball(rows);
   }
+  insertHomeChannel(rows);
+  if (r && r->isBasketballClub()) filterBasketball(rows);
   return rows;
 }
 
@@ -329,6 +334,7 @@ void SubChannelListView::unfoldChannel(std::int32_t sid) {
     }
     ++i;
   }
+  insertHomeChannel(walked);
   myDataArray = std::move(walked);
   if (const auto r = room()) r->unFoldSubChannelSid = sid;
 }

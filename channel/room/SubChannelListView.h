@@ -73,6 +73,9 @@ class SubChannelListView : public ui::View,
   std::shared_ptr<SubChannelCellView> getCurrentCellView();
   void refreshData();
   std::int32_t unfoldedSid() const;
+  // The home row: a list that does not begin with the top channel gets the store's current top
+  // channel at its front (none when the store has none).
+  void insertHomeChannel(std::vector<SubChannelRow>& rows);
   // A basketball channel shows its game's live text instead of the tree.
   void refreshBasketballLive();
   void refreshBasketballSpeaker();

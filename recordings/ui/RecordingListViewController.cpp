@@ -308,7 +308,16 @@ void RecordingListViewController::backButtonPressed() {
            hotest_.get(), latest_.get(), subscribe_.get(), mine_.get()}) {
     if (list) list->backButtonPressed();
   }
-  if (auto* facade = getStaticSwitchViewController()) facade->switchToChannelTabView(true, true);
+  auto* facade = getStaticSwitchViewController();
+  if (!facade) return;
+  // The channel directory's entry and the publish screen (YES) lead here from the channel tab's
+  // world, and back goes to the channel tab. The Me tab and the own profile open the own list with
+  // NO: back pops to them, so a person who came from the Me tab is not moved to another tab.
+  if (backChosen_ && !backBySwitchOrPop_) {
+    facade->switchFromRecordingViewController();
+    return;
+  }
+  facade->switchToChannelTabView(true, true);
 }
 
 }  // namespace zorva

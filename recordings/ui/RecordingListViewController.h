@@ -51,9 +51,15 @@ class RecordingListViewController : public ui::ViewController,
   // The perform panel over the page, after the checks every way off the lists makes (the login
   // sheet for a guest, the network, the list's playback stopped); also the own list's button.
   void openPerformView();
+  // The lists' playback ends; then the page leaves for the channel tab at its root, or, opened on
+  // the own list by an opener that asked to be popped back to (backBySwitchOrPop NO: the Me tab,
+  // the own profile), back to that opener.
   void backButtonPressed();
   void actionSheet(ui::ActionSheet& sheet, int index) override;
-  void setBackBySwitchOrPop(bool flag) override { backBySwitchOrPop_ = flag; }
+  void setBackBySwitchOrPop(bool flag) override {
+    backBySwitchOrPop_ = flag;
+    backChosen_ = true;
+  }
   bool backBySwitchOrPop() const { return backBySwitchOrPop_; }
 
   std::int32_t currentTabIndex() const { return currentTabIndex_; }
@@ -84,6 +90,7 @@ class RecordingListViewController : public ui::ViewController,
 
   std::int32_t currentTabIndex_ = kSubscribeTab;
   bool backBySwitchOrPop_ = false;
+  bool backChosen_ = false;  // an opener set backBySwitchOrPop (the directory's entry sets nothing)
   std::shared_ptr<ui::TableView> template_;
   std::array<std::shared_ptr<ui::TableView>, 4> tables_;
   std::array<std::shared_ptr<ui::Button>, 4> tabButtons_;

@@ -1,5 +1,6 @@
 // The group's administrator bars the person's sends, then asks him to leave the group: the
-// community notices say both.
+// community notices say both, each once (the guest's login before the account's schedules nothing
+// the account is told of).
 #include <cstdlib>
 
 #include "tests/journeys/Journey.h"
@@ -25,6 +26,8 @@ TEST_F(GroupBarJourney, BarredThenAskedToLeave) {
   ASSERT_TRUE(waitFor("你在该群被管理员禁言", kDefaultLimit, true));
   ASSERT_TRUE(waitForWorld("group 3001: 10001 asked to leave"));
   ASSERT_TRUE(waitFor("你已被请出该群", kDefaultLimit, true));
+  // Every ban the world scheduled came before the kick it scheduled with it.
+  EXPECT_EQ(countShown("你在该群被管理员禁言", true), 1);
 }
 
 }  // namespace

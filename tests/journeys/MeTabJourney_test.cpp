@@ -54,6 +54,15 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
 
+  // The own recordings from the Me tab: 返回 comes back to the Me tab, not to the channel tab.
+  ASSERT_TRUE(tap("我的录音", true));
+  ASSERT_TRUE(waitFor("热音排行"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("热音排行"));
+  ASSERT_TRUE(waitFor("设置密码"));
+  ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
+  EXPECT_FALSE(shows("社区消息")) << "the channel tab's grid instead of the Me tab";
+
   // The own album from the own profile: a picture under review removed.
   ASSERT_TRUE(tap("晓风"));
   ASSERT_TRUE(waitForWorld("pictures asked of 1 users"));

@@ -164,9 +164,13 @@ const std::vector<DirectoryPeer::Channel>& DirectoryPeer::channels() {
   // 语音大厅 is the service's demonstration room: its count is the people the room's member list
   // holds before anyone joins (the service answers the same count).
   static const std::vector<Channel> all{
-      {87001, 8701, "语音大厅", 3}, {87004, 8704, "午夜K歌房", 56}, {87009, 8709, "原创音乐人", 17},
-      {87005, 8705, "MC天团", 33},   {87006, 8706, "深夜电台", 21},  {87007, 8707, "英语角", 12},
-      {87008, 8708, "篮球之夜", 45},
+      {87001, 8701, "语音大厅", 3, true, 0, ""},
+      {87004, 8704, "午夜K歌房", 56, true, 87204, "点歌台"},
+      {87009, 8709, "原创音乐人", 17, true, 87209, "作品试听"},
+      {87005, 8705, "MC天团", 33, true, 87205, "喊麦练习"},
+      {87006, 8706, "深夜电台", 21, true, 87206, "听众来电"},
+      {87007, 8707, "英语角", 12, false, 87207, "口语练习"},
+      {87008, 8708, "篮球之夜", 45, false, 87208, "赛事闲聊"},
   };
   return all;
 }

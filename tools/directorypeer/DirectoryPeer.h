@@ -32,6 +32,12 @@ class DirectoryPeer {
     std::uint32_t asid;
     std::string nick;
     std::uint32_t users;
+    // The room the service keeps for it: its mode (the microphone queue, else anyone speaks) and
+    // its one sub-channel. The demonstration channel's room is a world of its own (no sub-channel
+    // named here).
+    bool queue = true;
+    std::uint32_t subSid = 0;
+    std::string subName;
   };
   // The channels the lists name, for the service peer's channel world.
   static const std::vector<Channel>& channels();

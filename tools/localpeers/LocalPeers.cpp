@@ -84,6 +84,7 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
     auto* basketball = peers->basketball_.get();
     peers->directory_->addPages([basketball](httplib::Server& server) { basketball->installPages(server); });
     if (peers->directory_->start(options.directoryPortFile) == 0) return nullptr;
+    peers->startListedRooms();
   }
   return peers;
 }
@@ -143,6 +144,27 @@ void LocalPeers::startRoom(servicepeer::RoomWorld::Options room) {
     if (auto server = servicepeer::ChannelWorld::serverInfo(proxy_)) room.mediaServers.push_back(std::move(*server));
   }
   room_ = std::make_unique<servicepeer::RoomWorld>(*service_, std::move(room));
+}
+
+// Every channel the directory lists is served: one with no world of its own gets a room with its
+// name, mode and sub-channel, and nobody in it yet. The directory's count stays the service's
+// answer to the count question (the channel world's), and the room names the directory's logo.
+void LocalPeers::startListedRooms() {
+  for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
+    if (listed.subSid == 0) continue;
+    servicepeer::RoomWorld::Options room;
+    room.topSid = listed.sid;
+    room.asid = listed.asid;
+    room.title = listed.nick;
+    room.queue = listed.queue;
+    room.subs = {{listed.subSid, listed.subName, false, ""}};
+    room.members = {};
+    room.listeners = {};
+    room.countsOnline = false;
+    room.answersUnseated = false;  // the main room answers for people who sit nowhere
+    room.logoUrl = directory_->url() + directorypeer::DirectoryPeer::logoPath(listed.sid);
+    listedRooms_.push_back(std::make_unique<servicepeer::RoomWorld>(*service_, std::move(room)));
+  }
 }
 
 LocalPeers::~LocalPeers() {

@@ -88,6 +88,7 @@ class LocalPeers {
  private:
   LocalPeers() = default;
   void startRoom(servicepeer::RoomWorld::Options room);
+  void startListedRooms();
   // The world's users heard through the media peer, speaking the speech file (empty when it
   // cannot be read: they stay silent).
   servicepeer::WorldVoice worldVoice();
@@ -112,6 +113,8 @@ class LocalPeers {
   std::filesystem::path temporaryUploads_;
   std::unique_ptr<uploadpeer::UploadPeer> uploads_;
   std::unique_ptr<directorypeer::DirectoryPeer> directory_;
+  // The rooms of the directory's channels that have no world of their own.
+  std::vector<std::unique_ptr<servicepeer::RoomWorld>> listedRooms_;
   std::uint16_t servicePort_ = 0;
   servicepeer::MediaProxy proxy_;
 };

@@ -239,6 +239,9 @@ std::optional<FriendsWorld::User> FriendsWorld::userByUid(std::uint32_t uid) con
 std::optional<FriendsWorld::User> FriendsWorld::userByImid(std::uint32_t imid) const {
   for (const auto& user : options_.users)
     if (user.imid == imid) return user;
+  // Every other user of the world is found by his number too, which is his uid (a buddy as well:
+  // a search finds anyone).
+  if (findWorldUser(imid)) return userWithRule(imid);
   return std::nullopt;
 }
 

@@ -62,6 +62,7 @@ GroupWorld::GroupWorld(ServicePeer& peer, Options options) : options_(std::move(
   handlers_.onSent(pb::ZProto_TypeGuestLoginAck, [this](const pb::ZProto& answer, SessionId session) {
     if (answer.guestloginack().result() == pb::GuestLoginAckResultSuccess) onLogin(session);
   });
+  handlers_.onClosed([this](SessionId session) { loginOf_.erase(session); });
   handlers_.on(pb::ZProto_TypeImForumMsgSendReq, [this](const pb::ZProto& request, SessionId session) {
     const auto& message = request.imforummsgsendreq();
     if (message.forumid() != kGroupId) return;
@@ -178,7 +179,8 @@ void GroupWorld::onLogin(SessionId session) {
   const bool first = !noticeSent_;
   noticeSent_ = true;
   const auto self = handlers_.peer().uidOf(session);
-  handlers_.after(options_.afterLoginDelay, [this, session, first, self] {
+  const auto login = loginOf_[session] = ++logins_;
+  handlers_.after(options_.afterLoginDelay, [this, session, first, self, login] {
     // The groups the account is in, by id, then by name.
     auto ids = groupEnvelope(pb::ZProto_TypeImForumIdNotify);
     ids.mutable_imforumidnotify()->add_forumidlist(kGroupId);
@@ -193,8 +195,13 @@ void GroupWorld::onLogin(SessionId session) {
     }
     // The group's events count from the moment the account knows its groups: a notice about the
     // group before that names a group the account has not been told of.
+    // Each is told once, to this login: a later login of the link (the account after the guest)
+    // or its closing drops it, and that login schedules its own.
     for (const auto& event : options_.events) {
-      handlers_.after(event.after, [this, kind = event.kind] { run(kind); });
+      handlers_.after(event.after, [this, kind = event.kind, session, login] {
+        const auto latest = loginOf_.find(session);
+        if (latest != loginOf_.end() && latest->second == login) run(kind, session);
+      });
     }
   });
 }
@@ -279,7 +286,15 @@ void GroupWorld::fire(EventKind kind) {
   handlers_.perform([this, kind] { run(kind); });
 }
 
-void GroupWorld::run(EventKind kind) {
+void GroupWorld::tell(const pb::ZProto& notice, std::optional<SessionId> to) {
+  if (to) {
+    handlers_.send(*to, notice);
+  } else {
+    handlers_.broadcast(notice);
+  }
+}
+
+void GroupWorld::run(EventKind kind, std::optional<SessionId> to) {
   switch (kind) {
     case EventKind::Bar: {
       barred_ = true;
@@ -287,25 +302,25 @@ void GroupWorld::run(EventKind kind) {
       auto notice = groupEnvelope(pb::ZProto_TypeImForumBannedNotify);
       notice.mutable_imforumbannednotify()->set_result(pb::ImForumBannedNotify_Result_Result0);
       notice.mutable_imforumbannednotify()->set_forumid(kGroupId);
-      handlers_.broadcast(notice);
+      tell(notice, to);
       break;
     }
     case EventKind::Kick: {
       auto notice = groupEnvelope(pb::ZProto_TypeImForumKickoutNotify);
       notice.mutable_imforumkickoutnotify()->set_forumid(kGroupId);
       notice.mutable_imforumkickoutnotify()->set_kickeruid(members().front().uid);
-      for (const auto session : handlers_.peer().sessions()) {
+      for (const auto session : to ? std::vector<SessionId>{*to} : handlers_.peer().sessions()) {
         if (const auto uid = handlers_.peer().uidOf(session); uid != 0)
           handlers_.record("group " + std::to_string(kGroupId) + ": " + std::to_string(uid) + " asked to leave");
       }
-      handlers_.broadcast(notice);
+      tell(notice, to);
       break;
     }
     case EventKind::Dissolve: {
       auto notice = groupEnvelope(pb::ZProto_TypeImForumDeleteNotify);
       notice.mutable_imforumdeletenotify()->set_forumid(kGroupId);
       handlers_.record("group " + std::to_string(kGroupId) + ": dissolved");
-      handlers_.broadcast(notice);
+      tell(notice, to);
       break;
     }
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ namespace zorva::servicepeer {
 // notice arrives. While the group's display mode is off and its window closed, what the members
 // write waits on the peer and is announced by its unread count, to be fetched when the window
 // opens. Scripted events, each a number of seconds after a login's groups went out, bar the user
-// (later sends are refused with result 3), kick the user out or dissolve the group. Handlers and
-// timers on the peer's loop.
+// (later sends are refused with result 3), kick the user out or dissolve the group: each goes to
+// the link of the login that scheduled it, and only while that login is the link's latest (a
+// guest's login followed by the account's tells the account once, not once per login). Handlers
+// and timers on the peer's loop.
 class GroupWorld {
  public:
   enum class EventKind { Bar, Kick, Dissolve };
@@ -65,7 +68,7 @@ class GroupWorld {
   std::vector<pb::ZProto> afterLogin(bool first) const;
   // One member's line, as it would reach a client.
   pb::ZProto memberLine(const Member& member, const std::string& text, std::uint32_t seqId) const;
-  // Runs a scripted event now, on the peer's loop (from any thread).
+  // Runs a scripted event now for every link, on the peer's loop (from any thread).
   void fire(EventKind kind);
   // While held, the members' chatter stays silent (from any thread); a line written on purpose
   // (memberWrites) still reaches the group.
@@ -75,7 +78,9 @@ class GroupWorld {
   void memberWrites(std::uint32_t uid, const std::string& text);
 
  private:
-  void run(EventKind kind);
+  // The event, told to the one link, or to every link when none is named.
+  void run(EventKind kind, std::optional<SessionId> to = std::nullopt);
+  void tell(const pb::ZProto& notice, std::optional<SessionId> to);
   void onLogin(SessionId session);
   void say(const Member& member, const std::string& text);
   std::uint32_t now() const;
@@ -90,6 +95,9 @@ class GroupWorld {
   std::size_t nextLine_ = 0;
   std::atomic<bool> chatterHeld_{false};
   std::deque<pb::ImForumReceivedMsg> waiting_;
+  // Each link's latest login, by the order of logins: a scheduled event belongs to one of them.
+  std::map<SessionId, std::uint64_t> loginOf_;
+  std::uint64_t logins_ = 0;
   PeerHandlers handlers_;  // last: goes first
 };
 

@@ -393,7 +393,7 @@ void RoomWorld::answer(const pb::ZProto& request, SessionId session) {
     detail.set_sid(sid);
     if (sid == top) {
       detail.set_description(options_.title);
-      detail.set_style(pb::SessionDetail_Style_StyleQueue);
+      detail.set_style(options_.queue ? pb::SessionDetail_Style_StyleQueue : pb::SessionDetail_Style_StyleFree);
       if (options_.codec == Codec::amrWb) detail.set_codec(pb::SessionDetail_Codec_Codec3);
       return;
     }

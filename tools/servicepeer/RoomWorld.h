@@ -80,6 +80,8 @@ class RoomWorld {
     std::uint32_t topSid = 87001;
     std::uint32_t asid = 8701;  // the short id people type; a join may name either
     std::string title = ChannelWorld::kDemoChannelName;
+    // The top channel's mode: speakers take turns through the microphone queue, else anyone speaks.
+    bool queue = true;
     // 合唱团 holds two sub-channels of its own: the tree folds them under it.
     std::vector<SubChannel> subs{{87002, "K歌房", false, ""},        {87003, "密室", false, "open-sesame"},
                                  {87051, "合唱团", false, ""},       {87052, "男声部", false, "", 87051},

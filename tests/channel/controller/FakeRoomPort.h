@@ -273,7 +273,9 @@ class FakeView : public RoomView {
   void showPasswordDialog(std::int32_t sid) override { passwordDialogs.push_back(sid); }
   void showVolumeOverlay(double volume) override { volumes.push_back(volume); }
   void removeVolumeOverlay() override { ++volumesRemoved; }
-  void showGuajiCover() override { cover = true; }
+  int guajiShows = 0, guajiHides = 0;  // the room view's idle cover asked to show, and to hide
+  void showGuajiView() override { ++guajiShows; }
+  void hideGuajiView() override { ++guajiHides; }
   void loginSuccessOrNot() override { ++loginRedraws; }
   void removeGuajiCover() override { cover = false; }
   void setGuajiText(const std::string& text) override { idleText = text; }

@@ -1372,8 +1372,14 @@ TEST_F(RoomTest, IdleEnterAndLeaveReportTheIdleTimeAndTakeItOffTheChannelTime) {
   EXPECT_TRUE(room->guajiFlag());
   for (const char* call : {"guaji", "ignorePush"}) EXPECT_EQ(count(call), 1) << call;
   EXPECT_EQ(nav->pops, 1);
+  // Each appearance and disappearance hands the cover to the room view (its rules are the view's).
   room->viewWillAppear();
-  EXPECT_TRUE(view->cover);
+  EXPECT_EQ(view->guajiShows, 1);
+  room->viewDidDisappear();
+  EXPECT_EQ(view->guajiHides, 1);
+  room->viewWillAppear();
+  EXPECT_EQ(view->guajiShows, 2);
+  view->cover = true;  // as the view's own show made it
   clock->advance(seconds(180));
   room->clickCancelGuaji();
   EXPECT_FALSE(room->guajiFlag());

@@ -1213,6 +1213,22 @@ TEST_F(ChannelNavTest, AnEmptyChannelPageSaysWhy) {
   }
 }
 
+// The recent list holds every recent channel, most recent first: one whose name never came (the
+// service's face named none) is listed too, by its number.
+TEST_F(ChannelNavTest, TheRecentListHoldsEveryRecentChannelNamedOrNot) {
+  DBTChannel unnamed;
+  unnamed.sid = 87077;
+  unnamed.asid = 8777;
+  port->directory()->AddChannel(unnamed);
+  port->directory()->addChannelToRecent(kNavTop);
+  port->directory()->addChannelToRecent(unnamed.sid);
+  auto page = std::make_shared<ChannelCategoryController>(5, nav);
+  (void)page->view();
+  page->viewWillAppear(false);
+  EXPECT_EQ(page->channels(), (std::vector<std::int32_t>{87077, kNavTop}));
+  EXPECT_EQ(page->emptyText(), "");
+}
+
 // A channel swiped off the recent list leaves the store's list too; with the last one gone the page
 // says why it is empty, as it does when it opens empty.
 TEST_F(ChannelNavTest, ARecentChannelDeletedLeavesTheListAndTheEmptyPageSaysWhy) {

@@ -820,6 +820,44 @@ TEST_F(RoomScreensTest, AScreenOfItsOwnRunsTheIdleClockWarnsAndJoinsAgain) {
   EXPECT_FALSE(nav.passwordIsRight);
 }
 
+// The idle cover follows the room on and off screen: an idle room shows its cover with the idle
+// clock running; taken off screen (a screen pushed over it, another tab) the clock stops and the
+// cover stays; back on screen the same cover shows and the clock runs again. A room that is not
+// idle shows no cover and runs no idle clock.
+TEST_F(RoomScreensTest, AnIdleRoomOffScreenStopsItsIdleClockAndKeepsItsCover) {
+  for (const Over over : {Over::Pushed, Over::OtherTab}) {
+    SCOPED_TRACE(static_cast<int>(over));
+    auto other = std::make_shared<ui::ViewController>();
+    auto shown = showRoomInStack(over, other);
+    EXPECT_FALSE(view().myGuajiView) << "not idle: no cover";
+    EXPECT_FALSE(screen->guajiTimerRunning());
+
+    room().enterGuaji();
+    driver.settle();
+    coverRoom(over, shown, other);
+    uncoverRoom(over, shown);
+    ASSERT_TRUE(view().myGuajiView) << "idle and on screen: the cover";
+    const auto* cover = view().myGuajiView.get();
+    EXPECT_EQ(cover->superview(), &view());
+    EXPECT_TRUE(screen->guajiTimerRunning());
+
+    coverRoom(over, shown, other);
+    EXPECT_FALSE(screen->guajiTimerRunning()) << "off screen, the idle clock stops";
+    ASSERT_TRUE(view().myGuajiView) << "off screen, the cover stays";
+    EXPECT_EQ(view().myGuajiView.get(), cover);
+    EXPECT_EQ(cover->superview(), &view());
+
+    uncoverRoom(over, shown);
+    EXPECT_EQ(view().myGuajiView.get(), cover) << "the same cover shows again";
+    EXPECT_TRUE(screen->guajiTimerRunning());
+
+    view().clickCancelGuaji();
+    driver.settle();
+    EXPECT_FALSE(view().myGuajiView);
+    EXPECT_FALSE(screen->guajiTimerRunning());
+  }
+}
+
 // A room screen of its own runs its idle and flower clocks by the navigator's rules: the same table
 // the channel tab's navigator runs.
 TEST_F(RoomScreensTest, AScreenOfItsOwnKeepsTheNavigatorsIdleAndFlowerClockRules) {
@@ -1574,6 +1612,50 @@ TEST_F(RoomScreensTest, ARoomLeftWithItsKeyboardUpComesBackWithItsTopArea) {
   seconds(1);
   EXPECT_FALSE(v.keyboardShowedFlag);
   EXPECT_EQ(textPageLayout(v), shown) << "the queue panel stays away with no keyboard up";
+}
+
+// The home row goes in front of a list that lacks it, once: a list already led by the top channel
+// stays as it is, and without a stored top channel nothing is added.
+TEST_F(RoomScreensTest, TheHomeRowLeadsTheTreeOnce) {
+  open();
+  driver.tap(*view().subChannelButton);
+  ASSERT_TRUE(view().mySubChannelView);
+  auto& tree = *view().mySubChannelView;
+  auto sub = std::make_shared<DBTSubchannel>();
+  sub->sid = 1001;
+  sub->pid = kScreensTop;
+  sub->title = "K歌房";
+  DBTChannel other;
+  other.sid = kScreensTop + 1;
+  other.title = "别的频道";
+  const SubChannelRow subRow{std::nullopt, sub};
+  const SubChannelRow ledByAnother{other, nullptr};
+  struct Case {
+    const char* name;
+    std::vector<SubChannelRow> rows;
+    bool stored;  // the store holds the top channel
+    std::vector<std::int32_t> sids;
+  };
+  const Case cases[] = {
+      {"empty", {}, true, {kScreensTop}},
+      {"sub-channels only", {subRow}, true, {kScreensTop, 1001}},
+      {"led by a channel", {ledByAnother, subRow}, true, {kScreensTop + 1, 1001}},
+      {"no top channel stored", {subRow}, false, {1001}},
+  };
+  const auto stored = screens->top;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screens->top = c.stored ? stored : std::nullopt;
+    auto rows = c.rows;
+    tree.insertHomeChannel(rows);
+    std::vector<std::int32_t> sids;
+    for (const auto& row : rows) sids.push_back(row.sid());
+    EXPECT_EQ(sids, c.sids);
+    if (c.stored && !c.rows.empty() && !c.rows.front().home) {
+      EXPECT_EQ(rows.front().title(), "演示频道");
+    }
+  }
+  screens->top = stored;
 }
 
 TEST_F(RoomScreensTest, SubChannelTreeFoldsUnfoldsAndPinsTheParentRow) {

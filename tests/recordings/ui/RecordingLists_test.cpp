@@ -742,6 +742,37 @@ TEST_F(RecordingsPage, OpeningOnTheOwnTabKeepsItAndShowsTheTipRows) {
   EXPECT_FALSE(page->aNewRecordingTipImageView().hidden());
 }
 
+// Back from the page: opened from the channel directory's entry or after publishing (the own list
+// by switch) it goes to the channel tab; opened on the own list from the Me tab or the own profile
+// (by pop) it goes back there. The lists' playback ends first either way.
+TEST_F(RecordingsPage, BackGoesToTheChannelTabOrBackToTheOpenerThatAskedForIt) {
+  struct Case {
+    const char* opener;
+    std::optional<bool> backBySwitchOrPop;  // none: the opener sets nothing
+    const char* back;
+  };
+  const Case cases[] = {
+      {"the channel directory's entry", std::nullopt, "channel tab"},
+      {"the publish screen", true, "channel tab"},
+      {"the Me tab", false, "back from recordings"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opener);
+    auto page = std::make_shared<RecordingListViewController>();
+    if (c.backBySwitchOrPop) {
+      page->setBackBySwitchOrPop(*c.backBySwitchOrPop);
+      page->switchToMyButtonPressed();
+    }
+    page->view();
+    window->addSubview(page->viewPtr());
+    page->viewWillAppear(false);
+    facade.opened.clear();
+    page->backButtonPressed();
+    EXPECT_EQ(facade.opened, std::vector<std::string>{c.back});
+    page->viewPtr()->removeFromSuperview();
+  }
+}
+
 TEST_F(RecordingsPage, TheActionButtonOpensWhatTheTabAsksFor) {
   auto page = open();
   struct Case {

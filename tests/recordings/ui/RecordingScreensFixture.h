@@ -166,6 +166,8 @@ class OpeningFacade : public ui::test::RecordingFacade {
   void switchToLocalRecordListView(std::int32_t page) override { opened.push_back("local " + std::to_string(page)); }
   void showFriendOrStrangerInfoViewByUid(std::int32_t uid) override { opened.push_back("user " + std::to_string(uid)); }
   void popAndShowViewFromStackNoAnimated() override { opened.push_back("pop"); }
+  void switchToChannelTabView(bool, bool) override { opened.push_back("channel tab"); }
+  void switchFromRecordingViewController() override { opened.push_back("back from recordings"); }
   void switchToRegisterView(bool) override { opened.push_back("register"); }
   std::shared_ptr<ui::ViewController> switchToLoginView(bool) override {
     opened.push_back("login");

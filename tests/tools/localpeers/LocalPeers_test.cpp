@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "media/base/MediaClock.h"
 #include "media/net/MediaClient.h"
@@ -19,6 +20,7 @@
 #include "tests/service/support/PeerBizFixture.h"
 #include "tests/support/MultipartForm.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/servicepeer/PeerClient.h"
 #include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva {
@@ -214,6 +216,76 @@ TEST(LocalPeers, TheDemoChannelHasOneNameInTheListsAndTheRoom) {
   ASSERT_NE(found, listed.end());
   EXPECT_EQ(found->asid, demo.asid);
   EXPECT_EQ(found->nick, servicepeer::ChannelWorld::kDemoChannelName);
+}
+
+// Every channel the directory lists is one the service serves: joined by the number people type, it
+// answers with its face (its name and mode as the directory's entry has them), its sub-channel tree
+// and that sub-channel's name and detail, as the demonstration channel does.
+TEST(LocalPeers, EveryListedChannelAnswersWithItsNameModeAndSubChannel) {
+  using namespace std::chrono_literals;
+  auto peers = LocalPeers::start();
+  ASSERT_TRUE(peers);
+  RunLoop loop{std::make_shared<ManualClock>()};
+  loop.bindToCurrentThread();
+  servicepeer::PeerClient client{loop, peers->servicePort()};
+  ASSERT_TRUE(client.logIn(loop));
+  const auto count = [&](int uri) {
+    return std::count_if(client.received.begin(), client.received.end(), [uri](const pb::ZProto& e) { return e.uri() == uri; });
+  };
+  // Sends the request and waits for one more answer of its kind; the answer, or none.
+  const auto ask = [&](pb::ZProto request, int answerUri) -> std::optional<pb::ZProto> {
+    const auto before = count(answerUri);
+    client.send(request);
+    if (!loop.runUntil([&] { return count(answerUri) > before; }, 5s)) return std::nullopt;
+    return *client.last(answerUri);
+  };
+  for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
+    if (listed.subSid == 0) continue;  // the demonstration channel, a world of its own
+    SCOPED_TRACE(listed.nick);
+    pb::ZProto join;
+    join.set_uri(pb::ZProto_TypeJoinSessionReq);
+    join.mutable_joinsessionreq()->set_topsid(listed.asid);
+    const auto joined = ask(join, pb::ZProto_TypeJoinSessionAck);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->joinsessionack().result(), pb::JoinSessionAck_Result_ResultJoined);
+    EXPECT_EQ(joined->joinsessionack().topsid(), listed.sid);
+
+    pb::ZProto faceAsk;
+    faceAsk.set_uri(pb::ZProto_TypeSessionFaceReq);
+    faceAsk.mutable_sessionfacereq();
+    const auto face = ask(faceAsk, pb::ZProto_TypeSessionFaceAck);
+    ASSERT_TRUE(face) << "the channel's face is never answered";
+    EXPECT_EQ(face->sessionfaceack().topsid(), listed.sid);
+    EXPECT_EQ(face->sessionfaceack().topdetail().description(), listed.nick);
+    EXPECT_EQ(face->sessionfaceack().topdetail().style(),
+              listed.queue ? pb::SessionDetail_Style_StyleQueue : pb::SessionDetail_Style_StyleFree);
+    EXPECT_EQ(face->sessionfaceack().url(), peers->directoryUrl() + directorypeer::DirectoryPeer::logoPath(listed.sid));
+
+    pb::ZProto treeAsk;
+    treeAsk.set_uri(pb::ZProto_TypeSubsessionListallReq);
+    treeAsk.mutable_subsessionlistallreq();
+    const auto tree = ask(treeAsk, pb::ZProto_TypeSubsessionListallAck);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->subsessionlistallack().idlist_size(), 1);
+    EXPECT_EQ(tree->subsessionlistallack().idlist(0).sid(), listed.subSid);
+    EXPECT_EQ(tree->subsessionlistallack().idlist(0).pid(), listed.sid);
+
+    pb::ZProto namesAsk;
+    namesAsk.set_uri(pb::ZProto_TypeSubsessionNamesReq);
+    namesAsk.mutable_subsessionnamesreq()->add_subsessionids(listed.subSid);
+    const auto names = ask(namesAsk, pb::ZProto_TypeSubsessionNamesAck);
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->subsessionnamesack().sessionnames_size(), 1);
+    EXPECT_EQ(names->subsessionnamesack().sessionnames(0).sessionname(), listed.subName);
+
+    pb::ZProto detailAsk;
+    detailAsk.set_uri(pb::ZProto_TypeSubsessionDetailReq);
+    detailAsk.mutable_subsessiondetailreq()->set_sid(listed.subSid);
+    const auto detail = ask(detailAsk, pb::ZProto_TypeSubsessionDetailAck);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->subsessiondetailack().result(), pb::SubSessionDetailAck_Result_ResultSuccess);
+    EXPECT_EQ(detail->subsessiondetailack().sessiondetail().description(), listed.subName);
+  }
 }
 
 // The basketball game: listed on the directory host with the fans' club and its play-fill

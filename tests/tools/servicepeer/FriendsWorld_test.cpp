@@ -84,6 +84,35 @@ TEST_F(FriendsWorldRulesTest, AChannelMemberConfirmsAndAStrangerNumberIsRefused)
   EXPECT_EQ(countOf(pb::ZProto_TypeImBuddyAdded), 1u);
 }
 
+// A search by number finds the people to add and every other user of the world (a buddy, a
+// channel's member) by his number, the uid the rest of the world gives him; a number nobody holds
+// is not found.
+TEST_F(FriendsWorldRulesTest, ASearchByNumberFindsEveryUserOfTheWorld) {
+  struct Case {
+    std::uint32_t imid;
+    const char* nickname;  // none: not found
+  };
+  const Case cases[] = {{30002, "小雪"}, {1004, "张三"}, {87101, "小雨"}, {99999, nullptr}};
+  std::size_t asked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.imid);
+    pb::ZProto request;
+    request.set_uri(pb::ZProto_TypeImUserInfoFromImidReq);
+    request.mutable_imuserinfofromimidreq()->set_imid(c.imid);
+    client.send(request);
+    ASSERT_TRUE(answers(pb::ZProto_TypeImUserInfoFromImidAck, ++asked));
+    const auto& ack = client.last(pb::ZProto_TypeImUserInfoFromImidAck)->imuserinfofromimidack();
+    if (!c.nickname) {
+      EXPECT_EQ(ack.result(), pb::ImUserInfoFromImidAck_Result_Result3);
+      continue;
+    }
+    EXPECT_EQ(ack.result(), pb::ImUserInfoFromImidAck_Result_Result0);
+    EXPECT_EQ(ack.userinfo().userinfo().uid(), c.imid);
+    EXPECT_EQ(ack.userinfo().imid(), c.imid);
+    EXPECT_EQ(ack.userinfo().userinfo().nickname(), c.nickname);
+  }
+}
+
 // The world keeps what it accepted: the buddies an account made (a request it accepted, a request
 // confirmed) are in its buddy list at its next login, and the user whose request it accepted does
 // not ask again.

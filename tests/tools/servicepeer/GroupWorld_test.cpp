@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,64 @@ TEST(GroupWorldLogin, GroupTailAndJoinRequestEveryLoginTheNoticeOnce) {
   const auto request = world.afterLogin(false)[2].imforumaddforumreq();
   EXPECT_EQ(request.forumid(), GroupWorld::kGroupId);
   EXPECT_EQ(request.requestoruid(), GroupWorld::kApplicant);
+}
+
+// A scripted event belongs to the login that scheduled it: the guest's login and then the account's
+// (on the same link, or on a new one once the guest's closed) tell the client of one ban, not two.
+TEST(GroupWorldEventsAfterLogins, ALaterLoginTellsTheEventOnce) {
+  using namespace std::chrono_literals;
+  for (const bool sameLink : {true, false}) {
+    SCOPED_TRACE(sameLink ? "the account on the guest's link" : "the account on a new link");
+    RunLoop loop{std::make_shared<ManualClock>()};
+    loop.bindToCurrentThread();
+    auto clock = std::make_shared<ManualClock>();
+    ServicePeer peer{clock};
+    GroupWorld::Options options;
+    options.chatterPeriod = std::chrono::hours(1);
+    options.events = {{GroupWorld::EventKind::Bar, 30s}};
+    GroupWorld world{peer, options};
+    const auto port = peer.listen("127.0.0.1", 0);
+    const auto count = [](const PeerClient& client, int uri) {
+      return std::count_if(client.received.begin(), client.received.end(), [uri](const pb::ZProto& e) { return e.uri() == uri; });
+    };
+    // Signs in and moves the clock on until the login's groups (and its events' clocks) are out.
+    const auto logIn = [&](PeerClient& client, long logins) {
+      ASSERT_TRUE(loop.runUntil([&] { return client.ready; }, 5s));
+      pb::ZProto login;
+      login.set_uri(pb::ZProto_TypeLoginReq);
+      login.mutable_loginreq()->set_name("10001");
+      client.send(login);
+      bool told = false;
+      for (int step = 0; step < 50 && !told; ++step) {
+        clock->advance(100ms);
+        peer.settle();
+        told = loop.runUntil([&] { return count(client, pb::ZProto_TypeImForumIdNotify) >= logins; }, 200ms);
+      }
+      ASSERT_TRUE(told);
+    };
+    auto guest = std::make_unique<PeerClient>(loop, port);
+    ASSERT_NO_FATAL_FAILURE(logIn(*guest, 1));
+    clock->advance(9s);
+    peer.settle();
+    PeerClient* account = guest.get();
+    std::unique_ptr<PeerClient> second;
+    if (!sameLink) {
+      guest.reset();
+      second = std::make_unique<PeerClient>(loop, port);
+      account = second.get();
+    }
+    ASSERT_NO_FATAL_FAILURE(logIn(*account, sameLink ? 2 : 1));
+    // Past both logins' 30 s; an answer asked afterwards comes after whatever the clocks sent.
+    clock->advance(40s);
+    peer.settle();
+    pb::ZProto ask;
+    ask.set_uri(pb::ZProto_TypeGetForumDisplayModeReq);
+    account->send(ask);
+    ASSERT_TRUE(loop.runUntil([&] { return account->last(pb::ZProto_TypeGetForumDisplayModeAck) != nullptr; }, 5s));
+    EXPECT_EQ(count(*account, pb::ZProto_TypeImForumBannedNotify), 1);
+    const auto deeds = peer.deeds();
+    EXPECT_EQ(std::count(deeds.begin(), deeds.end(), "group 3001: sends barred"), 1);
+  }
 }
 
 // A signed-in client of the group: what it is sent while the group's display mode is off.
