@@ -80,7 +80,7 @@ TEST_F(ChannelSearchJourney, TheGridsNumberGoesAlongToTheSearch) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("[8701]语音大厅"));
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
-  EXPECT_FALSE(shows("8701")) << screenTexts();
+  EXPECT_FALSE(showsInFront("8701")) << screenTexts();  // the room left open behind names it too
 }
 
 // The grid bar's button follows the text alone: with the keys put away and a number in the field it
@@ -100,7 +100,7 @@ TEST_F(ChannelSearchJourney, TheGridsBarEntersATypedNumberWithTheKeysAway) {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("[8701]语音大厅"));
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
-  EXPECT_FALSE(shows("8701")) << screenTexts();
+  EXPECT_FALSE(showsInFront("8701")) << screenTexts();  // the room left open behind names it too
 }
 
 // A number past the largest channel number names no channel: 进入 in the grid's bar and on the

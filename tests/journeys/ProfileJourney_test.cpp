@@ -104,6 +104,7 @@ TEST_F(ProfileJourney, ABuddyPutOnTheBlackListLeavesTheBuddyList) {
   ASSERT_TRUE(waitFor("加入黑名单成功"));
   ASSERT_TRUE(waitFor("加为好友"));
   ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("Zorva:1006"));
   ASSERT_TRUE(waitUntil([&] { return shows("同学 (0/1)") || shows("同学 (1/1)"); }, "his group without him"))
       << screenTexts();
   EXPECT_FALSE(shows("王五")) << screenTexts();

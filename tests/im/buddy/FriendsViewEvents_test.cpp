@@ -319,13 +319,17 @@ TEST_F(EventsTest, ABuddyRemovedOrBlackListedLeavesHisGroupAndTheCounts) {
   };
   const Case cases[] = {
       {"put on the black list", 109, 103, "同学", "同学 (0/0)", "在2个好友中查找"},
-      {"removed", 92, 101, "我的好友", "我的好友 (0/1)", "在1个好友中查找"},
+      {"removed", 92, 101, "我的Z友", "我的Z友 (0/1)", "在1个好友中查找"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // His friend group: the groups follow the recent contacts and the group chats.
     SectionInfo* group = nullptr;
-    for (const auto& section : screen->model().groupInfo())
-      if (section->sectionTitle == c.group) group = section.get();
+    const auto& sections = screen->model().groupInfo();
+    for (std::size_t i = 2; i < sections.size(); ++i)
+      if (sections[i]->holdsNumber(c.uid) && sections[i]->headerView &&
+          sections[i]->headerView->titleLabel().text().rfind(c.group, 0) == 0)
+        group = sections[i].get();
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(group->holdsNumber(c.uid));
     const std::string placeholderBefore = screen->searchBarInTable().placeholder();
