@@ -47,6 +47,7 @@ BuddyInfoViewController::~BuddyInfoViewController() {
     QSigSlot::DisconnectAll(&services_.client->signalImUserImidAck, this);
     services_.client->signalFriendUserPicturesAck.disconnectAll(this);
     QSigSlot::DisconnectAll(&services_.client->signalRemoveMyPictureAck, this);
+    QSigSlot::DisconnectAll(&services_.client->signalUploadGalleryImageFinished, this);
     services_.client->signalSmallPhotoDownloaded.disconnectAll(this);
     services_.client->signalPortrait1x1Ack.disconnectAll(this);
     services_.client->signalPortraitDownloaded.disconnectAll(this);
@@ -74,6 +75,7 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     QSigSlot::Connect(&services_.client->signalImUserImidAck, self, &BuddyInfoViewController::onImidAck);
     services_.client->signalFriendUserPicturesAck.connect(self, &BuddyInfoViewController::onPictures);
     QSigSlot::Connect(&services_.client->signalRemoveMyPictureAck, self, &BuddyInfoViewController::onPictureRemoved);
+    QSigSlot::Connect(&services_.client->signalUploadGalleryImageFinished, self, &BuddyInfoViewController::onPictureAdded);
     services_.client->signalSmallPhotoDownloaded.connect(self, &BuddyInfoViewController::onThumbnail);
     services_.client->signalPortrait1x1Ack.connect(self, &BuddyInfoViewController::onPortraitAck);
     services_.client->signalPortraitDownloaded.connect(self, &BuddyInfoViewController::onPortraitDownloaded);
@@ -196,6 +198,21 @@ void BuddyInfoViewController::onPictureRemoved(std::int32_t pictureId) {
   // its places open the pictures the album screen still holds. Picture ids are unique across users.
   const auto removed = std::erase_if(album_, [&](const auto& picture) { return picture.pictureId == pictureId; });
   if (removed != 0) showAlbum();
+}
+
+void BuddyInfoViewController::onPictureAdded(std::int32_t pictureId) {
+  // The album screen added a picture to the own album and the service took it (the store holds it
+  // now, after the others): the strip takes it at the end, where the album screen has it too, so the
+  // person sees it on coming back. A failed upload left the store as it was and changes nothing.
+  auto store = DBCenter::installed();
+  if (!store || uid() == 0) return;
+  const auto shown = [&](const PhotoAlbumOnePicture& picture) { return picture.pictureId == pictureId; };
+  if (std::any_of(album_.begin(), album_.end(), shown)) return;
+  const auto stored = store->GetPhotoAlbumByUid(uid());
+  const auto added = std::find_if(stored.begin(), stored.end(), shown);
+  if (added == stored.end()) return;
+  album_.push_back(*added);
+  showAlbum();
 }
 
 void BuddyInfoViewController::showAlbum() {

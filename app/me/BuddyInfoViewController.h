@@ -147,6 +147,7 @@ class BuddyInfoViewController : public ui::ViewController,
   void reloadRow();
   void onPictures(std::int32_t result, const pb::FriendUserPicturesAck& ack);
   void onPictureRemoved(std::int32_t pictureId);
+  void onPictureAdded(std::int32_t pictureId);
   void onThumbnail(bool ok, std::int32_t owner, std::int32_t index);
   void showAlbum();
   void onOpenAlbum(int index);

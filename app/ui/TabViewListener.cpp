@@ -66,6 +66,11 @@ void TabViewListener::BizNotificationToUI(std::int32_t result, std::int32_t uri,
     } else {
       Toaster::showWarning(row.failed);
     }
+    // A user put on the black list is no buddy any more: his unread messages leave the buddy tab's
+    // badge, which counts the buddies' messages, as a removed buddy's do.
+    if (uri == 109 && result == 0) {
+      if (auto tabs = tabs_.lock()) tabs->refreshMessageCountData();
+    }
     return;
   }
   switch (uri) {

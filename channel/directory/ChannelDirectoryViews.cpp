@@ -484,8 +484,10 @@ void Channel9GridController::loadView() {
     if (!self) return;
     // The number typed in the bar goes along: the search screen opens with its matches.
     const auto typed = self->searchField().text();
-    // The search screen takes the keys: the grid's search ends first.
+    // The search screen takes the keys: the grid's search ends first. The number is the search
+    // screen's now; back at the grid the bar is empty.
     self->endSearch(false);
+    self->forgetTypedNumber();
     auto owner = self->nav_.lock();
     if (!owner || owner->viewControllers().empty()) return;
     auto* root = owner->listPage().myRealContentView();
@@ -641,7 +643,15 @@ void Channel9GridController::joinTypedChannel(std::int32_t sid) {
              "clear MUser's NewJoinChannel_XXX (in Channel9GridController::searchBarCancelButtonClicked:)");
   for (const char* key : {"NewJoinChannel_topSid", "NewJoinChannel_currentSid", "NewJoinChannel_basketballModel"}) user->removeAttr(key);
   // Channel 0 is no channel: joining it would only forget the channel a relogin returns to.
-  if (sid > 0) joinFromList(nav_, sid);
+  if (sid <= 0) return;
+  forgetTypedNumber();
+  joinFromList(nav_, sid);
+}
+
+void Channel9GridController::forgetTypedNumber() {
+  if (!searchBarView_ || searchBarView_->textField->text().empty()) return;
+  searchBarView_->textField->setText("");
+  searchBarView_->valueChanged();
 }
 
 void Channel9GridController::clickBgButton() {
@@ -687,7 +697,10 @@ void Channel9GridController::searchBarSearchButtonClicked() {
   }
   // No channel has the number 0 (a field of letters reads as 0): the join would join nothing, yet it
   // would first forget the channel a relogin returns to.
-  if (*sid > 0) joinFromList(nav_, *sid);
+  if (*sid > 0) {
+    forgetTypedNumber();
+    joinFromList(nav_, *sid);
+  }
 }
 
 void Channel9GridController::searchBarCancelButtonClicked() {

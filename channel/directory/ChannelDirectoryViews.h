@@ -216,6 +216,9 @@ class Channel9GridController : public ui::ViewController,
   ChannelTipsIconView& tipView() { return nineView_->tipView(); }
   // The search bar's join of a typed channel number: the remembered last channel is dropped first.
   void joinTypedChannel(std::int32_t sid);
+  // The bar's typed number goes: it has been used (joined, or taken along by 查找), or the account
+  // it was typed for has left.
+  void forgetTypedNumber();
   // The search bar's rules: the right button's title follows the text; the keyboard's search key
   // and the right button; the search's end.
   void searchBarTextDidChange();

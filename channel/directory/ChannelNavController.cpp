@@ -314,6 +314,9 @@ void ChannelNavController::imLoginAnswer(std::int32_t result) {
   // channel): the last channel is joined again. Another account never re-joins the previous
   // user's channel.
   const bool same = (storedUid && *storedUid == uid) || storedGuest;
+  // A number typed in the grid's bar belongs to whoever typed it: another user signed in (the
+  // guest's sign-in too) starts with an empty bar; the same user's relogin keeps it.
+  if (!storedUid || *storedUid != uid || storedGuest != guest) forgetTypedNumber();
   if (same) {
     if (port_->currentSid() > 0) port_->sendUsedTimeInChannel();
     loginSuccessDo();
@@ -360,6 +363,12 @@ void ChannelNavController::leaveWithAccount() {
   auto user = MUser::sharedUser();
   for (const char* key : kNewJoinKeys) user->removeAttr(key);
   resetAllChannelSid();
+  forgetTypedNumber();
+}
+
+void ChannelNavController::forgetTypedNumber() {
+  if (viewControllers().empty()) return;
+  if (auto* root = listPage().myRealContentView()) root->grid().forgetTypedNumber();
 }
 
 void ChannelNavController::userLogoutSuccess() {

@@ -100,6 +100,8 @@ class ChannelNavController : public ui::NavigationController,
   // The account goes (the user switches account, another account logs in): its channel is left as
   // on a logout, and forgotten, so that no later login joins it again.
   void leaveWithAccount();
+  // The channel grid's bar lets its typed number go (the user it was typed for left).
+  void forgetTypedNumber();
   void recordCurrentChannelInfo();
   void reLoginChannel();
   void resetAllChannelSid();

@@ -65,8 +65,11 @@ FriendsViewController::~FriendsViewController() {
 }
 
 const std::vector<std::int32_t>& FriendsViewController::listenedUris() {
+  // 109: a user the service put on the black list is no buddy any more, and leaves the list as a
+  // removed buddy does.
   static const std::vector<std::int32_t> uris{94,  8,   229, 55,  52,  101, 88,  62,  66,  79,  15,  98,  92,  172, 173,
-                                              110, 61,  65,  245, 243, 59,  10,  252, 264, 261, 272, 274, 260, 270, 90};
+                                              110, 61,  65,  245, 243, 59,  10,  252, 264, 261, 272, 274, 260, 270, 90,
+                                              109};
   return uris;
 }
 

@@ -149,7 +149,8 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
         user->pinyin.reset();
       }
       return;
-    case 92: {
+    case 92:
+    case 109: {  // removed, or put on the black list: the user is no buddy any more
       if (result != 0) return;
       for (const auto& element : data) {
         const auto* notice = std::any_cast<ImUserNotification>(&element);

@@ -308,7 +308,7 @@ std::int32_t ImReceivedPakHandler::ImUserInfoChanged(const pb::ZProto& envelope,
   return 0;
 }
 
-std::int32_t ImReceivedPakHandler::ImMoveToBlackAck(const pb::ZProto& envelope, BizDataArray&) {
+std::int32_t ImReceivedPakHandler::ImMoveToBlackAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.immovetoblackack();
   const auto result = resultOf(ack);
   if (result != 0) return result;
@@ -317,6 +317,9 @@ std::int32_t ImReceivedPakHandler::ImMoveToBlackAck(const pb::ZProto& envelope, 
   // The stranger leaves the stranger list here, on the accepted answer, not when the request goes out:
   // a refused black-listing would otherwise lose the stranger while the person reads "加入黑名单失败".
   DBCenter::ShareDBCenter()->RemoveFromStranger(uid);
+  // The screens learn whom the service black-listed, as they learn whom it removed: without the
+  // uid the buddy list kept the user in his group and in its counts though he is no buddy any more.
+  data.emplace_back(ImUserNotification{uid, 0, {}, {}});
   onMain([this, uid] { services_.app->delFriend(uid); });
   return 0;
 }

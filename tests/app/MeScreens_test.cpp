@@ -487,6 +487,54 @@ TEST_F(MeScreensTest, TheOwnStripDropsAPictureTheServiceRemovedAndOpensTheAlbumA
   EXPECT_EQ(again.reviewLabel().text(), "未通过");
 }
 
+// A picture added from the album the own strip opened: back on the profile, the strip shows it after
+// the others, and its place opens it in the album; a failed upload adds nothing.
+TEST_F(MeScreensTest, TheOwnStripShowsAPictureAddedToTheAlbum) {
+  constexpr std::int32_t kOwn = testing::TestStore::kOwnUid;
+  addAlbumScreen(true);
+  addUser(kOwn, "我");
+  window->switchToStrangerInfoView(std::make_shared<DBTUser_UI>(*store.store->GetUserByUid(kOwn), std::nullopt, *biz));
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  arrive(picturesAnswer(kOwn, {{7, 1}, {9, 1}}));
+  const auto stripIds = [&] {
+    std::vector<std::int32_t> ids;
+    for (const auto& picture : profile.album()) ids.push_back(picture.pictureId);
+    return ids;
+  };
+  ASSERT_EQ(stripIds(), (std::vector<std::int32_t>{7, 9}));
+  PictureFolders folders;
+  const auto addPicture = [&](const char* outcome) {
+    ASSERT_NO_FATAL_FAILURE(tapButton(profile.albumOpener(0)));
+    ui::ImagePickerController picker;
+    onTop<PhotoAlbumViewController>().didFinishPickingImage(picker, ui::Image::fromBitmap(ui::Bitmap(40, 30)));
+    settle();
+    ASSERT_FALSE(transfers->uploads.empty());
+    const std::int32_t id = transfers->uploads.back().second;
+    client->uploadGalleryImageFinished(Value{{"picId", id}, {"key_result", outcome}});
+    settle();
+    window->popAndShowViewFromStack();
+    settle();
+    ASSERT_EQ(&onTop<BuddyInfoViewController>(), &profile);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(addPicture("result_failed"));
+  EXPECT_EQ(stripIds(), (std::vector<std::int32_t>{7, 9})) << "a failed upload adds nothing";
+  EXPECT_TRUE(profile.thumbnail(2).hidden());
+
+  ASSERT_NO_FATAL_FAILURE(addPicture("result_ok"));
+  const std::int32_t added = transfers->uploads.back().second;
+  EXPECT_EQ(stripIds(), (std::vector<std::int32_t>{7, 9, added}));
+  EXPECT_FALSE(profile.thumbnail(2).hidden());
+  EXPECT_FALSE(profile.albumOpener(2).hidden());
+  EXPECT_EQ(profile.reviewLabel(2).text(), BuddyInfoViewController::kUnderReview);
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.albumOpener(2)));
+  auto& album = onTop<PhotoAlbumViewController>();
+  EXPECT_EQ(album.shownIndex(), 2);
+  ASSERT_EQ(album.album().size(), 3u);
+  EXPECT_EQ(album.album()[2].pictureId, added);
+}
+
 TEST_F(MeScreensTest, ANewPortraitIsAnnouncedOnlyWhenItsUploadGaveAnAddressToASignedInAccount) {
   std::int32_t own = testing::TestStore::kOwnUid;
   std::vector<std::string> uploads, icons;

@@ -108,7 +108,7 @@ TEST_F(TabViewListenerTest, EachAnswerHasItsToastBadgeRefreshAndRequest) {
       {90, 2, warn("修改资料失败"), false, 0},
       {187, 0, ok("更新头像成功"), false, 0},
       {187, 1, warn("更新头像失败"), false, 0},
-      {109, 0, ok("加入黑名单成功"), false, 0},
+      {109, 0, ok("加入黑名单成功"), true, 0},
       {109, 1, warn("加入黑名单失败"), false, 0},
       {177, 0, std::nullopt, false, 0},
       {190, 1, std::nullopt, false, 0},

@@ -1,7 +1,7 @@
 // A join the service keeps waiting, given up: the channel's number typed on the grid, the
 // "正在进入频道..." cover with its 取消 over the channel tab, 取消 tapped, the service told that the
-// client leaves that channel, the tab back without the cover; then the demonstration channel
-// entered by its number as usual, its room open.
+// client leaves that channel, the tab back without the cover and the used number gone from the bar;
+// then the demonstration channel entered by its number as usual, its room open.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/servicepeer/ChannelWorld.h"
@@ -23,8 +23,10 @@ TEST_F(ChannelJoinCancelJourney, AWaitingJoinCancelledThenAnotherChannelEntered)
   ASSERT_TRUE(waitUntilGone("正在进入频道..."));
   EXPECT_FALSE(shows("公屏")) << "no room opens for the cancelled join";
 
-  // Another channel after it: the demonstration channel by its number, typed over the one before.
-  ASSERT_TRUE(replaceIn("8777", "8701"));
+  // Another channel after it: the demonstration channel by its number, typed into the bar the join
+  // emptied (the number it used went with it).
+  EXPECT_FALSE(showsInFront("8777")) << screenTexts();
+  ASSERT_TRUE(typeInto("输入频道号进入频道", "8701"));
   ASSERT_TRUE(pressReturn());
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));

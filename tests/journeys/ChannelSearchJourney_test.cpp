@@ -3,10 +3,13 @@
 // 取消 key back to the grid, and the demonstration channel's short number typed on the pad and
 // entered; the grid's first cell counting the people of its category as the world's lists give them;
 // a number typed in the grid's bar taken along to the search page.
+#include <algorithm>
 #include <string>
 
 #include "tests/journeys/Journey.h"
 #include "tools/directorypeer/DirectoryPeer.h"
+#include "tools/localpeers/EmbeddedWorld.h"
+#include "tools/localpeers/LocalPeers.h"
 
 namespace zorva::journeys {
 namespace {
@@ -73,6 +76,11 @@ TEST_F(ChannelSearchJourney, TheGridsNumberGoesAlongToTheSearch) {
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));
+  // Back at the grid, the number that was used is gone from its bar.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("[8701]语音大厅"));
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  EXPECT_FALSE(showsInFront("8701")) << screenTexts();  // the room left open behind names it too
 }
 
 // The grid bar's button follows the text alone: with the keys put away and a number in the field it
@@ -88,6 +96,32 @@ TEST_F(ChannelSearchJourney, TheGridsBarEntersATypedNumberWithTheKeysAway) {
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));
+  // Back at the grid, the number that was used is gone from its bar.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("[8701]语音大厅"));
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  EXPECT_FALSE(showsInFront("8701")) << screenTexts();  // the room left open behind names it too
+}
+
+// A number past the largest channel number names no channel: 进入 in the grid's bar and on the
+// search page says so, and the person reads it after the keys have gone.
+TEST_F(ChannelSearchJourney, ANumberPastTheLargestChannelSaysThereIsNoSuchChannel) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(tapImage("icon_tab_yuyin.png"));
+  ASSERT_TRUE(typeInto("输入频道号进入频道", "2417483448"));
+  ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitFor("频道不存在"));
+  ASSERT_TRUE(waitUntilGone("频道不存在"));
+
+  ASSERT_TRUE(tap("查找"));
+  ASSERT_TRUE(waitFor("频道号搜索"));
+  ASSERT_TRUE(waitFor("进入"));
+  ASSERT_TRUE(tap("进入"));
+  ASSERT_TRUE(waitFor("频道不存在"));
+  const auto received = world().peers().service().received();
+  EXPECT_TRUE(std::none_of(received.begin(), received.end(), [](const pb::ZProto& envelope) {
+    return envelope.uri() == pb::ZProto_TypeJoinSessionReq;
+  })) << "nothing joined";
 }
 
 }  // namespace

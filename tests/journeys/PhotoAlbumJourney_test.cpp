@@ -1,7 +1,8 @@
 // 小明's album from his profile: a tap on a picture's state opens the album at that picture, and
 // "下一张" walks the three pictures round, each with its review state (none for the approved one).
 // The own album takes a new picture from the photo album folder: the wait overlay shows while the
-// world's picture store takes it, then the album shows the picture as the store keeps it.
+// world's picture store takes it, then the album shows the picture as the store keeps it, and so
+// does the strip of the profile the album was opened from.
 #include <filesystem>
 #include <functional>
 
@@ -125,9 +126,15 @@ TEST_F(PhotoAlbumJourney, OwnAlbumTakesAPictureFromThePhotoAlbum) {
   ASSERT_TRUE(waitUntil([&] { return showsPictureSized(300, 150); }, "the new picture in the album"));
   EXPECT_TRUE(showsInFront("审核中"));
 
-  // Opened again from the profile, the album still has it: the service lists it now.
+  // Back on the profile that opened the album, its strip shows the new picture beside the others,
+  // under review, without opening the profile again.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("添加照片"));
+  ASSERT_TRUE(waitFor("晓风"));
+  ASSERT_TRUE(waitUntil([&] { return countShown("审核中") >= 2; }, "the strip with the new picture under review"));
+  ASSERT_TRUE(waitUntil([&] { return showsPictureSized(300, 150); }, "the new picture in the strip"));
+
+  // Opened again from the profile, the album still has it: the service lists it now.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntil([&] { return stack().back() == "SelfSettingViewController"; }, "back on the Me tab"));
   ASSERT_TRUE(tap("晓风"));

@@ -1,7 +1,7 @@
 // Profiles: 小明's from his portrait in the buddy list and from his chat, with his number, signature,
 // age and place as the service gives them, a remark for him, a call from it that 小明 takes, and at
 // last his removal from the buddies; then a member's from the demonstration channel's member list,
-// who goes on the black list. 小明's portrait comes late from a slow media host while his profile
+// who goes on the black list; a buddy put on the black list, who leaves the buddy list. 小明's portrait comes late from a slow media host while his profile
 // shows: the profile shows it where it stands.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -88,6 +88,28 @@ TEST_F(ProfileJourney, FromTheChatWithACallThenFromTheRoomsMemberList) {
   ASSERT_TRUE(tap("加入黑名单"));
   ASSERT_TRUE(waitForWorld("user 87101 on the black list"));
   ASSERT_TRUE(waitFor("加入黑名单成功"));
+}
+
+// A buddy put on the black list from his profile: once the service accepts, the profile offers to
+// add him, and the buddy tab agrees: one buddy fewer in its search field, his group without him.
+TEST_F(ProfileJourney, ABuddyPutOnTheBlackListLeavesTheBuddyList) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(waitFor("在8个好友中查找"));
+  ASSERT_TRUE(scrollToAndTap("同学 (", true));  // 老王 and 王五
+  ASSERT_TRUE(waitFor("王五"));
+  ASSERT_TRUE(tapPortraitInRowOf("王五"));
+  ASSERT_TRUE(waitFor("Zorva:1006"));
+  ASSERT_TRUE(tap("加入黑名单"));
+  ASSERT_TRUE(waitForWorld("user 1006 on the black list"));
+  ASSERT_TRUE(waitFor("加入黑名单成功"));
+  ASSERT_TRUE(waitFor("加为好友"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitUntilGone("Zorva:1006"));
+  ASSERT_TRUE(waitUntil([&] { return shows("同学 (0/1)") || shows("同学 (1/1)"); }, "his group without him"))
+      << screenTexts();
+  EXPECT_FALSE(shows("王五")) << screenTexts();
+  EXPECT_TRUE(shows("老王")) << "the group's other buddy stays";
+  ASSERT_TRUE(scrollUntil("在7个好友中查找")) << screenTexts();
 }
 
 TEST_F(ProfileJourney, APortraitThatComesWhileTheProfileShowsAppearsOnIt) {

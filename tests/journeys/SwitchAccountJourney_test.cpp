@@ -1,9 +1,11 @@
-// Switching the account and then not signing in, a search left standing on the buddy tab: the Me
+// Switching the account and then not signing in, a search left standing on the buddy tab and a
+// number in the channel grid's bar: the Me
 // tab's "切换帐号" logs the demo account out and opens the login screen, where the account is
 // forgotten from the saved accounts; its "返回" leaves it without a login. The client is then the
 // guest on every tab, and the service received the guest's login: the Me tab names the guest, the
 // buddy tab shows the guest's whole list (the account's search went with it) and offers the login
-// instead of a login under way over an empty list, and the demonstration channel lets the guest in.
+// instead of a login under way over an empty list, the channel grid's bar is empty, and the
+// demonstration channel lets the guest in.
 #include "tests/journeys/Journey.h"
 #include "tools/servicepeer/WorldUsers.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -25,6 +27,11 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   ASSERT_TRUE(pressReturn());  // the keyboard goes, the search stays
   ASSERT_TRUE(waitUntilTappable("我的设置"));
   ASSERT_TRUE(shows("张三"));
+  // And a channel number typed in the channel grid's bar, left there with the keys put away.
+  ASSERT_TRUE(tap("语音社区"));
+  ASSERT_TRUE(typeInto("输入频道号进入频道", "8701"));
+  ASSERT_TRUE(pressEscape());
+  ASSERT_TRUE(shows("8701"));
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitFor("Zorva号：10001"));
   ASSERT_TRUE(tap("切换帐号"));
@@ -67,8 +74,11 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   EXPECT_FALSE(shows("家人 (", true)) << screenTexts();
   EXPECT_FALSE(shows("晓风")) << screenTexts();
 
-  // The channel tab: the demonstration channel lets the guest in.
+  // The channel tab: the account's number left with it, and the demonstration channel lets the
+  // guest in.
   ASSERT_TRUE(tap("语音社区"));
+  ASSERT_TRUE(waitFor("动听现场"));
+  EXPECT_FALSE(shows("8701")) << screenTexts();
   ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅")) << screenTexts();
   ASSERT_TRUE(tap("语音大厅"));

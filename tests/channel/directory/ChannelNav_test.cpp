@@ -1519,6 +1519,63 @@ TEST_F(ChannelNavTest, ATypedNumberIsReadByOneRuleOnTheGridAndInTheSearch) {
   }
 }
 
+// The number typed in the grid's bar stays until it is used or its user goes: a join (with 进入
+// or the search key) and 查找, which takes it to the search screen, empty the bar; a refused number or
+// one that names no channel stays to be mended, as it does over the same user's relogin; the account
+// leaving, another account or the guest's sign-in empty it.
+TEST_F(ChannelNavTest, TheGridsTypedNumberGoesOnceUsedAndWithItsUser) {
+  (void)nav->listPage().view();
+  auto* root = nav->listPage().myRealContentView();
+  ASSERT_NE(root, nullptr);
+  auto& grid = root->grid();
+  (void)grid.view();
+  ui::Button* find = nullptr;
+  std::function<void(ui::View&)> walk = [&](ui::View& v) {
+    if (auto* b = dynamic_cast<ui::Button*>(&v); b && b->currentTitle() == "查找") find = b;
+    for (const auto& child : v.subviews()) walk(*child);
+  };
+  walk(grid.view());
+  ASSERT_NE(find, nullptr);
+  struct Case {
+    const char* name;
+    std::pair<std::int32_t, bool> before;  // who is signed in when the number is typed
+    const char* typed;
+    std::function<void()> act;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"joined with 进入", {500, false}, "8701", [&] { grid.searchBarCancelButtonClicked(); }, false},
+      {"joined with the search key", {500, false}, "8701", [&] { grid.searchBarSearchButtonClicked(); }, false},
+      {"taken along by 查找", {500, false}, "8701",
+       [&] {
+         find->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+         nav->listPage().hideSearchController();
+       },
+       false},
+      {"refused", {500, false}, "2417483448", [&] { grid.searchBarCancelButtonClicked(); }, true},
+      {"no channel", {500, false}, "abc", [&] { grid.searchBarSearchButtonClicked(); }, true},
+      {"the same account's relogin", {500, false}, "8701", [&] { imLogin(500, false); }, true},
+      {"the account leaves", {500, false}, "8701", [&] { nav->leaveWithAccount(); }, false},
+      {"another account signs in", {500, false}, "8701", [&] { imLogin(600, false); }, false},
+      {"the guest signs in", {9001, true}, "8701", [&] { imLogin(500, false); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    imLogin(c.before.first, c.before.second);
+    nav->listPage().cancelJoinChannel();
+    grid.searchField().setText(c.typed);
+    grid.searchBarView().valueChanged();
+    ASSERT_EQ(grid.searchBarView().buttonToEnter->currentTitle(), CustomSearchBarView::kEnterTitle);
+    c.act();
+    EXPECT_EQ(grid.searchField().text(), c.kept ? c.typed : "");
+    if (!c.kept) {
+      EXPECT_TRUE(grid.searchResultsTableView().hidden()) << "no matches of the number gone";
+    }
+    nav->listPage().cancelJoinChannel();
+    grid.searchField().setText("");
+  }
+}
+
 TEST_F(ChannelNavTest, SearchMatchesShortIdsAndGridTexts) {
   std::vector<DBTChannel> all;
   for (const std::int32_t asid : {1234, 8812, 5555, 120}) {

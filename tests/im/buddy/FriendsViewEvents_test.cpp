@@ -305,6 +305,48 @@ TEST_F(EventsTest, TheSearchFieldCountsTheBuddiesLeftOnceARemovalIsAnswered) {
   EXPECT_EQ(screen->searchBarInTable().placeholder(), "在2个好友中查找");
 }
 
+// A buddy the service removed or put on the black list (the store let him go with the answer) leaves
+// the list everywhere a person looks: his group, its title count, the search field's count and the
+// cache; a refused answer leaves him where he was.
+TEST_F(EventsTest, ABuddyRemovedOrBlackListedLeavesHisGroupAndTheCounts) {
+  struct Case {
+    const char* name;
+    std::int32_t uri;
+    std::int32_t uid;
+    const char* group;
+    const char* titleAfter;
+    const char* placeholderAfter;
+  };
+  const Case cases[] = {
+      {"put on the black list", 109, 103, "同学", "同学 (0/0)", "在2个好友中查找"},
+      {"removed", 92, 101, "我的Z友", "我的Z友 (0/1)", "在1个好友中查找"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // His friend group: the groups follow the recent contacts and the group chats.
+    SectionInfo* group = nullptr;
+    const auto& sections = screen->model().groupInfo();
+    for (std::size_t i = 2; i < sections.size(); ++i)
+      if (sections[i]->holdsNumber(c.uid) && sections[i]->headerView &&
+          sections[i]->headerView->titleLabel().text().rfind(c.group, 0) == 0)
+        group = sections[i].get();
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->holdsNumber(c.uid));
+    const std::string placeholderBefore = screen->searchBarInTable().placeholder();
+    deliver(c.uri, {ImUserNotification{c.uid, 0, {}, {}}}, 1);
+    EXPECT_NE(cached(c.uid), nullptr) << "a refused answer keeps him";
+    EXPECT_TRUE(group->holdsNumber(c.uid));
+    EXPECT_EQ(screen->searchBarInTable().placeholder(), placeholderBefore);
+
+    db().DelFriend(c.uid);
+    deliver(c.uri, {ImUserNotification{c.uid, 0, {}, {}}});
+    EXPECT_EQ(cached(c.uid), nullptr);
+    EXPECT_FALSE(group->holdsNumber(c.uid)) << "his group lets him go";
+    EXPECT_EQ(group->headerView->titleLabel().text(), c.titleAfter);
+    EXPECT_EQ(screen->searchBarInTable().placeholder(), c.placeholderAfter);
+  }
+}
+
 // Remarks fetched from the service: the buddies the list holds take the changed remarks (a cleared
 // one too); a failed fetch changes none.
 TEST_F(EventsTest, FetchedRemarksReachTheListedBuddies) {
@@ -361,8 +403,8 @@ TEST_F(EventsTest, LinkEventsWriteTheStatusLine) {
   }
 }
 
-TEST_F(EventsTest, ListensToItsThirtyKinds) {
-  EXPECT_EQ(FriendsViewController::listenedUris().size(), 30u);
+TEST_F(EventsTest, ListensToItsThirtyOneKinds) {
+  EXPECT_EQ(FriendsViewController::listenedUris().size(), 31u);
   // A delivery through the core reaches the screen.
   auto envelope = std::make_shared<pb::ZProto>();
   envelope->set_uri(pb::ZProto_TypeImBuddyList);

@@ -473,8 +473,8 @@ TEST_F(UserHandlersTest, ARefusedRemovalKeepsTheFriend) {
   EXPECT_EQ(app->removedFriends, std::vector<std::int32_t>{31});
 }
 
-// Moving a user to the black list: only an accepted move removes the friend and the stranger (and reports it); the
-// answer gives the screens nothing but its result.
+// Moving a user to the black list: only an accepted move removes the friend and the stranger (and reports it), and
+// only an accepted move names the user to the screens, which drop him as they drop a removed buddy.
 TEST_F(UserHandlersTest, OnlyAnAcceptedMoveToTheBlackListRemovesTheFriend) {
   storeUser(32, "gus");
   store->AddStrangerIfNeeded(32);
@@ -493,7 +493,13 @@ TEST_F(UserHandlersTest, OnlyAnAcceptedMoveToTheBlackListRemovesTheFriend) {
     BizDataArray data;
     EXPECT_EQ(dispatch(109, ack, data), static_cast<std::int32_t>(c.result));
     drain();
-    EXPECT_TRUE(data.empty());
+    std::vector<std::int32_t> named;
+    for (const auto& item : data) {
+      const auto* notice = std::any_cast<ImUserNotification>(&item);
+      ASSERT_NE(notice, nullptr) << "the answer hands the screens user notices only";
+      named.push_back(notice->uid);
+    }
+    EXPECT_EQ(named, c.reports) << "the user named to the screens";
     EXPECT_EQ(store->IsFriend(32), c.friendKept);
     EXPECT_EQ(store->IsInStrangerTable(32), c.friendKept) << "a refused move keeps the stranger too";
     EXPECT_TRUE(store->GetUserByUid(32).has_value()) << "the user's record stays";
