@@ -42,6 +42,49 @@ const std::vector<std::int32_t>& RoomController::listenedUris() {
   return uris;
 }
 
+std::optional<std::string> RoomController::dispatchTrace(std::int32_t uri) {
+  switch (uri) {
+    case pb::ZProto_TypeJoinSessionAck:
+    case pb::ZProto_TypeUpdateIgnorePushAck:
+      return std::nullopt;
+    case pb::ZProto_TypeVisitSubsession:
+    case pb::ZProto_TypeSessionPwdAck:
+    case pb::ZProto_TypeQuitSessionAck:
+    case pb::ZProto_TypeSessionMediaInfoChanged:
+      return fmt::format("{} 没有处理", UriNameUtils::getUriName(uri));
+    case pb::ZProto_TypeSessionFaceAck:
+    case pb::ZProto_TypeSubsessionListAck:
+    case pb::ZProto_TypeSubsessionListallAck:
+    case pb::ZProto_TypeSubsessionNamesAck:
+    case pb::ZProto_TypeSubsessionDetailAck:
+    case pb::ZProto_TypeSubsessionDetailChanged:
+    case pb::ZProto_TypeSubsessionChanged:
+    case pb::ZProto_TypeSubsessionUserListAck:
+    case pb::ZProto_TypeSessionUserInfoAck:
+    case pb::ZProto_TypeSessionEvent:
+    case pb::ZProto_TypeSessionOnlineCountAck:
+    case pb::ZProto_TypeSessionUserRoleChanged:
+    case pb::ZProto_TypeSessionUserCapabilityChanged:
+    case pb::ZProto_TypeSessionTextLimitModeChanged:
+    case pb::ZProto_TypeAppAddedNotify:
+    case pb::ZProto_TypeAppRemovedNotify:
+    case pb::ZProto_TypeFlowerConfigNotify:
+    case pb::ZProto_TypeFlowerGiftNotify:
+    case pb::ZProto_TypeFlowerSyncMyData:
+    case pb::ZProto_TypeFlowerChannelConfigNotify:
+    case pb::ZProto_TypeCardMicqueueNotify:
+    case pb::ZProto_TypeApplicationDownLink:
+    case pb::ZProto_TypeSessionUserSubsessionAck:
+      return fmt::format("{} 处理", UriNameUtils::getUriName(uri));
+    default:
+      break;
+  }
+  if (uri >= pb::ZProto_TypeSessionMicqueueDisable && uri <= pb::ZProto_TypeSessionMicqueueNotify) {
+    return fmt::format("{} 处理", UriNameUtils::getUriName(uri));
+  }
+  return fmt::format("ZProto = {} 没有处理", uri);
+}
+
 std::int32_t RoomController::lastMediaOpenedTopSid() { return g_lastMediaOpenedTopSid; }
 void RoomController::resetLastMediaOpenedTopSid() { g_lastMediaOpenedTopSid = 0; }
 
@@ -79,6 +122,7 @@ RoomController::~RoomController() {
 void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, const BizDataArray& data) {
   if (port_->joinCancelled()) return;
   trace(fmt::format("singleChannelController BizNotificationToUI  type = {}    result = {}", uri, result));
+  if (const auto line = dispatchTrace(uri)) trace(*line);
   switch (uri) {
     case pb::ZProto_TypeJoinSessionAck:
       onJoinAnswer(result, data);
@@ -161,10 +205,8 @@ void RoomController::BizNotificationToUI(std::int32_t result, std::int32_t uri, 
   }
   if (uri >= pb::ZProto_TypeSessionMicqueueDisable && uri <= pb::ZProto_TypeSessionMicqueueNotify) {
     onQueueNotice(uri, data);
-  } else if (uri >= 219 && uri <= 227) {
+  } else if (uri >= pb::ZProto_TypeAppAddedNotify && uri <= pb::ZProto_TypeCardMicqueueNotify) {
     onFlowerNotice(uri, data);
-  } else {
-    trace(fmt::format("ZProto = {} 没有处理", uri));
   }
 }
 

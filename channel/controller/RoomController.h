@@ -33,6 +33,12 @@ class RoomController : public ImBizNotificationToUIDelegate, public std::enable_
  public:
   // The kinds the room listens to, in its registration order.
   static const std::vector<std::int32_t>& listenedUris();
+  // The trace line the dispatcher writes for a kind (CHANNEL, DEBUG: the fixed filter keeps it
+  // out of the log file): "<kind name> 处理" for a kind the room acts on, "<kind name> 没有处理"
+  // for the four kinds it registers and passes over by name, "ZProto = <n> 没有处理" for any other.
+  // None for the join answer (its handler writes the line itself, at INFO) and for the answer to
+  // the idle push switch.
+  static std::optional<std::string> dispatchTrace(std::int32_t uri);
 
   // The public text is kept for every sub-channel the user was in, so that it shows again on his
   // return. Kept without bounds it would grow for the whole session: a busy sub-channel whose text

@@ -8,6 +8,8 @@
 #include <any>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -223,6 +225,76 @@ TEST_F(RoomTest, JoinAnswersAndASubChannelChangeLogTheirLines) {
   EXPECT_TRUE(logged("加入子频道 sid = 87002")) << trap.everything();
   fullQueue({1001});
   EXPECT_TRUE(logged("ZProto_TypeSessionMicqueueNotify 麦旭回来"));
+}
+
+// Every kind the dispatcher acts on is traced by its name and "处理"; the four it registers and
+// passes over by name say "没有处理"; the call kinds it registers and any other number get the
+// numbered line; the join answer (its own INFO line) and the idle push answer get none.
+TEST(RoomDispatchTrace, EachKindIsTracedAsHandledPassedOverOrUnknown) {
+  struct Case {
+    std::int32_t uri;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {20, "ZProto_TypeSessionFaceAck 处理"},
+      {22, "ZProto_TypeSubsessionListAck 处理"},
+      {24, "ZProto_TypeSubsessionListallAck 处理"},
+      {26, "ZProto_TypeSubsessionNamesAck 处理"},
+      {28, "ZProto_TypeSubsessionDetailAck 处理"},
+      {29, "ZProto_TypeSubsessionDetailChanged 处理"},
+      {31, "ZProto_TypeSubsessionChanged 处理"},
+      {35, "ZProto_TypeSubsessionUserListAck 处理"},
+      {37, "ZProto_TypeSessionUserInfoAck 处理"},
+      {40, "ZProto_TypeSessionEvent 处理"},
+      {42, "ZProto_TypeSessionOnlineCountAck 处理"},
+      {47, "ZProto_TypeSessionUserRoleChanged 处理"},
+      {48, "ZProto_TypeSessionUserCapabilityChanged 处理"},
+      {49, "ZProto_TypeSessionTextLimitModeChanged 处理"},
+      {157, "ZProto_TypeSessionMicqueueDisable 处理"},
+      {163, "ZProto_TypeSessionMicqueueDoubleTime 处理"},
+      {169, "ZProto_TypeSessionMicqueueNotify 处理"},
+      {219, "ZProto_TypeAppAddedNotify 处理"},
+      {222, "ZProto_TypeFlowerConfigNotify 处理"},
+      {227, "ZProto_TypeCardMicqueueNotify 处理"},
+      {247, "ZProto_TypeApplicationDownLink 处理"},
+      {251, "ZProto_TypeSessionUserSubsessionAck 处理"},
+      {30, "ZProto_TypeVisitSubsession 没有处理"},
+      {33, "ZProto_TypeSessionPwdAck 没有处理"},
+      {39, "ZProto_TypeQuitSessionAck 没有处理"},
+      {43, "ZProto_TypeSessionMediaInfoChanged 没有处理"},
+      {112, "ZProto = 112 没有处理"},
+      {136, "ZProto = 136 没有处理"},
+      {221, "ZProto = 221 没有处理"},  // a request number inside the flower range: no flower notice
+      {223, "ZProto = 223 没有处理"},
+      {156, "ZProto = 156 没有处理"},  // just below the queue notices
+      {170, "ZProto = 170 没有处理"},  // just above them
+      {5000, "ZProto = 5000 没有处理"},
+      {18, std::nullopt},
+      {214, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(RoomController::dispatchTrace(c.uri), c.line);
+  }
+  // Every registered kind but the join answer and the idle push answer has its line.
+  for (const std::int32_t uri : RoomController::listenedUris()) {
+    SCOPED_TRACE(uri);
+    EXPECT_EQ(RoomController::dispatchTrace(uri).has_value(), uri != 18 && uri != 214);
+  }
+}
+
+// The dispatch traces stay out of the log file; the join answer's own line is there.
+TEST_F(RoomTest, DispatchTracesNeverReachTheLogFile) {
+  const zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
+  notify(0, pb::ZProto_TypeSubsessionDetailAck);
+  notify(0, pb::ZProto_TypeVisitSubsession);
+  notify(0, 5000);
+  join(5);
+  const auto all = trap.everything();
+  EXPECT_EQ(all.find("ZProto_TypeSubsessionDetailAck 处理"), std::string::npos) << all;
+  EXPECT_EQ(all.find("没有处理"), std::string::npos) << all;
+  EXPECT_NE(all.find("[CHANNEL:INFO] ZProto_TypeJoinSessionAck 处理"), std::string::npos) << all;
 }
 
 TEST_F(RoomTest, CancelledJoinIgnoresEveryNotice) {
