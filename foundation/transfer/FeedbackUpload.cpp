@@ -1,5 +1,7 @@
 #include "foundation/transfer/FeedbackUpload.h"
 
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "foundation/digest/Gzip.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr auto kFeedbackTimeout = std::chrono::seconds(30);
 constexpr const char* kFieldNames[] = {"imei",     "zorvanumber", "nettype", "platform",
                                        "feedback", "operator",    "model",   "manufacturer"};
+
+std::atomic<std::size_t> gPendingReports{0};
 
 OperationQueue& feedbackQueue() {
   static OperationQueue queue(1, "feedback");
@@ -63,6 +67,7 @@ std::string httpAction::feedbackBody(const Fields& fields, const std::optional<s
 
 void httpAction::postUserFeedback(const Fields& fields, const std::optional<std::filesystem::path>& logFile,
                                   bool showAlertToUser) {
+  if (!self_) ++gPendingReports;
   self_ = shared_from_this();
   needShowAlertToUser = showAlertToUser;
   // With a log, the form always has its file part: the zip file as written, empty when it holds
@@ -120,8 +125,11 @@ void httpAction::sendDataDone(bool success) {
   if (needShowAlertToUser) {
     if (const auto port = FeedbackPort::shared()) success ? port->showOK(kThanksText) : port->showWarning(kFailureText);
   }
+  if (self_) --gPendingReports;
   self_.reset();
 }
+
+std::size_t httpAction::pendingCount() { return gPendingReports.load(); }
 
 void Utils::uploadLogFile(const std::string& text, bool showAlertToUser, bool attachLog, bool uploadDB,
                           RunLoop* deliverOn) {

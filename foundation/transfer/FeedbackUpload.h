@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -54,6 +55,10 @@ class httpAction : public std::enable_shared_from_this<httpAction> {
   void connectionDidFailWithError(const HttpResponse& response);
 
   bool needShowAlertToUser = false;
+
+  // How many reports are still waiting for the end of their request (each keeps itself alive
+  // until then), read on any thread.
+  static std::size_t pendingCount();
 
  private:
   // Sends the request; its end comes to sendDataDone on the delivery loop.

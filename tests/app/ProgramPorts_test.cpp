@@ -35,6 +35,7 @@
 #include "im/buddy/FriendsViewController.h"
 #include "im/friends/InvitePhonbookFriend.h"
 #include "foundation/net/ReachabilitySource.h"
+#include "foundation/transfer/FeedbackUpload.h"
 #include "foundation/transfer/TransferSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
@@ -591,7 +592,7 @@ TEST_F(ProgramPortsTest, AFailedServerSelectionSendsItsReportToTheFeedbackServic
   };
   loop.runUntil(reported, std::chrono::seconds(10));
   // The upload's answer comes back to the loop, where the upload lets itself go.
-  loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  ASSERT_TRUE(loop.runUntil([] { return httpAction::pendingCount() == 0; }, std::chrono::seconds(10)));
   TransferSettings::setShared(nullptr);
   std::lock_guard lock(mutex);
   ASSERT_FALSE(bodies.empty());

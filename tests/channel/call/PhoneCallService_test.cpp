@@ -91,7 +91,7 @@ class PhoneCallServiceTest : public testing::PeerBizTest {
     envelope.set_uri(static_cast<pb::ZProto_Type>(uri));
     ASSERT_TRUE(ZProtoFields::setMessage(envelope, uri, message));
     peer.sendEnvelope(envelope);
-    settle();
+    receivePeerSends();
   }
   void incoming(std::int32_t caller, std::optional<std::uint32_t> version = std::nullopt) {
     pb::Session1On1IncomingCallReq request;

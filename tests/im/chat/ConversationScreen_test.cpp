@@ -1019,7 +1019,7 @@ TEST_F(ChatScreenTest, PresenceLineFollowsStatusNoticesWithOneLogoutQuery) {
   EXPECT_EQ(chat.mOnlineState->text(),
             "上次在线:" + Utils::getDisplayTime(static_cast<std::int32_t>(now - 7200), true, clock->wallNow()));
   logout(now - 90000);
-  settle();
+  receivePeerSends();
   EXPECT_EQ(cached->lastLoginTime, static_cast<std::int32_t>(now - 7200)) << "an older time leaves the newer";
   EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeLastLogoutQueryReq), 1u);
   biz->removeListener(list.get());

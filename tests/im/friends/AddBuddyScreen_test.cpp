@@ -118,7 +118,7 @@ TEST_F(AddBuddyScreenTest, ARuleAboutAnotherUserIsIgnoredAndNoRuleTimesOutAfterT
   stray.mutable_imbuddyverifyack()->set_uid(30003);
   stray.mutable_imbuddyverifyack()->mutable_verify()->set_verifytype(pb::VerifyType2);
   peer.sendEnvelope(stray);
-  settle();
+  receivePeerSends();
   driver->settle();
   EXPECT_TRUE(screen.rulePending());
   EXPECT_TRUE(screen.spinner().shown());
@@ -330,7 +330,7 @@ TEST_F(AddBuddyScreenTest, SilenceIsATimeOutAndTheRuleTimerIsNotLeftBehind) {
     stray.mutable_imaddbuddyack()->set_inviteduid(30001);
     stray.mutable_imaddbuddyack()->set_response(pb::ImAddBuddyAck_Response_Response1);
     peer.sendEnvelope(stray);
-    settle();
+    receivePeerSends();
     driver->settle();
     EXPECT_TRUE(screen.spinner().shown());
     if (c.logOutMeanwhile) biz->logout();

@@ -652,7 +652,7 @@ TEST_F(GroupScreenTest, BarredAlertOnlyForThisGroupsRefusal) {
     answer.mutable_imforummsgsendack()->set_forumid(c.forum);
     answer.mutable_imforummsgsendack()->set_seqid(1);
     peer.sendEnvelope(answer);
-    settle();
+    receivePeerSends();
     EXPECT_EQ(alertTexts(), c.alert ? std::vector<std::string>{"群通知|发送消息失败，您涉嫌扰乱平台秩序，暂被禁言。"}
                                     : std::vector<std::string>{});
   }

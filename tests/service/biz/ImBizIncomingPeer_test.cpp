@@ -47,6 +47,9 @@ class ImBizIncomingPeerTest : public testing::PeerBizTest {
 
 TEST_F(ImBizIncomingPeerTest, LoginStoresTheBuddyListTheListenersHear) {
   login();
+  // The list follows the login answer from the peer's thread: wait for it, not for a time.
+  ASSERT_TRUE(runUntil([&] { return heard(pb::ZProto_TypeImBuddyList) >= 1; }));
+  settle();
   EXPECT_EQ(heard(pb::ZProto_TypeImBuddyList), 1u);
   EXPECT_TRUE(store.store->IsFriend(1001));
   EXPECT_TRUE(store.store->IsFriend(1002));

@@ -181,9 +181,9 @@ TEST_F(LoginMgrTest, FallsOverFromRefusingAndSilentAddressesToAWorkingOne) {
   selector->startSelectHost();
   ASSERT_TRUE(loop.runUntil([&] { return selector->addressList().size() == 3; }, 5s));
   EXPECT_EQ(params->ReadParam("LastDNSResult_WWAN"), "127.0.0.2,127.0.0.3,127.0.0.4");
-  // The refused link ends at once; the silent one holds the pair until its connect times out.
-  loop.runUntil([] { return false; }, 100ms);
-  EXPECT_EQ(selector->racingLinks(), 1u);
+  // The refused link ends at once (its refusal arrives on the loop's sockets, whenever the kernel
+  // hands it over); the silent one holds the pair until its connect times out.
+  ASSERT_TRUE(loop.runUntil([&] { return selector->racingLinks() == 1u; }, 5s));
   EXPECT_TRUE(centre.results.empty());
   clock->advance(20s);
   ASSERT_TRUE(loop.runUntil([&] { return !centre.results.empty(); }, 5s));

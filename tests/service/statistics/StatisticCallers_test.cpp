@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "foundation/transfer/FeedbackUpload.h"
 #include "foundation/transfer/TransferSettings.h"
 #include "service/biz/ImBizNetBridge.h"
 #include "service/statistics/StatisticCallers.h"
@@ -143,7 +144,7 @@ TEST(StatisticLoginFailureTest, FailedServerSelectionSendsTheLoginReport) {
     EXPECT_EQ(lines[0].find("secret"), std::string::npos);
     EXPECT_TRUE(loop.runUntil([&] { return feedbackPosts > 0; }, std::chrono::seconds(10)));
     // The upload's answer comes back to the loop, where the upload lets itself go.
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    ASSERT_TRUE(loop.runUntil([] { return httpAction::pendingCount() == 0; }, std::chrono::seconds(10)));
     TransferSettings::setShared(nullptr);
 
     biz->logout();

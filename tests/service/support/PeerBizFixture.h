@@ -57,6 +57,16 @@ class PeerBizTest : public ::testing::Test {
     loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, std::chrono::seconds(5));
     loop.runUntilIdle();
   }
+  // Waits until the core has handled everything the peer sent before this call (on a logged-in
+  // link). The peer's heartbeat request goes out behind it on the same link, and the client
+  // answers it only after it has handed every envelope read before it to its queue.
+  void receivePeerSends() {
+    const int before = peer.verifiedAnswers();
+    peer.sendHeartbeatRequest(std::string("marker"));
+    ASSERT_TRUE(runUntil([&] { return peer.verifiedAnswers() > before; })) << "the client answered no heartbeat";
+    ASSERT_TRUE(runUntil([&] { return biz->taskQueue().operationCount() == 0; }));
+    loop.runUntilIdle();
+  }
 
   TestStore store;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
