@@ -76,6 +76,8 @@ TEST_F(ChannelSearchJourney, TheGridsNumberGoesAlongToTheSearch) {
   ASSERT_TRUE(tap("进入"));
   ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
   ASSERT_TRUE(waitFor("公屏"));
+  ASSERT_TRUE(waitFor("知道了"));
+  ASSERT_TRUE(tap("知道了"));  // the recording guide of an account's first room
   // Back at the grid, the number that was used is gone from its bar.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("[8701]语音大厅"));
