@@ -160,6 +160,8 @@ class AudioMgr {
   // recording pauses, and resumes when the last of them has ended. Main thread.
   void beginInterruption();
   void endInterruption();
+  // Whether such a use holds the device now (the streamed recording stands paused for it).
+  bool interrupted() const { return interruptions_ > 0; }
   // Streams a recording from its address (nothing for an empty one), replacing a stream under
   // way; its state changes reach the replay delegate. False when the streamer did not start.
   bool startPlayOnlineMp3(const std::string& url);

@@ -1163,6 +1163,23 @@ std::uint64_t Journey::voicesHeard() const {
   return voice ? voice->engine().speaker_frames_played() : 0;
 }
 
+bool Journey::soundTakenOver() const {
+  app::VoiceStartup* voice = window_ ? window_->client().voice() : nullptr;
+  return voice && voice->audio().interrupted();
+}
+
+void Journey::runTimersDueWithin(std::chrono::milliseconds delay) {
+  bool fired = false;
+  auto timer = loop_->scheduleTimer(delay, false, [&](Timer&) { fired = true; });
+  loop_->runUntil(
+      [&] {
+        settle();
+        return fired;
+      },
+      kDefaultLimit);
+  timer->invalidate();
+}
+
 int Journey::soundDevicesRunning() const { return media::PacedDevice::running_devices(); }
 
 void Journey::performATake(std::chrono::seconds length) {

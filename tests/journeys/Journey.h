@@ -264,6 +264,13 @@ class Journey : public ::testing::Test {
   // What the person hears of the others in a channel or a call: the decoded frames of their voices
   // the program handed to its sound device so far.
   std::uint64_t voicesHeard() const;
+  // Whether another use holds the sound device of the program's streamed recordings now (the sound
+  // server gave it to another stream, a call, a voice note being recorded): the program has paused
+  // the recording it streams for it.
+  bool soundTakenOver() const;
+  // Runs the program until a timer set now for that delay has fired: every timer of the program
+  // due by then (a screen's refresh tick among them) has fired before it.
+  void runTimersDueWithin(std::chrono::milliseconds delay);
   // The program's paced sound devices (the null device the journeys run on) capturing or rendering
   // now: none while nothing plays.
   int soundDevicesRunning() const;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "recordings/ui/VirtualRecordingListViewController.h"
 #include "tests/journeys/Journey.h"
 #include "tests/journeys/PacatRun.h"
 #include "tests/media/support/PrivatePulseServer.h"
@@ -78,7 +79,10 @@ TEST_F(SoundServerRecordingJourney, ARecordingIsHeardAndStandsStillWhileAnotherP
   PacatRun alarm({"--property=media.role=alarm", "--raw", "/dev/zero"});
   ASSERT_TRUE(alarm.started());
   ASSERT_TRUE(waitUntil([&] { return programStream("Corked: yes"); }, "the server pausing the program's play"));
-  rest(std::chrono::milliseconds(500));  // what was already under way is played out
+  // The program hears the server's request and pauses its stream; the row's next refresh tick after
+  // that shows where the play stands.
+  ASSERT_TRUE(waitUntil([&] { return soundTakenOver(); }, "the program pausing its play for the alarm"));
+  runTimersDueWithin(2 * VirtualRecordingListViewController::kDurationTick);
   const std::string standing = progressOf("[经典] 童年");
   ASSERT_FALSE(standing.empty()) << "the play ended under the alarm";
   rest(std::chrono::seconds(2));
