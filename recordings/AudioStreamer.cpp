@@ -317,12 +317,20 @@ void AudioStreamer::handleReadFromStream(int event) {
         // here, its paused queue would never play out what it holds, so the stop after it would
         // never come: the play would sit in stopping for good, which pause neither resumes nor
         // ends, and the user could neither play the rest nor see the recording end.
+        // A queue paused because it ran dry (buffering) holds what came after that, too few buffers
+        // to start it again: it is started, so that it plays them out and the stop after them
+        // comes. Left paused, it would never play them and the play would sit in stopping for good.
+        bool started = true;
         if (state_ == kPaused) {
           endWhilePaused_ = true;
         } else {
-          setState(kStopping);
+          if (state_ == kBuffering && !platformOk(audioQueue_->start())) {
+            failWithErrorCode(kAudioQueueStartFailed);
+            started = false;
+          }
+          if (started) setState(kStopping);
         }
-        if (!platformOk(audioQueue_->stop(false))) failWithErrorCode(kAudioQueueFlushFailed);
+        if (started && !platformOk(audioQueue_->stop(false))) failWithErrorCode(kAudioQueueFlushFailed);
       }
     }
   }

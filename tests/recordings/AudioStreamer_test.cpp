@@ -414,11 +414,16 @@ TEST_F(StreamerTest, APacketAsLargeAsABufferPlays) {
   EXPECT_TRUE(toasts.empty());
 }
 
-// A buffer takes at most 512 packets: after the 512th it is queued however many of its bytes are
-// still free. Here each run of 512 packets is one real frame of speech and 511 of 2 bytes (which
-// decode to nothing), about two thirds of a buffer: the first 1536 packets make the three buffers
-// that start playback, although by their size they fill fewer than three.
-TEST_F(StreamerTest, ABufferIsQueuedAfterItsLastPacketDescriptionWithBytesStillFree) {
+// A recording of runs of 512 packets, each one real frame of speech and 511 of 2 bytes (which
+// decode to nothing), about two thirds of a buffer a run: five runs, the last packet filling the
+// fifth buffer's packet descriptions, so that no bytes wait to be queued when the download ends.
+// The download holds right after the first three runs (the three buffers that start playback,
+// although by their size they fill fewer than three) until `release` says so.
+struct MixedRecording {
+  EncodedFile file;
+  std::size_t holdAt = 0;
+};
+MixedRecording mixedRecording() {
   constexpr std::size_t kPacketsToStart = S::kAQMaxPacketDescs * S::kBuffersToStart;
   const EncodedFile& adts = file(Container::ADTS);
   std::vector<std::vector<std::uint8_t>> packets;
@@ -431,30 +436,58 @@ TEST_F(StreamerTest, ABufferIsQueuedAfterItsLastPacketDescriptionWithBytesStillF
     packets.insert(packets.end(), S::kAQMaxPacketDescs - 1, std::vector<std::uint8_t>{0x00, 0x00});
     at += length;
   }
-  ASSERT_EQ(packets.size(), kPacketsToStart + 2 * S::kAQMaxPacketDescs);
+  EXPECT_EQ(packets.size(), kPacketsToStart + 2 * S::kAQMaxPacketDescs);
   std::size_t startBytes = 0;
-  for (std::size_t i = 0; i < kPacketsToStart; ++i) startBytes += packets[i].size();
-  ASSERT_LT(startBytes, S::kBuffersToStart * S::kAQBufSize) << "by size the first 1536 packets fill fewer than three buffers";
+  for (std::size_t i = 0; i < kPacketsToStart && i < packets.size(); ++i) startBytes += packets[i].size();
+  EXPECT_LT(startBytes, S::kBuffersToStart * S::kAQBufSize) << "by size the first 1536 packets fill fewer than three buffers";
   const EncodedFile& speech = file(Container::MP4FastStart);
-  const EncodedFile mixed = recordingfiles::muxAac(Container::MP4FastStart, speech.sampleRate, speech.extradata, packets);
-  ASSERT_TRUE(mixed.ok);
-  // The packets lie one after another at the end of the media data; the download holds right after
-  // the 1536th until the queue has started.
+  MixedRecording out{recordingfiles::muxAac(Container::MP4FastStart, speech.sampleRate, speech.extradata, packets)};
+  EXPECT_TRUE(out.file.ok);
+  // The packets lie one after another at the end of the media data.
   const std::string tag = "mdat";
-  const auto mdat = std::search(mixed.bytes.begin(), mixed.bytes.end(), tag.begin(), tag.end());
-  ASSERT_NE(mdat, mixed.bytes.end());
-  const auto dataStart = static_cast<std::size_t>(mdat - mixed.bytes.begin()) + tag.size();
-  files["/rec/mixed.m4a"] = {mixed.bytes, 1000, 0ms, 0, dataStart + startBytes};
+  const auto mdat = std::search(out.file.bytes.begin(), out.file.bytes.end(), tag.begin(), tag.end());
+  EXPECT_NE(mdat, out.file.bytes.end());
+  if (mdat != out.file.bytes.end())
+    out.holdAt = static_cast<std::size_t>(mdat - out.file.bytes.begin()) + tag.size() + startBytes;
+  return out;
+}
+
+// A buffer takes at most 512 packets: after the 512th it is queued however many of its bytes are
+// still free: the first 1536 packets start playback.
+TEST_F(StreamerTest, ABufferIsQueuedAfterItsLastPacketDescriptionWithBytesStillFree) {
+  const MixedRecording mixed = mixedRecording();
+  ASSERT_FALSE(HasFailure());
+  files["/rec/mixed.m4a"] = {mixed.file.bytes, 1000, 0ms, 0, mixed.holdAt};
   release = [this] { return std::find(states.begin(), states.end(), S::kWaitingForQueue) != states.end(); };
   AudioStreamer& s = make("/rec/mixed.m4a");
   s.start();
   EXPECT_TRUE(waitFor([this] { return holding && std::find(states.begin(), states.end(), S::kWaitingForQueue) != states.end(); }))
       << "the queue did not start on the first 1536 packets; error " << s.errorCode() << ", states "
       << ::testing::PrintToString(statesWithoutUnderruns());
-  ASSERT_TRUE(waitForState(S::kIdle));
+  ASSERT_TRUE(waitForState(S::kIdle)) << ::testing::PrintToString(statesWithoutUnderruns());
   EXPECT_EQ(s.errorCode(), S::kNoError);
   EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
-  EXPECT_EQ(readFile(local()), mixed.bytes);
+  EXPECT_EQ(readFile(local()), mixed.file.bytes);
+  EXPECT_TRUE(toasts.empty());
+}
+
+// The queue runs dry while the download holds; then the rest comes, two buffers (fewer than start
+// a queue) and no bytes left over, and the download ends: the queue plays them out and the play
+// ends, instead of sitting paused in stopping for good.
+TEST_F(StreamerTest, ADownloadEndingWhileTheQueueRanDryPlaysTheLastBuffersOut) {
+  const MixedRecording mixed = mixedRecording();
+  ASSERT_FALSE(HasFailure());
+  files["/rec/mixed.m4a"] = {mixed.file.bytes, 1000, 0ms, 0, mixed.holdAt};
+  // The default release: once the streamer went from playing to buffering.
+  AudioStreamer& s = make("/rec/mixed.m4a");
+  s.start();
+  ASSERT_TRUE(waitFor([this] { return ranDry(); })) << ::testing::PrintToString(statesWithoutUnderruns());
+  ASSERT_TRUE(waitForState(S::kIdle)) << "states " << ::testing::PrintToString(statesWithoutUnderruns());
+  EXPECT_EQ(s.errorCode(), S::kNoError);
+  EXPECT_EQ(s.stopReason(), S::kStoppingEOF);
+  const auto seen = statesWithoutUnderruns();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), S::kBuffering), 1) << "it ran dry once, at the hold";
+  EXPECT_EQ(readFile(local()), mixed.file.bytes);
   EXPECT_TRUE(toasts.empty());
 }
 
