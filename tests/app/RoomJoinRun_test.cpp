@@ -14,6 +14,7 @@
 #include "media/device/Wav.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Toaster.h"
+#include "service/biz/ImBiz.h"
 #include "tests/media/SpeechSamples.h"
 #include "tests/service/support/BizTestSupport.h"
 #include "tests/support/LogTrap.h"
@@ -138,19 +139,22 @@ TEST_F(RoomJoinRunTest, IdleModeStopsTheChannelsNoticesUntilTheUserComesBack) {
       return loop.runUntil([&] { return head() != first; }, std::chrono::milliseconds(2500));
     };
     turnedBefore = turns();
-    // The service's answer to idle mode comes after every notice it sent before it: once the room
-    // has it, a turn seen can only be a notice sent while idle.
-    const auto answers = [&] {
-      const auto all = log.everything();
-      std::size_t count = 0;
-      for (auto at = all.find("recv uri: ZProto_TypeUpdateIgnorePushAck"); at != std::string::npos;
-           at = all.find("recv uri: ZProto_TypeUpdateIgnorePushAck", at + 1))
-        ++count;
-      return count;
+    // The service's answer to idle mode comes after every notice it sent before it, and the client
+    // hands its envelopes to the main loop's listeners one at a time, in order: once a listener of
+    // its own has heard the answer, the room has heard every notice sent before it, and a turn seen
+    // can only be a notice sent while idle. (The log's "recv uri" line is written as the envelope
+    // arrives, before the notices ahead of it have reached the room.)
+    struct AnswerWitness : ImBizNotificationToUIDelegate {
+      int heard = 0;
+      void BizNotificationToUI(std::int32_t, std::int32_t, const BizDataArray&) override { ++heard; }
     };
-    const auto answered = answers();
+    auto witness = std::make_shared<AnswerWitness>();
+    auto biz = ImBiz::shareImBiz();
+    ASSERT_NE(biz, nullptr);
+    biz->addProtocolListener(witness, {pb::ZProto_TypeUpdateIgnorePushAck});
     room.enterGuaji();
-    ASSERT_TRUE(loop.runUntil([&] { return answers() > answered; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(loop.runUntil([&] { return witness->heard > 0; }, std::chrono::seconds(20)));
+    biz->removeListener(witness.get());
     turnedWhileIdle = turns();
     room.clickCancelGuaji();
     turnedAfter = turns();
