@@ -1,4 +1,5 @@
 #include "app/ui/ScreenRegistry.h"
+#include "app/delegate/AppDelegate.h"
 
 #include "app/ui/AccountMoreScreenTable.h"
 #include "app/ui/FriendSearchScreenTable.h"
@@ -89,8 +90,14 @@ ScreenRegistry ScreenRegistry::withAllScreens() {
     // The client's call service; a screen made without a client (pictures, tests) gets one of its own.
     auto calls = channel::PhoneCallService::installed();
     if (!calls) calls = channel::PhoneCallService::create({ImBiz::shareImBiz(), nullptr, nullptr, nullptr});
+    // The peer's presence as the shell holds it (the buddy list's record, refreshed by the service).
+    auto peerStatus = [](std::int32_t uid) -> std::optional<pb::UserStatus> {
+      auto* delegate = AppDelegate::getStaticSwitchViewController();
+      const auto user = delegate ? delegate->userInfo().getUserByUID(uid) : nullptr;
+      return user ? user->status : std::nullopt;
+    };
     return std::make_shared<channel::PhoneCallController>(init.isDialedByMe, std::move(calls),
-                                                          channel::liveCallScreenPorts(nullptr));
+                                                          channel::liveCallScreenPorts(nullptr, peerStatus));
   });
   r.add("PublishAudioRecordController",
         [](const ScreenInit&) { return std::make_shared<zorva::PublishAudioRecordController>(); });

@@ -84,8 +84,10 @@ class CallScreenPorts {
 };
 
 // Ring tones and the headset through the audio manager given, else through the one installed with
-// setCallScreenAudio (none: silent, no headset).
-std::shared_ptr<CallScreenPorts> liveCallScreenPorts(media::AudioMgr* audio);
+// setCallScreenAudio (none: silent, no headset). peerStatus answers the latest presence record the
+// shell holds for a user (its users by uid), or none.
+using CallPeerStatusLookup = std::function<std::optional<pb::UserStatus>(std::int32_t uid)>;
+std::shared_ptr<CallScreenPorts> liveCallScreenPorts(media::AudioMgr* audio, CallPeerStatusLookup peerStatus);
 void setCallScreenAudio(media::AudioMgr* audio);
 
 }  // namespace zorva::channel

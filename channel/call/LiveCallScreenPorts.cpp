@@ -29,7 +29,8 @@ std::atomic<media::AudioMgr*> g_callAudio{nullptr};
 class LiveCallScreenPorts : public CallScreenPorts {
  public:
   // A call, coming in or going out, takes the sound device over while its screen is open.
-  explicit LiveCallScreenPorts(media::AudioMgr* audio) : given_(audio), interrupted_(this->audio()) {
+  LiveCallScreenPorts(media::AudioMgr* audio, CallPeerStatusLookup peerStatus)
+      : given_(audio), interrupted_(this->audio()), peerStatus_(std::move(peerStatus)) {
     if (interrupted_) interrupted_->beginInterruption();
   }
   ~LiveCallScreenPorts() override {
@@ -127,6 +128,8 @@ class LiveCallScreenPorts : public CallScreenPorts {
         peer.portrait = fetched->string();
       }
     }
+    // The network line, the upload quality and the call's statistic read the peer's presence.
+    if (peerStatus_) peer.status = peerStatus_(uid);
     return peer;
   }
   std::shared_ptr<void> fetchPortrait(std::int32_t uid, std::function<void(const std::string&)> arrived) override {
@@ -198,14 +201,15 @@ class LiveCallScreenPorts : public CallScreenPorts {
  private:
   media::AudioMgr* given_;
   media::AudioMgr* interrupted_;
+  CallPeerStatusLookup peerStatus_;
 };
 
 }  // namespace
 
 void setCallScreenAudio(media::AudioMgr* audio) { g_callAudio = audio; }
 
-std::shared_ptr<CallScreenPorts> liveCallScreenPorts(media::AudioMgr* audio) {
-  return std::make_shared<LiveCallScreenPorts>(audio);
+std::shared_ptr<CallScreenPorts> liveCallScreenPorts(media::AudioMgr* audio, CallPeerStatusLookup peerStatus) {
+  return std::make_shared<LiveCallScreenPorts>(audio, std::move(peerStatus));
 }
 
 }  // namespace zorva::channel

@@ -406,7 +406,7 @@ TEST_F(MainWindowNavigationTest, TheCallScreenFlagFollowsItsOpenerAndItsClose) {
   window->switchToCallView(7, false);
   settle();
   EXPECT_TRUE(window->mIsPhoneCallViewOnTop());
-  channel::liveCallScreenPorts(nullptr)->closeCallScreen();
+  channel::liveCallScreenPorts(nullptr, nullptr)->closeCallScreen();
   settle();
   EXPECT_EQ(stackClasses(), Strings{"TabViewController"});
   EXPECT_FALSE(window->mIsPhoneCallViewOnTop());

@@ -45,6 +45,9 @@ TEST_F(CallJourney, AnswerACallThenCallOutAndHangUp) {
   ASSERT_TRUE(tapImage("icon_conv_call.png"));
   ASSERT_TRUE(waitForWorld("call to 1001"));
   ASSERT_TRUE(waitFor("正在通话中"));
+  // His network, as the presence the buddy list holds for him tells it (the world's people online
+  // sit on Wi-Fi).
+  EXPECT_TRUE(waitFor("对方网络: WIFI(免费)")) << dumpViews();
   // The call screen shows the same portrait, not the default bear.
   EXPECT_FALSE(showsImage("male_zorva_bear.png") || showsImage("female_zorva_bear.png")) << dumpViews();
   EXPECT_TRUE(showsPicture(90)) << dumpViews();

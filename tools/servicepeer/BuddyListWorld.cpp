@@ -25,6 +25,8 @@ pb::UserStatus statusOf(const BuddyListWorld::Person& person) {
   status.set_uid(person.uid);
   status.set_imstate(person.online ? pb::ImState0 : pb::ImState1);
   status.set_platform(pb::UserStatus_Platform_Platform1);
+  // An online person sits at a computer on Wi-Fi: his chat header and a call with him say so.
+  if (person.online) status.set_net(pb::UserStatus_Net_Net1);
   return status;
 }
 
