@@ -10,6 +10,7 @@
 #include <any>
 
 #include "channel/controller/RoomPush.h"
+#include "channel/directory/ChannelListPage.h"
 #include "channel/model/InChannel.h"
 #include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
@@ -377,15 +378,8 @@ void RoomController::onSubsessionChanged(std::int32_t result) {
 }
 
 void RoomController::onSessionEvent(std::int32_t code) {
-  std::string text;
-  switch (code) {
-    case 1: text = "发生未知错误"; break;
-    case 2: text = "被踢出频道"; break;
-    case 3: text = "你被禁止进入此频道"; break;
-    case 4: text = "你所在的网段被禁止进入此频道"; break;
-    case 5: text = "被踢出子频道"; break;
-    default: text = "频道服务器错误"; break;
-  }
+  // The one table of the channel events' texts, the list page's.
+  const std::string text = sessionEventText(code);
   if (code == 5) {
     port_->showWarning(text);
     return;

@@ -471,7 +471,10 @@ void RoomController::onQueueNotice(std::int32_t uri, const BizDataArray& data) {
   const bool doubleTime = uri == pb::ZProto_TypeSessionMicqueueDoubleTime;
   if (!micqueueInfo_ && !doubleTime) micqueueInfo_.emplace();
   if (micqueueInfo_ && micqueueInfo_->sid == 0) micqueueInfo_->sid = notice->channelId;
-  if (!isInChannel(channel_->currentSid())) channel_->setCurrentSid(notice->channelId);
+  // Only a room whose join was answered takes its sub-channel from a notice: between a switch's quit
+  // and the new join's answer, the channel just left may still send its queue notices, and one
+  // taken then would make the old channel's sub-channel the new room's own.
+  if (!isInChannel(channel_->currentSid()) && channel_->topSid() >= 1) channel_->setCurrentSid(notice->channelId);
   if (notice->channelId != channel_->currentSid()) return done();
   if (!micqueueInfo_) micqueueInfo_.emplace();
   auto& queue = *micqueueInfo_;

@@ -173,6 +173,13 @@ void RoomController::askListsAgain() {
 
 void RoomController::onMemberList(std::int32_t result, const BizDataArray& data) {
   if (result == 1 || result == 2 || result != channel_->currentSid()) return;
+  // An answer the store did not keep (for a sub-channel outside the channel it holds) leaves the
+  // question paced: answered, the redraw that follows would ask again at once, and again after
+  // that answer, without end.
+  if (!port_->hasMemberList(result)) {
+    Utils::logf(LogModule::kChannel, LogLevel::kWarning, "room: member list of {} answered but not kept", result);
+    return;
+  }
   asks_.answered(fmt::format("members {}", result));
   std::vector<std::int32_t> uids;
   for (const auto& item : data) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,7 +110,8 @@ class FakeRoomPort : public RoomPort {
     return std::nullopt;
   }
   std::vector<std::int32_t> subChannelsWithoutNames() override { return {}; }
-  bool hasMemberList(std::int32_t) override { return false; }
+  std::set<std::int32_t> memberListsHeld;  // sub-channels whose member list the store holds
+  bool hasMemberList(std::int32_t sid) override { return memberListsHeld.count(sid) != 0; }
   void removeMemberAndRoleBuffer() override { calls.push_back("dropMembers"); }
   void readBufferFromDisk() override {}
   void storeQueryChannelOnlineCount(std::int32_t) override {}

@@ -557,6 +557,28 @@ TEST_F(RoomTest, DisableForAnotherSubChannelStillRedrawsAndEmptyNoticesAreDroppe
   EXPECT_EQ(room->micqueueInfo()->mutableUidsList.size(), 0u);
 }
 
+// Between a switch's quit and the new join's answer the channel just left may still send its queue
+// notices: none of them becomes the new room's sub-channel or queue. Once the join is answered, a
+// room without a sub-channel takes the notice's, as before.
+TEST_F(RoomTest, QueueNoticesBeforeTheJoinsAnswerAreNotTheRoomsOwn) {
+  model->setTopSid(0);
+  model->setCurrentSid(0);
+  pb::SessionMicqueueJoin stale;
+  stale.set_channelid(kRoomSub + 40);  // a sub-channel of the channel left
+  stale.add_uids(5);
+  notify(0, pb::ZProto_TypeSessionMicqueueJoin, {stale});
+  EXPECT_EQ(model->currentSid(), 0);
+  EXPECT_TRUE(queue().empty());
+
+  model->setTopSid(kRoomTop);  // the join's answer
+  pb::SessionMicqueueJoin own;
+  own.set_channelid(kRoomSub);
+  own.add_uids(6);
+  notify(0, pb::ZProto_TypeSessionMicqueueJoin, {own});
+  EXPECT_EQ(model->currentSid(), kRoomSub);
+  EXPECT_EQ(queue(), std::vector<std::int32_t>{6});
+}
+
 TEST_F(RoomTest, TurnClockStopsWhileMuted) {
   port->addMember(1, "a");
   fullQueue({1, 2}, 60, 10);
@@ -1165,6 +1187,7 @@ TEST_F(RoomTest, AnAnsweredListStopsTheRetries) {
   EXPECT_FALSE(room->getCurrentMajiaList());
   port->subState = 3;  // the store holds the tree the answer brought
   notify(0, pb::ZProto_TypeSubsessionListallAck);
+  port->memberListsHeld.insert(kRoomTop);  // and the member list
   notify(kRoomTop, pb::ZProto_TypeSubsessionUserListAck);
   port->runDelayed("ask allSubs");
   port->runDelayed("ask members 87001");
@@ -1172,6 +1195,20 @@ TEST_F(RoomTest, AnAnsweredListStopsTheRetries) {
   EXPECT_EQ(count("userList"), 1);
   EXPECT_FALSE(room->subChannelListOverdue());
   EXPECT_FALSE(room->memberListOverdue());
+}
+
+// A member-list answer the store did not keep (a sub-channel outside the channel it holds) is no
+// answer: the redraw it causes asks again only at the paced pause, not at once, answer after answer.
+TEST_F(RoomTest, AMemberListAnswerTheStoreDidNotKeepLeavesTheQuestionPaced) {
+  EXPECT_FALSE(room->getCurrentMajiaList());
+  EXPECT_EQ(count("userList"), 1);
+  for (int redraw = 0; redraw < 5; ++redraw) {
+    notify(kRoomTop, pb::ZProto_TypeSubsessionUserListAck);
+    EXPECT_FALSE(room->getCurrentMajiaList());
+  }
+  EXPECT_EQ(count("userList"), 1) << "asked again without a pause";
+  port->runDelayed("ask members 87001");
+  EXPECT_EQ(count("userList"), 2) << "the paced retry still goes";
 }
 
 TEST_F(RoomTest, SpeakersWithoutRecordsAreAskedForOnceEachUntilTheRecordsCome) {
