@@ -71,6 +71,8 @@ void AntiDisturbMainViewController::loadView() {
   for (std::size_t i = 0; i < std::size(kQuestions); ++i) {
     auto button = makeButton(Rect::make(15 + 148 * static_cast<double>(i % 2), kDetailTop + 24 + 36 * static_cast<double>(i / 2), 142, 30),
                              kQuestions[i]);
+    // Marked as the rule choices are: the chosen question in the link colour on the tint.
+    button->setTitleColor(style::color::text, ControlState::Normal);
     button->setTitleColor(style::color::link, ControlState::Selected);
     button->addAction([this, question = std::string(kQuestions[i])](Control&) { chooseQuestion(question); },
                       ControlEvent::TouchUpInside);
@@ -195,7 +197,9 @@ void AntiDisturbMainViewController::redraw() {
   questionCaption_->setHidden(!asking);
   for (std::size_t i = 0; i < questions_.size(); ++i) {
     questions_[i]->setHidden(!asking);
-    questions_[i]->setSelected(rule_.question && *rule_.question == kQuestions[i]);
+    const bool chosen = rule_.question && *rule_.question == kQuestions[i];
+    questions_[i]->setSelected(chosen);
+    questions_[i]->setBackgroundColor(chosen ? style::color::brandTint : style::color::surface);
   }
   answer_->setHidden(!asking);
   answer_->setText(rule_.answer.value_or(""));

@@ -62,6 +62,17 @@ PhoneBookContact friendPictureContact(const std::string& name, const std::string
   return made;
 }
 
+// The phone book as the service matched it: two contacts with an account (one new), a buddy, and two
+// without an account.
+std::shared_ptr<PhoneBookContacts> matchedPhoneBook() {
+  auto contacts = std::make_shared<PhoneBookContacts>();
+  for (const auto& made : {friendPictureContact("花花", "13912340006", 30006, 1, 0), friendPictureContact("陈晓雨", "13912340005", 30005, 1, 1),
+                           friendPictureContact("阿杰", "13912340001", 30001, 2, 1), friendPictureContact("王阿姨", "13700001111", 0, 0, 0),
+                           friendPictureContact("刘老师", "13700002222", 0, 0, 0)})
+    contacts->phoneBookArray.push_back(std::make_shared<PhoneBookContact>(made));
+  return contacts;
+}
+
 // A demo account in a temporary folder, removed at exit: requests, buddies and a matched phone book.
 struct FriendPictureWorld {
   FriendPictureWorld() {
@@ -87,13 +98,8 @@ struct FriendPictureWorld {
     store->AddInvite(30009, friendInviteText("c2", "你好，我是小鹿"), now - 7200);
     store->AddInvite(30001, friendInviteText("c3", "加个好友"), now - 86400);
     for (std::int32_t uid : {30005, 30008, 30009, 30001}) store->AddStrangerIfNeeded(uid);
-    PhoneBookContacts contacts;
-    for (const auto& made : {friendPictureContact("花花", "13912340006", 30006, 1, 0), friendPictureContact("陈晓雨", "13912340005", 30005, 1, 1),
-                             friendPictureContact("阿杰", "13912340001", 30001, 2, 1), friendPictureContact("王阿姨", "13700001111", 0, 0, 0),
-                             friendPictureContact("刘老师", "13700002222", 0, 0, 0)})
-      contacts.phoneBookArray.push_back(std::make_shared<PhoneBookContact>(made));
     biz->phoneBook().setDocumentsFolder(folder);
-    KeyedArchive::archiveRootObject(contacts.encode(), biz->phoneBook().cacheFile());
+    KeyedArchive::archiveRootObject(matchedPhoneBook()->encode(), biz->phoneBook().cacheFile());
     biz->phoneBook().readPhoneBookContacts();
     host = std::make_shared<im::MemoryBuddyListHost>();
     host->putUser(DBTUser_UI::getDBTUser_UI(friendPictureUser(30001, "阿杰", 1), std::nullopt, *biz));
@@ -216,6 +222,11 @@ std::vector<NamedScreen> friendSearchScreens() {
        [] {
          return friendPicture<im::SearchNewFriendByPhoneViewController>(
              [](im::SearchNewFriendByPhoneViewController& screen) {
+               // The screen's opening asked the service to match the book again (every contact back to
+               // "not found" until the answer); the picture's answer is the matched book.
+               auto matched = matchedPhoneBook();
+               for (const auto& contact : matched->phoneBookArray) matched->phoneBookDictionaryTag[contact->tag] = contact;
+               friendPictureWorld().biz->phoneBook().setPhoneBookContacts(matched);
                screen.serviceEventNotificationHandler(10018);
              });
        }},

@@ -29,9 +29,9 @@ std::shared_ptr<SectionInfo> BuddyListModel::makeSection(std::string title, std:
   return section;
 }
 
-SectionInfo* BuddyListModel::recentSection() const {
-  return groupInfo_.size() >= 2 ? groupInfo_[1].get() : nullptr;
-}
+// The recent contacts' own section, not whatever comes second: a guest has none, and his second
+// section is the groups', where a recent chat's row would show the group a second time.
+SectionInfo* BuddyListModel::recentSection() const { return recentSection_; }
 
 // ---- the full build
 
@@ -92,6 +92,7 @@ void BuddyListModel::resetGroup() {
   Utils::log(LogModule::kUserList, LogLevel::kInfo, "resetGroup being called");
   commonSection_ = nullptr;
   colonySection_ = nullptr;
+  recentSection_ = nullptr;
   groupInfo_.clear();
   openedGroups_.clear();
   haveGroups_ = true;
@@ -132,6 +133,7 @@ void BuddyListModel::loadGroupDataModel() {
   for (const auto& entry : store_->getRecentContacts().value_or(std::vector<DBRecent>{})) recent->userList.emplace_back(entry);
   recent->open = !recent->userList.empty();
   groupInfo_.push_back(recent);
+  recentSection_ = recent.get();
   recent->resetTitle(host_);
 
   std::shared_ptr<SectionInfo> common;

@@ -113,6 +113,7 @@ class BuddyListModel {
   bool haveGroups_ = false;
   SectionInfo* commonSection_ = nullptr;
   SectionInfo* colonySection_ = nullptr;
+  SectionInfo* recentSection_ = nullptr;  // none for a guest
   std::vector<std::shared_ptr<DBTUser_UI>> additionalFriendArray_;
   struct EarlyRecord {
     std::optional<pb::UserStatus> status;

@@ -64,6 +64,8 @@ void addCountBadge(ui::View& content, std::shared_ptr<ui::ImageView>& background
   label->setFont(ui::Font::boldSystem(ui::style::fontSize::footnote));
   label->setTextColor(ui::style::color::textOnBrand);
   label->setTextAlignment(ui::TextAlignment::Center);
+  // The digit lies over the badge: a label's own white would cover its red.
+  label->setBackgroundColor(ui::Color::clear());
   label->setHidden(true);
   content.addSubview(label);
 }

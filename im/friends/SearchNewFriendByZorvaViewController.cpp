@@ -108,10 +108,26 @@ void SearchNewFriendByZorvaViewController::loginButtonPressed() {
   if (auto* nav = services_.navigator()) nav->switchToLoginView(true);
 }
 
-void SearchNewFriendByZorvaViewController::textFieldValueChanged() { showOrHideCancelButton(); }
+void SearchNewFriendByZorvaViewController::textFieldValueChanged() {
+  showOrHideCancelButton();
+  forgetResult();
+}
+
+bool SearchNewFriendByZorvaViewController::textFieldShouldReturn(ui::TextField&) {
+  startSearchFriendButtonPressed();
+  return true;
+}
+
+void SearchNewFriendByZorvaViewController::forgetResult() {
+  if (friendInfoView_->hidden() && searchResultUID_ == 0) return;
+  friendInfoView_->setHidden(true);
+  searchResultUID_ = 0;
+  searchResultUserUI_.reset();
+}
 
 void SearchNewFriendByZorvaViewController::searchCancelButtonPressed() {
   field_->setText("");
+  forgetResult();
   // Cleared to type another number: the field holds the focus (takes it back when the keyboard had
   // been put away), so the next digits land in it.
   field_->focus();

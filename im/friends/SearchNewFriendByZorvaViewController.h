@@ -54,8 +54,11 @@ class SearchNewFriendByZorvaViewController : public ui::ViewController,
   void addNewBuddy(const DBTUser_UI& user);
   void showStrangerUserInfo();
   void showOrHideCancelButton();
-  // Every edit of the number field shows or hides the cancel button.
+  // Every edit of the number field shows or hides the cancel button, and puts away the user found for
+  // the number before: his card beside another number would add him in its name.
   void textFieldValueChanged();
+  // The computer's Return searches, as the 查找 button does.
+  bool textFieldShouldReturn(ui::TextField& field) override;
   void loginButtonPressed();
   void searchCancelButtonPressed();
   void backToFriendListView();
@@ -78,6 +81,7 @@ class SearchNewFriendByZorvaViewController : public ui::ViewController,
   bool tickerRunning() const { return timer_.running(); }
 
  private:
+  void forgetResult();
   void showStatus(const std::string& text);
   void askToLogIn();
 

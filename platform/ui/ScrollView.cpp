@@ -96,6 +96,13 @@ void ScrollView::setup() {
 void ScrollView::setContentSize(Size size) {
   if (size == contentSize_) return;
   contentSize_ = size;
+  // Content that shrank under a view scrolled past its new end (a list reloaded with fewer rows)
+  // brings the view back to that end: left there, it would show an empty page until the person
+  // happened to scroll. A finger on the content, or its glide, keeps the offset it is making.
+  if (!tracking_ && !dragging_ && !decelerating_) {
+    const Point now = contentOffset(), high = maximumContentOffset();
+    if (now.x > high.x || now.y > high.y) setContentOffset(Point{std::min(now.x, high.x), std::min(now.y, high.y)});
+  }
   setNeedsLayout();
 }
 

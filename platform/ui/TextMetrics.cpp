@@ -142,7 +142,7 @@ double TextMetrics::width(std::string_view utf8, Font font) const {
   for (auto& c : text) {
     if (isBreak(c)) c = u' ';
   }
-  return cached(font).metrics.horizontalAdvance(text);
+  return cached(font).metrics.horizontalAdvance(qt::drawable(text));
 }
 
 PrefixWidths::PrefixWidths(std::size_t length, std::function<double(std::size_t)> measure)
@@ -238,7 +238,7 @@ std::vector<TextLine> TextMetrics::lines(std::string_view utf8, Font font, doubl
       end = text.size();
     }
     // The advance of what is drawn (aligning lines needs it exactly).
-    const double advance = shown.isEmpty() ? 0.0 : f.metrics.horizontalAdvance(shown);
+    const double advance = shown.isEmpty() ? 0.0 : f.metrics.horizontalAdvance(qt::drawable(shown));
     const QByteArray bytes = shown.toUtf8();
     result.push_back(TextLine{offsets[static_cast<std::size_t>(start)],
                               offsets[static_cast<std::size_t>(end)] - offsets[static_cast<std::size_t>(start)],

@@ -2,6 +2,8 @@
 // the rule it asks for and marks, what leaving sends or asks first, and the waits for the service.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Style.h"
+
 #include "app/me/AntiDisturbViewController.h"
 #include "tests/support/ui/UiDriver.h"
 #include "service/incoming/ImReceivedPakHandler.h"
@@ -145,6 +147,15 @@ TEST_F(AntiDisturbPageTest, TheChoicesAndTheRulesFieldsReadAsTheyShould) {
     EXPECT_EQ(page.questionButton(i).titleForState(ui::ControlState::Normal).value_or(""), questions[i]) << i;
   }
   EXPECT_EQ(page.answerField().placeholder(), "在此输入设置答案");
+  // The chosen question stands out from the others as the chosen rule does.
+  page.chooseQuestion("我的游戏职业是");
+  settle();
+  for (std::size_t i = 0; i < std::size(questions); ++i) {
+    SCOPED_TRACE(questions[i]);
+    const bool chosen = i == 1;
+    EXPECT_EQ(page.questionButton(i).currentTitleColor(), chosen ? ui::style::color::link : ui::style::color::text);
+    EXPECT_EQ(page.questionButton(i).backgroundColor(), chosen ? ui::style::color::brandTint : ui::style::color::surface);
+  }
 }
 
 TEST_F(AntiDisturbPageTest, AnUnfinishedRuleAsksFirstAndAFinishedOneIsSavedAfterTheAnswer) {

@@ -162,7 +162,7 @@ void replay(std::span<const DrawOp> ops, QPainter& painter) {
           } else if constexpr (std::is_same_v<T, draw::Text>) {
             painter.setFont(font(o.font));
             painter.setPen(color(o.color));
-            painter.drawText(QPointF(o.origin.x, o.origin.y + TextMetrics::shared().ascent(o.font)), string(o.text));
+            painter.drawText(QPointF(o.origin.x, o.origin.y + TextMetrics::shared().ascent(o.font)), drawable(string(o.text)));
           } else if constexpr (std::is_same_v<T, draw::Save>) {
             painter.save();
             ++depth;

@@ -34,6 +34,12 @@ inline QRectF rect(const Rect& r) { return QRectF(r.origin.x, r.origin.y, r.size
 inline QPointF point(Point p) { return QPointF(p.x, p.y); }
 inline QTransform transform(const AffineTransform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
 inline QString string(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+// What of a text is drawn: control characters (a marker a message carries at its end, say) have no
+// glyph, and the font would draw each as a missing-glyph box. The text itself keeps them.
+inline QString drawable(QString text) {
+  text.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+  return text;
+}
 
 inline const QImage& image(const Bitmap& bitmap) { return bitmap.pixels().image; }
 inline Bitmap bitmap(QImage image) {

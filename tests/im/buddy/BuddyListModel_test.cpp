@@ -80,6 +80,26 @@ TEST_F(BuddyListTest, GuestSeesTheFindFriendsRowAndTheSecretaryOnly) {
   EXPECT_EQ(ids(*screen->model().groupInfo()[0]), (std::vector<std::int32_t>{0, 10}));
 }
 
+// A guest has no recent contacts: a group's message leaves his group section as it was, one row.
+TEST_F(BuddyListTest, AGuestsGroupMessageAddsNoSecondRowToHisGroups) {
+  biz->state.is_guest = true;
+  DBColony colony;
+  colony.colony_id = 3001;
+  colony.colony_name = "周末K歌群";
+  colony.receive_msg_flag = 1;
+  db().addColony(colony);
+  writeGroups();
+  show();
+  auto& model = screen->model();
+  model.loadColonyData();  // the groups came from the service
+  ASSERT_NE(model.colonySection(), nullptr);
+  EXPECT_EQ(ids(*model.colonySection()), (std::vector<std::int32_t>{3001}));
+  EXPECT_EQ(model.recentSection(), nullptr);
+  model.addUserToRecentGroup(3001, 1'700'000'000, 2);
+  EXPECT_EQ(ids(*model.colonySection()), (std::vector<std::int32_t>{3001}));
+  EXPECT_EQ(model.groupInfo().size(), 2u);
+}
+
 TEST_F(BuddyListTest, RecentContactsKeepTwentyNewestFirst) {
   writeGroups();
   show();

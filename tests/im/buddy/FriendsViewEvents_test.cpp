@@ -2,6 +2,9 @@
 // the link events, and the built-in contacts.
 #include <gtest/gtest.h>
 
+#include "platform/ui/qt/Renderer.h"
+#include "platform/ui/Style.h"
+
 #include <algorithm>
 #include <functional>
 #include <tuple>
@@ -735,6 +738,12 @@ TEST_F(FindFriendsCellTest, NoticeLineNamesWhatWaits) {
     if (!c.badge.empty()) {
       EXPECT_EQ(cell->totalInviteCountLabel().text(), c.badge);
     }
+    // What a person sees at the badge's place, left of its digit: the badge's red, or the row's white.
+    cell->layoutIfNeeded();
+    const ui::Bitmap picture = ui::renderView(*cell, 1, TimePoint{});
+    const std::uint32_t pixel = picture.pixel(280, 27);
+    const ui::Color seen = ui::Color::rgb255(int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff));
+    EXPECT_EQ(seen, c.badge.empty() ? ui::style::color::surface : ui::style::color::negative);
   }
 }
 

@@ -98,6 +98,30 @@ TEST_F(FindAndMatchTest, AWorldUserIsFoundThenAddedAndAnUnknownNumberIsNot) {
   EXPECT_EQ(sent(pb::ZProto_TypeImUserInfoFromImidReq).back().imuserinfofromimidreq().imid(), 0u);
 }
 
+// A number changed after a user was found puts his card away (加为好友 would add him beside another
+// number); the computer's Return searches the number now in the field.
+TEST_F(FindAndMatchTest, AnEditedNumberPutsTheFoundUserAwayAndReturnSearchesIt) {
+  auto& screen = openByNumber();
+  login();
+  search(screen, "30002");
+  ASSERT_TRUE(waitFor([&] { return !screen.friendInfoView().hidden(); }));
+  ASSERT_EQ(screen.searchResultUID(), 30002);
+  ASSERT_TRUE(input().focus(screen.zorvaNumberInputTextField()));
+  ASSERT_TRUE(input().type("1"));  // 300021
+  driver->settle();
+  EXPECT_TRUE(screen.friendInfoView().hidden());
+  EXPECT_EQ(screen.searchResultUID(), 0);
+  screen.addBuddyButtonPressed();
+  EXPECT_TRUE(facade.opened.empty()) << "nobody to add";
+
+  screen.zorvaNumberInputTextField().setText("30003");
+  const auto before = sent(pb::ZProto_TypeImUserInfoFromImidReq).size();
+  ASSERT_TRUE(input().pressReturn());
+  ASSERT_TRUE(waitFor([&] { return sent(pb::ZProto_TypeImUserInfoFromImidReq).size() == before + 1; }));
+  EXPECT_EQ(sent(pb::ZProto_TypeImUserInfoFromImidReq).back().imuserinfofromimidreq().imid(), 30003u);
+  ASSERT_TRUE(waitFor([&] { return screen.searchResultUID() == 30003; }));
+}
+
 // The number is found and the user's details are still to come.
 TEST_F(FindAndMatchTest, AFoundNumberSaysItsDetailsAreOnTheirWay) {
   login();

@@ -173,6 +173,28 @@ TEST_F(RendererTest, HiddenAndTransparentViewsDrawNothing) {
   }
 }
 
+// A control character in a label's text (a message's trailing marker) has no glyph: the label draws
+// the same pixels as without it, not a missing-glyph box, and the text itself keeps it.
+TEST_F(RendererTest, ControlCharactersInATextDrawNothing) {
+  const auto draw = [&](const std::string& text) {
+    auto root = whiteRoot(240, 40);
+    auto label = std::make_shared<Label>(Rect::make(0, 0, 240, 40));
+    label->setText(text);
+    root->addSubview(label);
+    return std::pair{renderView(*root, 1, now()), label->text()};
+  };
+  const auto [plain, plainText] = draw("周末一起唱歌吧");
+  for (const std::string& marked : {std::string("周末一起唱歌吧\x01"), std::string("周末一起\x02唱歌吧\x7f")}) {
+    const auto [picture, kept] = draw(marked);
+    EXPECT_EQ(kept, marked);
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) differing += picture.pixel(x, y) != plain.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "pixels unlike the text without its control characters";
+  }
+}
+
 // Overlays drawn opaque: whatever text lies below, the pixels inside the overlay are the same.
 TEST_F(RendererTest, OpaqueOverlaysLetNothingOfTheScreenBelowShowThrough) {
   struct Rows : TableViewDataSource {

@@ -112,6 +112,31 @@ TEST_F(ScrollViewTest, WithoutBouncesADragStopsAtTheEdges) {
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 600}));
 }
 
+// Content that shrinks under a view scrolled past its new end brings the view back to that end (to
+// the top when it all fits); content that grows, or an offset above the top, stays where it is.
+TEST_F(ScrollViewTest, ContentThatShrinksPastTheOffsetBringsTheViewToItsEnd) {
+  struct Case {
+    const char* name;
+    Point before;
+    Size content;
+    Point after;
+  };
+  const Case cases[] = {
+      {"shorter list", {0, 550}, {320, 700}, {0, 300}},
+      {"everything fits", {0, 550}, {320, 100}, {0, 0}},
+      {"longer list", {0, 550}, {320, 2000}, {0, 550}},
+      {"still inside", {0, 100}, {320, 700}, {0, 100}},
+      {"pulled above the top", {0, -60}, {320, 100}, {0, -60}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scroll->setContentSize(Size{320, 1000});
+    scroll->setContentOffset(c.before);
+    scroll->setContentSize(c.content);
+    EXPECT_EQ(scroll->contentOffset(), c.after);
+  }
+}
+
 // A pull-to-refresh owner reads the offset when the drag ends: at -65 or above the top it opens a
 // 60-point inset, and the content comes to rest against that inset instead of the top.
 TEST_F(ScrollViewTest, PullToRefreshThresholdsReadTheReleaseOffset) {
