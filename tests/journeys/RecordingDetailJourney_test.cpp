@@ -38,6 +38,8 @@ TEST_F(RecordingDetailJourney, CommentsAreReadAndWrittenTheSingerFollowedAndTheR
   ASSERT_TRUE(waitForWorld("comment on 1004 by 10001: 想起小时候"));
   EXPECT_FALSE(world().did("comment on 1004 by 10001: 这里可以办证"));
   ASSERT_TRUE(waitFor("我：想起小时候"));
+  // Dated as it was written: moments ago, not the seeded comments' 2020.
+  EXPECT_TRUE(waitUntil([&] { return shows("秒前", true) || shows("分钟前", true); }, "the new comment dated just now"));
   EXPECT_TRUE(waitUntil([&] { return *attention == 1; }, "the window to ask for attention once"));
   EXPECT_TRUE(shows("评论 2"));
 

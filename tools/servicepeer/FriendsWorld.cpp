@@ -267,7 +267,11 @@ void FriendsWorld::answerAddBuddy(const pb::ImAddBuddyReq& request, SessionId se
       case 0:
       case 1: response = 6; break;
       case 3: response = user->canAddByExp ? 1 : 4; break;
-      case 4: response = withoutPhoneBookMarker(request.verify()) == user->answer ? 6 : 5; break;
+      // A request from the asker's phone book (the marker ends it) comes from someone who knows the
+      // number: the question is not put to him, as his client never shows it.
+      case 4:
+        response = endsWithPhoneBookMarker(request.verify()) || withoutPhoneBookMarker(request.verify()) == user->answer ? 6 : 5;
+        break;
       default: response = 2; break;
     }
   }

@@ -1,6 +1,7 @@
 #include "tools/servicepeer/RecordingsWorld.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "protocol/envelope/ZProto.pb.h"
 #include "protocol/recordings/RecordingsSocial.pb.h"
@@ -326,7 +327,8 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
         ack->set_commentid(repeat->id);
         break;
       }
-      comments_.push_back({nextCommentId_++, q.recordingid(), uid, q.comment(), 1600100000, {}});
+      // A comment written now is dated now (the seeded ones keep their dates).
+      comments_.push_back({nextCommentId_++, q.recordingid(), uid, q.comment(), static_cast<std::uint32_t>(std::time(nullptr)), {}});
       ack->set_result(pb::SocResult0);
       ack->set_commentid(comments_.back().id);
       handlers_.record("comment on " + std::to_string(q.recordingid()) + " by " + std::to_string(uid) + ": " +
@@ -347,7 +349,7 @@ std::optional<pb::ZSoc> RecordingsWorld::answer(const pb::ZSoc& request, std::ui
         ack->set_result(pb::SocResult3);
       } else {
         ack->set_result(pb::SocResult0);
-        ack->set_refertime(1600100000);
+        ack->set_refertime(static_cast<std::uint32_t>(std::time(nullptr)));
         handlers_.record("comment " + std::to_string(q.commentid()) + " seconded by " + std::to_string(uid));
       }
       break;

@@ -84,6 +84,26 @@ TEST_F(FriendsWorldRulesTest, AChannelMemberConfirmsAndAStrangerNumberIsRefused)
   EXPECT_EQ(countOf(pb::ZProto_TypeImBuddyAdded), 1u);
 }
 
+// A user who asks a question: a wrong answer is refused, the right one passes, and a request from
+// the asker's phone book (its marker at the end; his client shows no question) passes without one.
+TEST_F(FriendsWorldRulesTest, AQuestionIsAnsweredOrPassedByThePhoneBook) {
+  const struct {
+    const char* verify;
+    int response;
+  } cases[] = {{"红色", 5}, {"蓝色", 6}, {"你好\x01", 6}};
+  int asked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verify);
+    pb::ZProto request;
+    request.set_uri(pb::ZProto_TypeImAddBuddyReq);
+    request.mutable_imaddbuddyreq()->set_inviteduid(30006);
+    request.mutable_imaddbuddyreq()->set_verify(c.verify);
+    client.send(request);
+    ASSERT_TRUE(answers(pb::ZProto_TypeImAddBuddyAck, ++asked));
+    EXPECT_EQ(client.last(pb::ZProto_TypeImAddBuddyAck)->imaddbuddyack().response(), c.response);
+  }
+}
+
 // A search by number finds the people to add and every other user of the world (a buddy, a
 // channel's member) by his number, the uid the rest of the world gives him; a number nobody holds
 // is not found.
