@@ -134,6 +134,8 @@ std::optional<std::vector<DBRecent>> DBCenter::getRecentContacts() {
   if (!buddies) return std::nullopt;
   std::vector<DBRecent> recent;
   while (buddies.step() == SQLITE_ROW) recent.push_back({buddies.getInt(0), buddies.getInt(1), 1});
+  // The receive bit, as every other reader of the flag word tests it: a word compared with 1 as a
+  // whole would drop a receiving group that has another bit set from the recent list.
   auto groups = db_.prepare(
       "select colony_id,timestamp from t_colony_list where timestamp>0 and (receive_msg_flag & 1)=1 order by timestamp "
       "desc limit 20");

@@ -52,7 +52,8 @@ const RangeNode& RangeNode::getNode(int level) const {
 
 int RangeNode::getIconCount(int level) const {
   const int count = level / base_;
-  // The largest kind has no next kind to carry into, so it shows every multiple itself.
+  // The largest kind has no next kind to carry into, so it shows every multiple itself: capped at
+  // three, every level from three of its base up would show the same icons, a plainly wrong level.
   return right_ ? std::min(count, 3) : count;
 }
 

@@ -150,7 +150,8 @@ void NewLoginController::textFieldDoneEditing(TextField& field) {
     } else if (auto problem = PasswordResetRules::nameProblem(text)) {
       wrongUsername.show(*problem);
     } else {
-      // A corrected name clears its mark, so it no longer blocks the submission.
+      // A corrected name clears its mark, so it no longer blocks the submission: a mark kept until
+      // its button is tapped would refuse a valid name with "请修改为合法姓名！".
       wrongUsername.hideAll();
     }
   } else if (&field == mNewPasswordTextField.get()) {

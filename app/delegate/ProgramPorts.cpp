@@ -86,7 +86,8 @@ std::optional<std::filesystem::path> DocumentMediaPaths::getLocalAlbumFilePath(s
 }
 
 std::string DeviceFeedback::macAddress() const { return Utils::getMacAddress(); }
-std::string DeviceFeedback::deviceModel() const { return Utils::getDeviceDisplayName(); }
+// The model as the platform reports it (the machine's type), not the display name made from it.
+std::string DeviceFeedback::deviceModel() const { return Utils::getplatform(); }
 void DeviceFeedback::showOK(const std::string& text) { ui::Toaster::showOK(text); }
 void DeviceFeedback::showWarning(const std::string& text) { ui::Toaster::showWarning(text); }
 

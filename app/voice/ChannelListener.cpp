@@ -67,6 +67,7 @@ void ChannelListener::echo(media::audio_buffer* frames) {
     media::media_packet_header header{};
     std::memcpy(&header, b->data, sizeof header);
     if (header.uid == uid_) continue;
+    if (speaker_ != 0 && header.uid != speaker_) continue;
     // A voice message carries all its frames in one media packet: each is heard, and said back,
     // on its own, as the engine sends its frames.
     const auto payload_type = static_cast<std::int32_t>(header.payload_type);

@@ -31,6 +31,10 @@ class ChannelListener {
   // member's own voice (never its own frames, which the proxy may hand back on another link).
   std::int64_t frames_heard();
   void set_echo(bool on) { echo_ = on; }
+  // Hears (counts, and with echo on says back) only the frames of this speaker; 0 hears every other
+  // member. The channel's other members speak too: said back under one uid, two speakers' frames
+  // would reach the speaker's device as one voice changing codec from packet to packet.
+  void hear_only(std::uint32_t speaker) { speaker_ = speaker; }
   std::int64_t frames_echoed() const { return echoed_; }
   void leave();
 
@@ -44,7 +48,7 @@ class ChannelListener {
   bool say(std::int32_t payload_type, const std::uint8_t* bytes, std::int32_t length);
 
   media::mc_handle channel_ = media::kNoChannel;
-  std::uint32_t uid_ = 0;
+  std::uint32_t uid_ = 0, speaker_ = 0;
   bool echo_ = false, speaking_ = false;
   std::int64_t heard_ = 0, echoed_ = 0;
   std::atomic<int> udp_logins_{0};

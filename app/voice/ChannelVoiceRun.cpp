@@ -51,10 +51,14 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   }
   auto& ports = voice->ports();
   ChannelListener listener;
+  // The member who says the guest's voice back; the channel's other members speak too, and only his
+  // frames played here are the echo.
+  const auto echoer = static_cast<int>(uid + 1);
   const bool listening = listener.enter(servers, uid + 1, sid, ssid, cookie);
   media::stub_server_list_free(servers);
   if (!listening) Utils::log(LogModule::kChannel, LogLevel::kWarning, "voice: no second member to listen");
   listener.set_echo(true);
+  listener.hear_only(uid);
   // The member hears, and says back, the voice as it arrives: on a timer of its own, not only when
   // a wait below happens to ask how much it heard (a wait that first waits out the speaking time
   // would let the whole echo come back in one burst, more than the speaker's render queue holds).
@@ -83,7 +87,7 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   loop.runUntil(
       [&] {
         // The member's echo counts once its frames were decoded and played at this device.
-        const bool played = static_cast<std::int64_t>(voice->engine().speaker_frames_played()) >= options.frames_wanted;
+        const bool played = static_cast<std::int64_t>(voice->engine().speaker_frames_played(echoer)) >= options.frames_wanted;
         // Once the engine renders the member, the sound server's playback latency becomes known.
         const bool rendering = ports.speakers_started() > 0;
         const bool latencyKnown = !voice->measures_latency() || (rendering && voice->refresh_render_latency() >= 0);
@@ -103,10 +107,10 @@ void speakInChannel(RunLoop& loop, const ChannelVoiceOptions& options, const cha
   // The echo still on its way plays out before the channel is left.
   loop.runUntil(
       [&] {
-        return static_cast<std::int64_t>(voice->engine().speaker_frames_played()) >= listener.frames_echoed();
+        return static_cast<std::int64_t>(voice->engine().speaker_frames_played(echoer)) >= listener.frames_echoed();
       },
       std::chrono::milliseconds(1000));
-  result.framesPlayed = static_cast<std::int64_t>(voice->engine().speaker_frames_played());
+  result.framesPlayed = static_cast<std::int64_t>(voice->engine().speaker_frames_played(echoer));
   result.framesEchoed = listener.frames_echoed();
   result.listenerHeardBack = result.framesPlayed > 0;
   Utils::logf(LogModule::kChannel, LogLevel::kInfo, "voice received: {} frames from {} heard by member {}",

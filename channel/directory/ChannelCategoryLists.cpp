@@ -260,7 +260,10 @@ void ChannelCategoryLists::cleanDataWhenVersionIsNotEqual(MUser& user, const std
   Utils::logf(LogModule::kService, LogLevel::kInfo, "channel lists: version {} {}, stored lists dropped",
               version ? version->dump() : std::string("none"), damaged ? "damaged" : "old");
   user.setAppAttr(Value(kVersion), kVersionKey);
-  // Every category's list goes, the damaged one included.
+  // Every category's list goes, the damaged one included. Dropping only the lists after the first
+  // would keep a damaged list with its Last-Modified stamp: the service then answers "not modified"
+  // for it, so it would never be mended, and every start-up would find it damaged again and fetch
+  // the other lists anew.
   for (const int cid : kCids) {
     user.removeAppAttr(listKey(cid));
     user.removeAppAttr(fmt::format("diskNineCount_{}", cid));

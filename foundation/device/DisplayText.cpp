@@ -77,7 +77,9 @@ std::string getDisplayAge(std::string_view birthday, WallTime now) {
   if (!isDate(parts[0], parts[1], parts[2])) return {};
   const std::tm today = DateFormatter::localTime(now);
   int age = today.tm_year + 1900 - parts[0];
-  // Not a year older until the birthday itself (a 29 February birthday counts from 1 March).
+  // Not a year older until the birthday itself (a 29 February birthday counts from 1 March): the
+  // difference of the years alone would age everyone a year on 1 January, a plainly wrong age for
+  // most of the year (a child born in December would be 1 in January).
   if (std::pair(today.tm_mon + 1, today.tm_mday) < std::pair(parts[1], parts[2])) --age;
   return fmt::format("{}", std::max(age, 0));
 }

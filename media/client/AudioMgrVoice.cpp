@@ -199,7 +199,10 @@ int AudioMgr::stopRecordToFile(int type) {
 bool AudioMgr::startPlayFile(const std::string& path, std::shared_ptr<AudioPlayProgressProtocol> delegate) {
   std::lock_guard guard(play_lock_);
   if (playing_file_) {
-    // The note playing ends; this one follows it.
+    // The note playing ends; this one follows it. Whether a note plays is read from the play
+    // itself, not from its screen's delegate: a note whose chat was left (its delegate detached)
+    // would otherwise play on while the tapped one waited behind it, and two taps would start two
+    // plays on the one device.
     next_file_ = path;
     next_delegate_ = std::move(delegate);
     cancel_ = true;

@@ -268,4 +268,13 @@ std::uint64_t MediaEngine::speaker_frames_played() {
   return played;
 }
 
+std::uint64_t MediaEngine::speaker_frames_played(int uid) {
+  std::lock_guard guard(render_lock_);
+  const auto closed = frames_played_closed_by_uid_.find(uid);
+  std::uint64_t played = closed == frames_played_closed_by_uid_.end() ? 0 : closed->second;
+  for (const render_slot& r : render_)
+    if (r.uid == uid) played += backend_frames_played(r.stream);
+  return played;
+}
+
 }  // namespace zorva::media

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <functional>
 #include <mutex>
@@ -103,8 +104,9 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   net_stream_slot slot_state(int slot);
   std::vector<render_slot> render_slots();
   // Frames of other members decoded and pulled whole by the device's render, since the engine
-  // started.
+  // started; of all of them, or of one member.
   std::uint64_t speaker_frames_played();
+  std::uint64_t speaker_frames_played(int uid);
   AudioControl& control() { return control_; }
   OutputUnit& output() { return output_; }
   CaptureFanout& writers() { return fanout_; }
@@ -168,6 +170,7 @@ class MediaEngine final : private PlayerOutput, private AudioPorts {
   std::mutex render_lock_;
   render_slot render_[kRenderSlots];
   std::uint64_t frames_played_closed_ = 0;  // by the speakers' streams already destroyed
+  std::map<int, std::uint64_t> frames_played_closed_by_uid_;  // the same, per member
   bool cache_started_ = false;
   std::uint32_t cache_at_ms_ = 0;
 

@@ -134,7 +134,9 @@ void MediaEngine::destroy_speaker(render_slot& slot, const char* why) {
   switch_.off();
   if (player_.remove_input(stream_player_ ? stream_player_ : player_.current(), slot.input) != 0)
     media_log("bugs: mixer_destroy have been called by some one others");
-  frames_played_closed_ += backend_frames_played(slot.stream);
+  const std::uint64_t played = backend_frames_played(slot.stream);
+  frames_played_closed_ += played;
+  frames_played_closed_by_uid_[slot.uid] += played;
   backend_destroy(slot.stream);
   slot = render_slot{};
 }

@@ -240,7 +240,10 @@ void ImBiz::sendForumAddForumAck(std::int32_t colonyId, std::int32_t uid, bool a
 void ImBiz::queryColonyProperty() { send(toProtobuf::toImGetForumPropertyReq()); }
 
 void ImBiz::setKickoutMessageReaded(std::int32_t colonyId) {
-  // The group goes by its id: another group of the same name stays, and so do its notices.
+  // The group and its notices go by its id. Looking the notices up by a title equal to the group's
+  // name would find none (a group's notices are titled "[群通知]" and the name), so the user's
+  // notice of the removal would stay unread; and by the name, another group of the same name and
+  // its notices would go too.
   auto store = DBCenter::ShareDBCenter();
   bool marked = false;
   for (auto notice : store->GetCommunityMessageList()) {

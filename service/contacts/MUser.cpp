@@ -213,6 +213,7 @@ std::string MUser::Base64Decode(std::string_view text) {
   std::uint32_t buffer = 0;
   int bits = 0;
   for (char c : text) {
+    if (c == '\0') break;  // the input ends at a zero byte
     const int value = DecodeBase64Char(c);
     if (value < 0) continue;  // line breaks and other characters outside the alphabet
     buffer = (buffer << 6) | static_cast<std::uint32_t>(value);

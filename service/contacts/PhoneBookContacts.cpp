@@ -32,6 +32,9 @@ std::optional<std::string> normalisePhoneNumber(std::string_view number, std::st
   return phone;
 }
 
+// The tag is the digest of the number as the contact is matched by (after the leading zero went), not
+// of the text before: the service keys each account by the digest of its bound eleven digits, so a
+// tag of the twelve digits "0138..." would match no account and the contact would never be found.
 std::string phoneTag(std::string_view phone) { return Utils::strMd5(phone).value_or(std::string{}); }
 
 std::vector<std::shared_ptr<PhoneBookContact>> PhoneBookContacts::arrayCopy() const {

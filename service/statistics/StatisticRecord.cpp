@@ -36,6 +36,8 @@ Value StatisticRecord::toValue() const {
 
 std::string statisticCommonTail(std::string_view version) { return "&sys=0&ver=" + percentEscape(version); }
 
+// Keys and values are percent-escaped: a value holding '&', '=' or a line break, written as it is,
+// would add parameters of its own to the report or break its request.
 std::string statisticSubmitParam(std::string_view act, const StatisticRecord& record, std::string_view version) {
   std::string param = "act=" + percentEscape(act);
   for (const auto& [key, value] : record.pairs()) {

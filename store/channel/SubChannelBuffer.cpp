@@ -198,6 +198,8 @@ std::vector<std::int32_t> SubChannelBuffer::getAllSubChannelNum() const {
 
 bool SubChannelBuffer::SaveSubchannelNames(const std::vector<std::int32_t>& answeredSids) {
   std::lock_guard guard(mutex_);
+  // A sub-channel the answer named without a name is filed with an empty one: left without, the
+  // relation would never be built and the screens would ask the service for names again and again.
   for (auto sid : answeredSids) {
     if (auto record = GetSubchannel(sid); record && !record->title) {
       replaceSubchannel(sid, [](DBTSubchannel& row) { row.title = std::string(); });

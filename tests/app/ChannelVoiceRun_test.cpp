@@ -78,10 +78,16 @@ TEST_F(ChannelVoiceRunTest, AGuestJoinsSpeaksAndIsHeardWithEitherDevice) {
     // The guest packs four frames to a packet, sent twice on UDP (the proxy counts both), and each
     // frame is heard on its own: about two frames heard per packet counted, never fewer than one.
     EXPECT_GE(result.voiceHeard, result.voiceSent);
+    // ... and no more than that, give or take a few packets: the member hears the guest alone, not
+    // the channel's member 87101, who may speak as well.
+    EXPECT_LE(result.voiceHeard, 2 * result.voiceSent + 40);
     EXPECT_GE(result.framesPlayed, 20) << "frames of the member's echo decoded and played at the device";
     // The echo plays out whole: every frame said back is decoded and played, none dropped.
     EXPECT_GE(result.framesEchoed, result.voiceHeard);
     EXPECT_GE(result.framesPlayed, result.framesEchoed - 4);
+    // Only what the member said back counts as his echo: the channel's own member 87101 may speak too,
+    // and is neither said back nor counted.
+    EXPECT_LE(result.framesPlayed, result.framesEchoed);
     EXPECT_TRUE(result.ok());
     // The run left the channel, and the process's model says so: a later join of the same channel
     // in this process is a join, not the one under way.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/device/DeviceInfo.h"
 #include "foundation/files/MediaFiles.h"
 #include "platform/Files.h"
 #include "platform/ui/SystemServices.h"
@@ -152,8 +153,11 @@ TEST_F(MeTabJourney, NewPasswordFeedbackAndSwitchingTheAccount) {
         return std::any_of(received.begin(), received.end(), [](const auto& report) {
           const auto text = report.fields.find("feedback");
           const auto number = report.fields.find("zorvanumber");
+          const auto model = report.fields.find("model");
           return text != report.fields.end() && text->second.ends_with("频道里有回声") &&
-                 number != report.fields.end() && number->second == "10001";
+                 number != report.fields.end() && number->second == "10001" &&
+                 // the machine's model as the platform reports it
+                 model != report.fields.end() && model->second == Utils::getplatform();
         });
       },
       "the feedback host's report"));

@@ -268,6 +268,8 @@ TEST(Base64Test, SkipsLineBreaksAndStopsAtPadding) {
   EXPECT_EQ(MUser::Base64Decode("aGVsbG8="), MUser::Base64Decode("aGVs\nbG8"));
   EXPECT_EQ(MUser::Base64Decode(""), "");
   EXPECT_EQ(MUser::Base64Decode("!!!!"), "");
+  // A zero byte ends the input: what follows it is not decoded.
+  EXPECT_EQ(MUser::Base64Decode(std::string_view("aGVsbG8=\0d29ybGQ=", 17)), "hello");
 }
 
 TEST(Base64Test, EachCharacterHasItsAlphabetValue) {
