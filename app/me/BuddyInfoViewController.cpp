@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Style.h"
+#include "platform/ui/Toaster.h"
 #include "protocol/envelope/ZorvaCsEnums.pb.h"
 #include "recordings/SocSignals.h"
 #include "service/biz/ImBiz.h"
@@ -34,6 +35,7 @@ constexpr double kButtonTop = 300;
 // The right edge of the caption and signature lines.
 constexpr double kLineRight = 305;
 constexpr double kRecordingsTop = 146, kRecordingsHeight = 28, kRecordingsTouchMargin = 24;
+constexpr double kFollowWidth = 76;
 
 }  // namespace
 
@@ -41,6 +43,11 @@ BuddyInfoViewController::BuddyInfoViewController(Services services) : services_(
 
 BuddyInfoViewController::~BuddyInfoViewController() {
   if (countConnected_) SignalSocRecordingCountByUser::defaultInstance().disconnectAll(this);
+  if (followConnected_) {
+    SignalSocFollowAddAck::defaultInstance().disconnectAll(this);
+    SignalSocFollowRemoveAck::defaultInstance().disconnectAll(this);
+    SignalSocFollowListAck::defaultInstance().disconnectAll(this);
+  }
   if (connected_ && services_.client) {
     QSigSlot::DisconnectAll(&services_.client->signalImUserInfoAck, this);
     QSigSlot::DisconnectAll(&services_.client->signalImUserDetailAck, this);
@@ -100,6 +107,16 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     }
     if (services_.askRecordingCount) services_.askRecordingCount(uid());
   }
+  // Whom he follows, who follows him, and whether the account follows him.
+  if (uid() != shown) followed_.reset();
+  if (!followConnected_) {
+    auto self = std::static_pointer_cast<BuddyInfoViewController>(shared_from_this());
+    SignalSocFollowAddAck::defaultInstance().connect(self, &BuddyInfoViewController::onFollowAdded);
+    SignalSocFollowRemoveAck::defaultInstance().connect(self, &BuddyInfoViewController::onFollowRemoved);
+    SignalSocFollowListAck::defaultInstance().connect(self, &BuddyInfoViewController::onFollowList);
+    followConnected_ = true;
+  }
+  if (social_) social_->show(isSecretary() ? 0 : uid());
   // The secretary's record is the application's own: nothing is asked for it.
   album_.clear();
   if (!isSecretary() && services_.client) {
@@ -314,6 +331,20 @@ void BuddyInfoViewController::loadView() {
   recordings_->titleLabel().setTextAlignment(TextAlignment::Right);
   recordings_->addAction([this](Control&) { onRecordings(); }, ControlEvent::TouchUpInside);
   root->addSubview(recordings_);
+  // Whom the user follows and his fans, on the same line left of his recordings.
+  social_ = std::make_shared<SocialCounts>(services_.social, services_.facade);
+  social_->addTo(*root);
+  // Following him: at the right of his name.
+  follow_ = std::make_shared<Button>(Rect::make(kLineRight - kFollowWidth, 62, kFollowWidth, 28));
+  follow_->setTitle(kFollowTitle, ControlState::Normal);
+  follow_->setTitleColor(style::color::link, ControlState::Normal);
+  follow_->titleLabel().setFont(Font::system(14));
+  follow_->layer().borderWidth = 1;
+  follow_->layer().borderColor = style::color::link;
+  follow_->layer().cornerRadius = 14;
+  follow_->setHidden(true);
+  follow_->addAction([this](Control&) { onFollow(); }, ControlEvent::TouchUpInside);
+  root->addSubview(follow_);
   signature_ = makeLabel(Rect::make(15, 170, 290, 40), "", 15);
   signature_->setNumberOfLines(2);
   for (const auto& label : {name_, presence_, details_, signatureCaption_, signature_}) root->addSubview(label);
@@ -363,6 +394,7 @@ void BuddyInfoViewController::loadView() {
     root->addSubview(button);
   }
   setView(root);
+  if (user_) social_->show(isSecretary() ? 0 : uid());
   refresh();
   showAlbum();
 }
@@ -409,6 +441,7 @@ void BuddyInfoViewController::refresh() {
   editOwn_->setHidden(!self);
   recordings_->setHidden(isSecretary());
   showRecordingCount();
+  showFollow();
 }
 
 void BuddyInfoViewController::showRecordingCount() {
@@ -418,6 +451,50 @@ void BuddyInfoViewController::showRecordingCount() {
                         ControlState::Normal);
   const double width = recordings_->sizeThatFits(Size{}).width;
   recordings_->setFrame(Rect::make(kLineRight - width, kRecordingsTop, width, kRecordingsHeight));
+  if (social_) social_->placeEndingAt(kLineRight - width + kRecordingsTouchMargin - 14, kRecordingsTop, kRecordingsHeight);
+}
+
+bool BuddyInfoViewController::canFollow() const {
+  const bool signedIn = services_.biz && services_.biz->state.loginedSuccess && !services_.biz->state.is_guest;
+  return user_ && signedIn && !isSelf() && !isSecretary() && services_.social.setFollowed;
+}
+
+void BuddyInfoViewController::showFollow() {
+  if (!follow_) return;
+  if (canFollow() && !followed_ && services_.social.followed) followed_ = services_.social.followed(uid());
+  const bool shown = canFollow() && followed_.has_value();
+  follow_->setHidden(!shown);
+  if (shown) follow_->setTitle(*followed_ ? kUnfollowTitle : kFollowTitle, ControlState::Normal);
+  // The name keeps clear of the button.
+  name_->setFrame(Rect::make(kTextLeft, 62, shown ? kLineRight - kFollowWidth - 6 - kTextLeft : 205, 26));
+}
+
+void BuddyInfoViewController::onFollow() {
+  if (!canFollow() || !followed_) return;
+  services_.social.setFollowed(uid(), !*followed_);
+}
+
+void BuddyInfoViewController::onFollowAdded(const bool& ok, const std::int32_t& peer) { onFollowAnswer(ok, peer, true); }
+
+void BuddyInfoViewController::onFollowRemoved(const bool& ok, const std::int32_t& peer) { onFollowAnswer(ok, peer, false); }
+
+// A follow or an unfollow of the shown user answered: the button follows it, and his fans are
+// asked again (one more, or one fewer).
+void BuddyInfoViewController::onFollowAnswer(bool ok, std::int32_t peer, bool follow) {
+  if (!user_ || peer != uid()) return;
+  if (!ok) {
+    Toaster::showWarning(follow ? kFollowFailed : kUnfollowFailed);
+    return;
+  }
+  followed_ = follow;
+  showFollow();
+  if (social_) social_->askAgain();
+}
+
+void BuddyInfoViewController::onFollowList() {
+  // The account's follow list came: whether it follows the user is known now.
+  followed_.reset();
+  showFollow();
 }
 
 void BuddyInfoViewController::onRecordingCount(const std::int32_t& answered, const std::int32_t& count) {

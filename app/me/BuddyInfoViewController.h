@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/me/LoginSheet.h"
+#include "app/me/SocialCounts.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -67,6 +68,10 @@ class BuddyInfoViewController : public ui::ViewController,
   // Asked when "加为好友" is tapped on the profile of a user whose invitation is stored.
   static constexpr const char* kAgreeSheetTitle = "该用户已经向你提出添加好友的邀请，是否同意？";
   static constexpr const char* kPortraitTitle = "更换头像";
+  static constexpr const char* kFollowTitle = "+关注";
+  static constexpr const char* kUnfollowTitle = "取消关注";
+  static constexpr const char* kFollowFailed = "关注失败，请稍后再试";
+  static constexpr const char* kUnfollowFailed = "取消关注失败，请稍后再试";
   static constexpr const char* kEditTitle = "编辑资料";
   static constexpr const char* kRecordingsTitle = "录音";
   static constexpr const char* kUnderReview = "审核中";
@@ -87,6 +92,8 @@ class BuddyInfoViewController : public ui::ViewController,
     // SignalSocRecordingCountByUser), and the number the recordings cache holds from before.
     std::function<void(std::int32_t uid)> askRecordingCount;
     std::function<std::optional<std::int32_t>(std::int32_t uid)> storedRecordingCount;
+    // Whom the user follows and who follows the user; following the user.
+    SocialPort social;
   };
 
   explicit BuddyInfoViewController(Services services);
@@ -129,6 +136,11 @@ class BuddyInfoViewController : public ui::ViewController,
   ui::Button& blackButton() { return *black_; }
   // "录音 N"; it opens the user's recordings (the own ones on the recordings page's own list).
   ui::Button& recordingsButton() { return *recordings_; }
+  // "关注 N" and "粉丝 N" beside it, each opening its list.
+  SocialCounts& socialCounts() { return *social_; }
+  // "+关注" / "取消关注" on another user's profile, for a signed-in account.
+  ui::Button& followButton() { return *follow_; }
+  void onFollow();
   const std::vector<PhotoAlbumOnePicture>& album() const { return album_; }
   ui::Label& reviewLabel(std::size_t index) { return *reviews_.at(index); }
   ui::ImageView& thumbnail(std::size_t index) { return *thumbnails_.at(index); }
@@ -156,6 +168,12 @@ class BuddyInfoViewController : public ui::ViewController,
   void onRecordings();
   void onRecordingCount(const std::int32_t& uid, const std::int32_t& count);
   void showRecordingCount();
+  void showFollow();
+  void onFollowAnswer(bool ok, std::int32_t peer, bool follow);
+  void onFollowAdded(const bool& ok, const std::int32_t& peer);
+  void onFollowRemoved(const bool& ok, const std::int32_t& peer);
+  void onFollowList();
+  [[nodiscard]] bool canFollow() const;
   void onPortraitAck(std::int32_t result, const BizDataArray& data);
   void onPortraitDownloaded(bool ok, std::int32_t owner);
   void onOwnPortraitUpdated(std::int32_t result);
@@ -185,6 +203,10 @@ class BuddyInfoViewController : public ui::ViewController,
   std::shared_ptr<ui::Button> recordings_;
   std::optional<std::int32_t> recordingCount_;
   bool countConnected_ = false;
+  std::shared_ptr<SocialCounts> social_;
+  std::shared_ptr<ui::Button> follow_;
+  std::optional<bool> followed_;
+  bool followConnected_ = false;
 };
 
 }  // namespace zorva::app

@@ -52,10 +52,13 @@ void SelfSettingViewController::loadView() {
   name_ = makeLabel(Rect::make(100, 62, 205, 26), kGuestName, 18);
   name_->setFont(Font::boldSystem(18));
   number_ = makeLabel(Rect::make(100, 92, 205, 20), "", 14, style::color::textSecondary);
-  signature_ = makeLabel(Rect::make(100, 114, 205, 40), "", 14, style::color::textSecondary);
-  signature_->setNumberOfLines(2);
+  signature_ = makeLabel(Rect::make(100, 114, 205, 20), "", 14, style::color::textSecondary);
   for (const auto& label : {name_, number_, signature_}) root->addSubview(label);
   root->addSubview(ownProfile_);
+  // Whom the account follows and its fans, under the signature (over the profile's button).
+  social_ = std::make_shared<SocialCounts>(services_.social, services_.facade);
+  social_->addTo(*root);
+  social_->placeFrom(100, 134, 20);
 
   const std::pair<const char*, void (SelfSettingViewController::*)()> entries[] = {
       {kMyRecordings, &SelfSettingViewController::onMyRecordings},
@@ -168,6 +171,8 @@ void SelfSettingViewController::refresh() {
   name_->setText(account ? own.name : std::string(kGuestName));
   number_->setText(account && own.imid != 0 ? fmt::format("Zorva号：{}", own.imid) : std::string());
   signature_->setText(own.signature);
+  // A guest follows nobody and has no fans.
+  if (social_) social_->show(own.uid);
   portrait_->setImage(DBUserIcon::createRoundedRectImage(DBUserIcon::defaultPortrait(own.gender), kOwnPortraitFrame.size));
 }
 

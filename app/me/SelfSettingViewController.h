@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/me/LoginSheet.h"
+#include "app/me/SocialCounts.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -69,6 +70,8 @@ class SelfSettingViewController : public ui::ViewController,
     // Asks the recordings service how many recordings the user owns; the answer comes as
     // SignalSocRecordingCountByUser.
     std::function<void(std::int32_t uid)> askRecordingCount;
+    // Whom the account follows and who follows it, shown under its signature.
+    SocialPort social;
   };
   // How long the logout waits at most for the service's answer to the channel's leave.
   static constexpr double kLeaveAnswerWait = 3.0;
@@ -104,6 +107,8 @@ class SelfSettingViewController : public ui::ViewController,
   ui::Button& ownProfileButton() { return *ownProfile_; }
   // Opens the own recordings; its title carries their number once the service told it.
   ui::Button& recordingsButton() { return *recordings_; }
+  // "关注 N" and "粉丝 N" of the signed-in account, each opening its list.
+  SocialCounts& socialCounts() { return *social_; }
 
  private:
   void refresh();
@@ -128,6 +133,7 @@ class SelfSettingViewController : public ui::ViewController,
   std::vector<std::shared_ptr<ui::Button>> entries_;
   std::shared_ptr<ui::Button> ownProfile_, recordings_;
   std::shared_ptr<ui::ActionSheet> loginSheet_;
+  std::shared_ptr<SocialCounts> social_;
 };
 
 }  // namespace zorva::app

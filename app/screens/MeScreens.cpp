@@ -77,7 +77,13 @@ std::shared_ptr<Window> profileScreen(bool buddy) {
                                           return table->getProvinceAndCityNameById(province, city);
                                         },
                                         nullptr, [](std::int32_t) {},
-                                        [](std::int32_t) -> std::optional<std::int32_t> { return 12; }});
+                                        [](std::int32_t) -> std::optional<std::int32_t> { return 12; },
+                                        SocialPort{[](std::int32_t) {},
+                                                   [](std::int32_t) -> std::optional<SocialPort::Counts> {
+                                                     return SocialPort::Counts{3, 28};
+                                                   },
+                                                   [](std::int32_t) -> std::optional<bool> { return false; },
+                                                   [](std::int32_t, bool) {}}});
   auto window = mePictureWindow(screen, biz, user);
   screen->setUserUI(user);
   return window;
@@ -94,6 +100,10 @@ std::shared_ptr<Window> meTabScreen(bool signedIn) {
   services.askRecordingCount = [](std::int32_t uid) {
     // The service's answer, as the recordings dispatch announces it.
     SignalSocRecordingCountByUser::defaultInstance().emit(uid, 12);
+  };
+  services.social.askCounts = [](std::int32_t uid) {
+    SignalSocFollowCountByUser::defaultInstance().emit(uid, 6);
+    SignalSocFansCountAck::defaultInstance().emit(uid, 15);
   };
   auto screen = std::make_shared<SelfSettingViewController>(std::move(services));
   return mePictureWindow(screen, nullptr);

@@ -65,6 +65,39 @@ std::optional<std::int32_t> storedRecordingCount(std::int32_t uid) {
   return profile->myRecordsCount;
 }
 
+// The recordings' social side as the Me screens ask it.
+SocialPort socialPort() {
+  SocialPort port;
+  port.askCounts = [](std::int32_t uid) {
+    if (auto* soc = screensHost().socBiz()) {
+      soc->queryFollowCountForUser(uid);
+      soc->queryFansCount(uid);
+    }
+  };
+  port.storedCounts = [](std::int32_t uid) -> std::optional<SocialPort::Counts> {
+    auto* files = screensHost().fileService();
+    const auto profile = files ? files->getPersonProfile(uid) : std::nullopt;
+    if (!profile) return std::nullopt;
+    return SocialPort::Counts{profile->followCount, profile->fansCount};
+  };
+  port.followed = [](std::int32_t uid) -> std::optional<bool> {
+    auto* soc = screensHost().socBiz();
+    const auto answer = soc ? soc->isUserFollowed(uid) : 2;
+    if (answer == 2) return std::nullopt;  // the account's follow list is on its way
+    return answer == 0;
+  };
+  port.setFollowed = [](std::int32_t uid, bool follow) {
+    auto* soc = screensHost().socBiz();
+    if (!soc) return;
+    if (follow) {
+      soc->addFollow(uid);
+    } else {
+      soc->removeFollow(uid);
+    }
+  };
+  return port;
+}
+
 // The small pages of the Me side, each closed through the facade.
 template <class Page>
 std::shared_ptr<ui::ViewController> makeMeSubPage(const ScreenInit&) {
@@ -77,7 +110,7 @@ void registerMeScreens(ScreenRegistry& registry) {
   registry.add("BuddyInfoViewController", [](const ScreenInit&) {
     return std::make_shared<BuddyInfoViewController>(
         BuddyInfoViewController::Services{BizClient::sharedInstance(), meFacade, isBuddyNow, ImBiz::shareImBiz(), placeName,
-                                          listedUser, askRecordingCount, storedRecordingCount});
+                                          listedUser, askRecordingCount, storedRecordingCount, socialPort()});
   });
   registry.add("AntiDisturbMainViewController", [](const ScreenInit&) {
     return std::make_shared<AntiDisturbMainViewController>(
@@ -150,6 +183,7 @@ void registerMeScreens(ScreenRegistry& registry) {
       return inChannel;
     };
     services.askRecordingCount = askRecordingCount;
+    services.social = socialPort();
     return std::make_shared<SelfSettingViewController>(std::move(services));
   });
   registry.add("AboutViewController", makeMeSubPage<AboutViewController>);

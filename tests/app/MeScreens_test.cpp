@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "app/me/BuddyInfoViewController.h"
 #include "foundation/device/DisplayText.h"
@@ -78,7 +79,14 @@ class MeScreensTest : public test::MainWindowTest {
           [this](std::int32_t uid) -> std::optional<std::int32_t> {
             const auto found = storedCounts.find(uid);
             return found == storedCounts.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
-          }});
+          },
+          SocialPort{[this](std::int32_t uid) { socialAsked.push_back(uid); },
+                     [](std::int32_t) -> std::optional<SocialPort::Counts> { return std::nullopt; },
+                     [this](std::int32_t uid) -> std::optional<bool> {
+                       if (!followListKnown) return std::nullopt;
+                       return followedUids.count(uid) != 0;
+                     },
+                     [this](std::int32_t uid, bool follow) { followsAsked.emplace_back(uid, follow); }}});
     });
     noteWith<test::standin::RecordingListViewController>("RecordingListViewController");
     window->screens().add("FeedbackController", [this](const ScreenInit&) {
@@ -231,6 +239,12 @@ class MeScreensTest : public test::MainWindowTest {
   // The users whose recordings were counted by the service, and the numbers the cache held before.
   std::vector<std::int32_t> countsAsked;
   std::map<std::int32_t, std::int32_t> storedCounts;
+  // The social side: whose follows and fans were asked, whether the account's follow list is known
+  // and whom it follows, and the follows and unfollows asked for.
+  std::vector<std::int32_t> socialAsked;
+  bool followListKnown = false;
+  std::set<std::int32_t> followedUids;
+  std::vector<std::pair<std::int32_t, bool>> followsAsked;
   // The recordings service's answer of a user's count, as its dispatch announces it.
   void recordingsCounted(std::int32_t uid, std::int32_t count) {
     SignalSocRecordingCountByUser::defaultInstance().emit(uid, count);
@@ -315,6 +329,72 @@ TEST_F(MeScreensTest, AProfileShowsTheUsersRecordingsCountCachedThenAnswered) {
   EXPECT_EQ(stackClasses().back(), "HisRecordingListViewController");
   ASSERT_NE(top(), nullptr);
   EXPECT_EQ(top()->calls(), (std::vector<StandInCall>{{"setUid 1001", false}}));
+}
+
+// Another user's profile shows whom he follows and his fans as the service tells them (an answer
+// about someone else changes nothing), each opening its list; a signed-in account follows him from
+// the button beside his name once its own follow list is known, and the button and his fans follow
+// the service's answer; a refused follow says so.
+TEST_F(MeScreensTest, AProfileShowsHisFollowsAndFansAndFollowsHim) {
+  addUser(1001, "小明");
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  auto& profile = onTop<BuddyInfoViewController>();
+  auto& counts = profile.socialCounts();
+  EXPECT_EQ(socialAsked, std::vector<std::int32_t>{1001});
+  EXPECT_EQ(counts.followsButton().currentTitle(), "关注");
+  EXPECT_EQ(counts.fansButton().currentTitle(), "粉丝");
+  SignalSocFollowCountByUser::defaultInstance().emit(1002, 40);
+  SignalSocFollowCountByUser::defaultInstance().emit(1001, 3);
+  SignalSocFansCountAck::defaultInstance().emit(1001, 5);
+  settle();
+  EXPECT_EQ(counts.followsButton().currentTitle(), "关注 3");
+  EXPECT_EQ(counts.fansButton().currentTitle(), "粉丝 5");
+  EXPECT_FALSE(counts.fansButton().hidden());
+  // The line reads left to right without overlaps, ending before the recordings link.
+  EXPECT_LE(counts.followsButton().frame().maxX(), counts.fansButton().frame().origin.x + 8.5);
+  EXPECT_LE(counts.fansButton().frame().maxX(), profile.recordingsButton().frame().origin.x + 24.5);
+
+  EXPECT_TRUE(profile.followButton().hidden()) << "the account's follow list is not known yet";
+  followListKnown = true;
+  SignalSocFollowListAck::defaultInstance().emit();
+  settle();
+  ASSERT_FALSE(profile.followButton().hidden());
+  EXPECT_EQ(profile.followButton().currentTitle(), "+关注");
+  EXPECT_LE(profile.nameLabel().frame().maxX(), profile.followButton().frame().origin.x);
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.followButton()));
+  EXPECT_EQ(followsAsked, (std::vector<std::pair<std::int32_t, bool>>{{1001, true}}));
+  SignalSocFollowAddAck::defaultInstance().emit(true, 1002);  // someone else
+  settle();
+  EXPECT_EQ(profile.followButton().currentTitle(), "+关注");
+  SignalSocFollowAddAck::defaultInstance().emit(true, 1001);
+  settle();
+  EXPECT_EQ(profile.followButton().currentTitle(), "取消关注");
+  EXPECT_EQ(socialAsked, (std::vector<std::int32_t>{1001, 1001})) << "his fans asked again";
+  ASSERT_NO_FATAL_FAILURE(tapButton(profile.followButton()));
+  EXPECT_EQ(followsAsked.back(), (std::pair<std::int32_t, bool>{1001, false}));
+  toaster->shown.clear();
+  SignalSocFollowRemoveAck::defaultInstance().emit(false, 1001);
+  settle();
+  ASSERT_FALSE(toaster->shown.empty());
+  EXPECT_EQ(toaster->shown.back().second, "取消关注失败，请稍后再试");
+  EXPECT_EQ(profile.followButton().currentTitle(), "取消关注");
+
+  ASSERT_NO_FATAL_FAILURE(tapButton(counts.fansButton()));
+  EXPECT_EQ(stackClasses().back(), "MyFollowedListViewController");
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->calls(), (std::vector<StandInCall>{{"setUid 1001", false}, {"setNTableMode 1", false}}));
+}
+
+// The own profile and a guest's view of a profile offer no follow button.
+TEST_F(MeScreensTest, NoFollowButtonOnTheOwnProfileOrForAGuest) {
+  followListKnown = true;
+  addUser(1001, "小明");
+  biz->state.is_guest = true;
+  window->showFriendOrStrangerInfoViewByUid(1001);
+  settle();
+  EXPECT_TRUE(onTop<BuddyInfoViewController>().followButton().hidden());
+  biz->state.is_guest = false;
 }
 
 // The recordings link ends where the signature's line ends, whatever number it carries.
@@ -1188,6 +1268,14 @@ class MeTabTest : public MeScreensTest {
       return leftAChannel;
     };
     services.askRecordingCount = [this](std::int32_t uid) { countsAsked.push_back(uid); };
+    services.social = SocialPort{[this](std::int32_t uid) { socialAsked.push_back(uid); },
+                                 [](std::int32_t uid) -> std::optional<SocialPort::Counts> {
+                                   // the cache holds the own numbers from before
+                                   if (uid == testing::TestStore::kOwnUid) return SocialPort::Counts{2, 4};
+                                   return std::nullopt;
+                                 },
+                                 [](std::int32_t) -> std::optional<bool> { return std::nullopt; },
+                                 [](std::int32_t, bool) {}};
     me = std::make_shared<SelfSettingViewController>(std::move(services));
     window->screens().add("SelfSettingViewController", [this](const ScreenInit&) { return me; });
     window->setTabController(MainWindow::makeTabs(window->screens()));
@@ -1304,6 +1392,29 @@ TEST_F(MeTabLeavingAChannelTest, AnAccountTheServiceLoggedOutIsNotWaitedFor) {
   settle();
   EXPECT_TRUE(biz->state.loginedSuccess);
   EXPECT_EQ(net->sentOf(pb::ZProto_TypeLogoutReq).size(), logouts);
+}
+
+// The own follows and fans under the signature: the cached numbers at once, the service's answers
+// about the account (not about anyone else) after; 粉丝 opens the own fans.
+TEST_F(MeTabTest, TheOwnFollowsAndFansShowUnderTheSignature) {
+  const auto own = testing::TestStore::kOwnUid;
+  auto& counts = me->socialCounts();
+  ASSERT_FALSE(socialAsked.empty());
+  EXPECT_EQ(socialAsked.back(), own);
+  EXPECT_FALSE(counts.followsButton().hidden());
+  EXPECT_EQ(counts.followsButton().currentTitle(), "关注 2");
+  EXPECT_EQ(counts.fansButton().currentTitle(), "粉丝 4");
+  SignalSocFansCountAck::defaultInstance().emit(own + 1, 40);
+  SignalSocFansCountAck::defaultInstance().emit(own, 5);
+  settle();
+  EXPECT_EQ(counts.fansButton().currentTitle(), "粉丝 5");
+  // Inside the head, below the signature's line.
+  EXPECT_GE(counts.followsButton().frame().origin.y, me->signatureLabel().frame().maxY());
+  EXPECT_LE(counts.followsButton().frame().maxY(), me->ownProfileButton().frame().maxY());
+  ASSERT_NO_FATAL_FAILURE(tapButton(counts.fansButton()));
+  EXPECT_EQ(stackClasses().back(), "MyFollowedListViewController");
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->calls(), (std::vector<StandInCall>{{"setUid " + std::to_string(own), false}, {"setNTableMode 1", false}}));
 }
 
 // Each time the tab appears signed in, the service is asked how many recordings the user owns;

@@ -1,7 +1,8 @@
 // Profiles: 小明's from his portrait in the buddy list and from his chat, with his number, signature,
 // age and place as the service gives them, a remark for him, a call from it that 小明 takes, and at
 // last his removal from the buddies; then a member's from the demonstration channel's member list,
-// who goes on the black list; a buddy put on the black list, who leaves the buddy list. 小明's portrait comes late from a slow media host while his profile
+// who goes on the black list; a buddy put on the black list, who leaves the buddy list; following
+// a buddy from his profile. 小明's portrait comes late from a slow media host while his profile
 // shows: the profile shows it where it stands.
 #include "tests/journeys/Journey.h"
 #include "tools/localpeers/EmbeddedWorld.h"
@@ -110,6 +111,34 @@ TEST_F(ProfileJourney, ABuddyPutOnTheBlackListLeavesTheBuddyList) {
   ASSERT_TRUE(scrollUntil("同学 (", 20, true)) << screenTexts();
   EXPECT_TRUE(shows("同学 (0/1)") || shows("同学 (1/1)")) << "his group holds the other buddy alone: " << screenTexts();
   EXPECT_FALSE(shows("王五")) << screenTexts();
+}
+
+// His follows and fans on his profile, as the recordings service counts them; following him from
+// his profile reaches the service, adds one to his fans and one to the account's follows on the Me
+// tab; unfollowing takes it back.
+TEST_F(ProfileJourney, FollowingABuddyFromHisProfile) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(openFriendGroupUntil("小明"));
+  ASSERT_TRUE(tapPortraitInRowOf("小明"));
+  ASSERT_TRUE(waitFor("Zorva:1001"));
+  ASSERT_TRUE(waitFor("关注 0"));
+  ASSERT_TRUE(waitFor("粉丝 0"));
+  ASSERT_TRUE(tap("+关注"));
+  ASSERT_TRUE(waitForWorld("10001 follows 1001"));
+  ASSERT_TRUE(waitFor("取消关注"));
+  ASSERT_TRUE(waitFor("粉丝 1"));
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(tap("我的设置"));
+  ASSERT_TRUE(waitFor("关注 1"));
+  ASSERT_TRUE(waitFor("粉丝 1")) << "10002 follows the demo account";
+  ASSERT_TRUE(tap("我的好友"));
+  ASSERT_TRUE(openFriendGroupUntil("小明"));
+  ASSERT_TRUE(tapPortraitInRowOf("小明"));
+  ASSERT_TRUE(waitFor("取消关注"));
+  ASSERT_TRUE(tap("取消关注"));
+  ASSERT_TRUE(waitForWorld("10001 no longer follows 1001"));
+  ASSERT_TRUE(waitFor("+关注"));
+  ASSERT_TRUE(waitFor("粉丝 0"));
 }
 
 TEST_F(ProfileJourney, APortraitThatComesWhileTheProfileShowsAppearsOnIt) {
