@@ -48,10 +48,10 @@ struct RoomPictureWorld {
     auto s = std::make_shared<DBTSubchannel>();
     s->sid = sid;
     s->pid = pid;
-    s->topSid = kPictureTop;
+    s->top_sid = kPictureTop;
     s->title = title;
     s->style = style;
-    s->hasPassword = password;
+    s->is_protect = password;
     subs[sid] = s;
   }
 };
@@ -104,7 +104,7 @@ class PictureRoomPort : public RoomPort {
   }
   std::optional<DBTChannel> getCurrentTopChannel() override { return std::nullopt; }
   std::int32_t effectiveRole(const ChannelRole* role, std::int32_t) override {
-    return role && !role->roles.empty() ? role->roles.begin()->second : 25;
+    return role && !role->roleAndSidDic.empty() ? role->roleAndSidDic.begin()->second : 25;
   }
   std::int32_t subChannelGetState() override { return 3; }
   std::optional<std::vector<std::shared_ptr<DBTSubchannel>>> subChannelArray(std::int32_t topSid) override {

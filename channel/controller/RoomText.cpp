@@ -19,7 +19,7 @@ void RoomController::clickJoinSubChannel(std::int32_t sid) {
   const auto sub = port_->subchannel(sid);
   if (top && top->sid == sid && top->topAccessLimit && myRole <= 99) {
     port_->showWarning("当前设置不允许游客或嘉宾进入顶级频道");
-  } else if (sub && sub->hasPassword && myRole <= kRoleMember) {
+  } else if (sub && sub->is_protect && myRole <= kRoleMember) {
     inputPassword(sid);
   } else {
     joinSubChannelSid(sid, std::nullopt);

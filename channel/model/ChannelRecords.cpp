@@ -54,7 +54,7 @@ void receiveNewRole(ChannelRole& record, std::int32_t role, std::int32_t sid, st
                     std::int32_t topAsid) {
   if (sid == topSid || sid == topAsid) {
     if (role == kRoleSubManager) return;
-    record.roles.clear();
+    record.roleAndSidDic.clear();
     record.addRole(role, sid);
     return;
   }

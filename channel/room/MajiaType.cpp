@@ -11,8 +11,8 @@ namespace zorva::channel {
 namespace {
 
 std::int32_t roleIn(const ChannelRole& record, std::int32_t id) {
-  const auto found = record.roles.find(id);
-  return found == record.roles.end() ? 0 : MajiaType::newValueOfRoleInt(found->second);
+  const auto found = record.roleAndSidDic.find(id);
+  return found == record.roleAndSidDic.end() ? 0 : MajiaType::newValueOfRoleInt(found->second);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ void SubChannelCellView::refreshView() {
     icon = "icon_channel_parent_channel.png";
   } else if (row.sub) {
     const bool parent = view && view->screens().isParentSubChannel(row.sub->sid);
-    if (row.sub->hasPassword) {
+    if (row.sub->is_protect) {
       icon = "icon_channel_lock.png";
       fold = parent;
     } else if (parent) {

@@ -75,7 +75,7 @@ std::shared_ptr<DBTSubchannel> ImReceivedPakHandler::getSubChannelInfo(const pb:
     row.sid = sid;
     if (detail.has_pid()) row.pid = static_cast<std::int32_t>(detail.pid());
     if (detail.has_description()) row.title = detail.description();
-    if (detail.has_isprotect()) row.hasPassword = detail.isprotect();
+    if (detail.has_isprotect()) row.is_protect = detail.isprotect();
     if (detail.has_sort()) row.sort = detail.sort();
     if (detail.has_codec()) row.codec = detail.codec();
     if (detail.has_style()) row.style = detail.style();
@@ -160,8 +160,8 @@ std::int32_t ImReceivedPakHandler::SubsessionListallAck(const pb::ZProto& envelo
     auto record = editSubchannel(sid, [&](DBTSubchannel& row) {
       row.sid = sid;
       row.pid = static_cast<std::int32_t>(pair.pid());
-      row.topSid = topSid;
-      row.timeStamp = now;
+      row.top_sid = topSid;
+      row.time_stamp = now;
     });
     records.push_back(record);
     data.emplace_back(record);
@@ -180,7 +180,7 @@ std::int32_t ImReceivedPakHandler::SubsessionNamesAck(const pb::ZProto& envelope
     data.emplace_back(editSubchannel(sid, [&](DBTSubchannel& row) {
       row.sid = sid;
       if (entry.has_sessionname() && !entry.sessionname().empty()) row.title = entry.sessionname();
-      row.hasPassword = entry.haspassword();
+      row.is_protect = entry.haspassword();
       row.sort = entry.sort();
     }));
     answered.push_back(sid);
@@ -413,7 +413,7 @@ std::int32_t ImReceivedPakHandler::SessionUserRoleChanged(const pb::ZProto& enve
   // The record held, or a new one, filled as a new version.
   const auto record = buffer.generateOneChannelRole(uid, [&](ChannelRole& filled) {
     if (wholeChannel) {
-      filled.roles.clear();
+      filled.roleAndSidDic.clear();
     } else if (role == 150) {
       filled.addRole(100, topSid);
     }

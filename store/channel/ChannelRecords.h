@@ -38,15 +38,14 @@ struct DBTChannel {
 };
 
 // A sub-channel of the current top channel: its place in the tree and its speaking, text and guest
-// rules. `topSid`, `timeStamp` and `hasPassword` are the record's "top_sid", "time_stamp" and
-// "is_protect" (the names its archive keys carry).
+// rules, each field under the name its archive key carries.
 struct DBTSubchannel {
   std::int32_t sid = 0;
   std::int32_t pid = 0;
-  std::int32_t topSid = 0;
-  std::int32_t timeStamp = 0;
+  std::int32_t top_sid = 0;
+  std::int32_t time_stamp = 0;
   std::int32_t sort = 0;
-  bool hasPassword = false;
+  bool is_protect = false;  // entering asks for the password
   std::optional<std::string> title;  // none until the names answer
 
   std::int32_t codec = 0;  // as the service gives it
@@ -94,10 +93,10 @@ struct ChannelMember {
 // A member's roles, per sid.
 struct ChannelRole {
   std::int32_t uid = 0;
-  std::map<std::int32_t, std::int32_t> roles;
+  std::map<std::int32_t, std::int32_t> roleAndSidDic;  // sid -> role
 
   // The role in one channel or sub-channel, replacing the one held there; the others stay.
-  void addRole(std::int32_t role, std::int32_t sid) { roles[sid] = role; }
+  void addRole(std::int32_t role, std::int32_t sid) { roleAndSidDic[sid] = role; }
 
   bool operator==(const ChannelRole&) const = default;
 };

@@ -191,10 +191,10 @@ void MemberRoleBuffer::clearMemberAndRoleNotInListForOverFlow() {
       Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now not equal on:{}  role list count:{}",
                   roles.size(), roleAllDic_.size());
       for (const auto& role : roles) {
-        Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", role->uid, role->roles.size());
+        Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", role->uid, role->roleAndSidDic.size());
       }
       for (const auto& [uid, role] : roleAllDic_) {
-        Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", uid, role->roles.size());
+        Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "role list on:{}  rolename:{}", uid, role->roleAndSidDic.size());
       }
     }
     Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "end clear role buffer now memberalldictsize:{}  role list count: {}",

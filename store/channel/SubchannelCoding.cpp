@@ -21,8 +21,8 @@ auto integerFields(Record& r) {
       {"text_limit_intervel", &r.text_limit_intervel},
       {"guest_wait_time", &r.guest_wait_time},
       {"guest_max_text", &r.guest_max_text},
-      {"time_stamp", &r.timeStamp},
-      {"top_sid", &r.topSid},
+      {"time_stamp", &r.time_stamp},
+      {"top_sid", &r.top_sid},
       {"count", &r.count},
       {"deny_text", &r.deny_text},
       {"deny_voice", &r.deny_voice},
@@ -31,9 +31,9 @@ auto integerFields(Record& r) {
 
 template <class Record>
 auto flagFields(Record& r) {
-  using Field = std::pair<const char*, decltype(&r.hasPassword)>;
+  using Field = std::pair<const char*, decltype(&r.is_protect)>;
   return std::array<Field, 9>{{
-      {"is_protect", &r.hasPassword},
+      {"is_protect", &r.is_protect},
       {"sub_member_only", &r.sub_member_only},
       {"is_text_limit", &r.is_text_limit},
       {"text_limit_guest_only", &r.text_limit_guest_only},

@@ -299,7 +299,7 @@ TEST_F(ProgramPortsTest, TheStorePortAnswersFromTheChannelModelAndAsksTheService
   // The own role is the top channel's, not channel 0's.
   ChannelRole role;
   role.uid = 1;
-  role.roles = {{87001, 200}};
+  role.roleAndSidDic = {{87001, 200}};
   EXPECT_EQ(storePort.getRealRoleNew(role, storePort.currentSid(), storePort.currentTopSid(), storePort.currentTopAsid()),
             200);
 

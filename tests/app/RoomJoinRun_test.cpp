@@ -88,7 +88,7 @@ TEST_F(RoomJoinRunTest, MembersQueueAndThePasswordClosedSubChannel) {
         },
         std::chrono::seconds(20));
     room.getCurrentSubChannelArray();  // the sub-channel tree: asked for, then stored
-    loop.runUntil([&] { return room.port().subchannel(87003) && room.port().subchannel(87003)->hasPassword; },
+    loop.runUntil([&] { return room.port().subchannel(87003) && room.port().subchannel(87003)->is_protect; },
                   std::chrono::seconds(20));
     room.clickJoinSubChannel(87003);
     EXPECT_EQ(room.tempJoinSid(), 87003) << "the password dialog is up";
@@ -226,7 +226,7 @@ TEST_F(RoomJoinRunTest, TheOwnSpeakerEntryFollowsTheMicrophoneUnlessChannelVoice
   o.inRoom = [&](channel::RoomController& room) {
     // Into 密室, where anyone may speak, with the microphone open.
     room.getCurrentSubChannelArray();
-    loop.runUntil([&] { return room.port().subchannel(87003) && room.port().subchannel(87003)->hasPassword; },
+    loop.runUntil([&] { return room.port().subchannel(87003) && room.port().subchannel(87003)->is_protect; },
                   std::chrono::seconds(20));
     room.clickJoinSubChannel(87003);
     room.passwordDialogAnswer(1, std::string("open-sesame"));

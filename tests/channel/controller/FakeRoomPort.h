@@ -29,14 +29,14 @@ class FakeRoomPort : public RoomPort {
     members[uid] = std::make_shared<ChannelMember>(ChannelMember{uid, nick, 0});
     auto r = std::make_shared<ChannelRole>();
     r->uid = uid;
-    r->roles[0] = role;
+    r->roleAndSidDic[0] = role;
     roles[uid] = r;
   }
   void addSub(std::int32_t sid, std::int32_t style, bool password = false) {
     auto s = std::make_shared<DBTSubchannel>();
     s->sid = sid;
     s->style = style;
-    s->hasPassword = password;
+    s->is_protect = password;
     s->title = "sub";
     subs[sid] = s;
   }
@@ -100,9 +100,9 @@ class FakeRoomPort : public RoomPort {
   std::optional<DBTChannel> getCurrentTopChannel() override { return topChannel; }
   // The role filed under the sid asked for; a record without one answers with its first role.
   std::int32_t effectiveRole(const ChannelRole* role, std::int32_t sid) override {
-    if (!role || role->roles.empty()) return 25;
-    const auto filed = role->roles.find(sid);
-    return filed != role->roles.end() ? filed->second : role->roles.begin()->second;
+    if (!role || role->roleAndSidDic.empty()) return 25;
+    const auto filed = role->roleAndSidDic.find(sid);
+    return filed != role->roleAndSidDic.end() ? filed->second : role->roleAndSidDic.begin()->second;
   }
   int subState = 3;  // the store's sub-channel state: 3 the tree is held, 0 nothing asked yet
   std::int32_t subChannelGetState() override { return subState; }

@@ -743,7 +743,7 @@ TEST_F(RoomTest, QueueButtonByRoleAndState) {
   EXPECT_EQ(room->getMicQueueStatus(), 0);
   port->subs[kRoomTop]->is_guest_limit = true;
   EXPECT_EQ(room->getMicQueueStatus(), 1);  // guests may not join here
-  port->roles[kRoomMe]->roles[0] = 200;
+  port->roles[kRoomMe]->roleAndSidDic[0] = 200;
   EXPECT_EQ(room->getMicQueueStatus(), 0);  // managers always may
   room->clickQueue();
   EXPECT_EQ(count("joinQueue"), 1);
@@ -912,11 +912,11 @@ TEST_F(RoomTest, SubChannelEntryChecks) {
 
   model->setCurrentSid(kRoomSub);
   port->subs[kRoomTop]->topAccessLimit = true;
-  port->roles[kRoomMe]->roles[0] = 88;
+  port->roles[kRoomMe]->roleAndSidDic[0] = 88;
   room->clickJoinSubChannel(kRoomTop);
   EXPECT_EQ(port->warnings, (std::vector<std::string>{"当前设置不允许游客或嘉宾进入顶级频道"}));
   port->subs[kRoomTop]->sub_member_only = true;
-  port->roles[kRoomMe]->roles[0] = 60;
+  port->roles[kRoomMe]->roleAndSidDic[0] = 60;
   EXPECT_FALSE(room->canJoinSubChannel(kRoomSub + 1));
   EXPECT_TRUE(room->canJoinSubChannel(kRoomTop));
   port->logined = false;
@@ -948,7 +948,7 @@ TEST_F(RoomTest, AMembersOnlyChannelLetsInRolesAbove65InTheTopChannel) {
     SCOPED_TRACE(::testing::Message() << "role " << c.topRole << (c.membersOnly ? ", members only" : ", open"));
     port->warnings.clear();
     port->subs[kRoomTop]->sub_member_only = c.membersOnly;
-    port->roles[kRoomMe]->roles = {{0, 25}, {kRoomTop, c.topRole}, {kRoomSub, 25}, {kPicked, 200}};
+    port->roles[kRoomMe]->roleAndSidDic = {{0, 25}, {kRoomTop, c.topRole}, {kRoomSub, 25}, {kPicked, 200}};
     EXPECT_EQ(room->canJoinSubChannel(kPicked), c.letIn);
     EXPECT_EQ(port->warnings, c.letIn ? std::vector<std::string>{} : std::vector<std::string>{"你没有进入这个频道的权限"});
   }

@@ -33,7 +33,7 @@ DBTSubchannel everyFieldSet() {
   r.title = "大厅 Lobby";
   r.codec = 4;
   r.style = 2;
-  r.hasPassword = true;
+  r.is_protect = true;
   r.sort = -3;
   r.sub_member_only = true;
   r.text_limit_mode = 3;
@@ -46,8 +46,8 @@ DBTSubchannel everyFieldSet() {
   r.guest_join_mic_queue = true;
   r.guest_no_speak = true;
   r.guest_no_enter = true;
-  r.timeStamp = 1'700'000'000;
-  r.topSid = 10;
+  r.time_stamp = 1'700'000'000;
+  r.top_sid = 10;
   r.count = 99;
   r.deny_text = 1;
   r.deny_voice = 1;
@@ -152,9 +152,9 @@ TEST(ChannelRole, ARoleNoticeChangesTheRecordByItsOwnRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ChannelRole record;
-    record.roles = c.before;
+    record.roleAndSidDic = c.before;
     receiveNewRole(record, c.role, c.sid, top, asid);
-    EXPECT_EQ(record.roles, c.after);
+    EXPECT_EQ(record.roleAndSidDic, c.after);
   }
 }
 

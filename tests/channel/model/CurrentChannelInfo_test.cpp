@@ -16,7 +16,7 @@ constexpr std::int32_t kTop = 10, kSub = 11, kMe = 7;
 ChannelRole roleWith(std::int32_t topRole) {
   ChannelRole role;
   role.uid = kMe;
-  role.roles[kTop] = topRole;
+  role.roleAndSidDic[kTop] = topRole;
   return role;
 }
 
@@ -303,7 +303,7 @@ TEST_F(ModelTest, RoleClassesOfARecordTakeItsRoleInTheCurrentSubChannel) {
   }
   // A sub-channel manager counts in that sub-channel, not in the top channel.
   ChannelRole subManager = roleWith(kRoleMember);
-  subManager.roles[kSub] = kRoleSubManager;
+  subManager.roleAndSidDic[kSub] = kRoleSubManager;
   EXPECT_EQ(ChannelRoleClass::getMyChannelRoleInSid(kTop, &subManager, kMe), kRoleMember);
   EXPECT_GT(ChannelRoleClass::getMyChannelRoleInSid(kSub, &subManager, kMe), kRoleMember);
   EXPECT_TRUE(ChannelRoleClass::isManager(&subManager));

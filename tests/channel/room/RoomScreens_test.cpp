@@ -161,7 +161,7 @@ class RoomScreensTest : public ui::test::UiFixture {
     port->addMember(uid, nick, role);
     ChannelRole r;
     r.uid = uid;
-    r.roles[kScreensTop] = role;
+    r.roleAndSidDic[kScreensTop] = role;
     modelPort->roles[uid] = r;
   }
   // The room screen shown in the window, as the join answer shows it.

@@ -67,7 +67,7 @@ class ChannelHandlersTest : public IncomingTest {
       BizDataArray data;
       EXPECT_EQ(dispatch(47, roleNotice(50, row.sid, row.role), data), 0);
       EXPECT_EQ(data.size(), 1u);
-      EXPECT_EQ(store->members().GetRoleByUid(50)->roles, row.expected) << row.sid << "/" << row.role;
+      EXPECT_EQ(store->members().GetRoleByUid(50)->roleAndSidDic, row.expected) << row.sid << "/" << row.role;
     }
   }
 };
@@ -181,8 +181,8 @@ TEST_F(ChannelHandlersTest, ListAllSkipsTopLevelPairsAndStampsTheRestAlike) {
   const auto first = at<std::shared_ptr<DBTSubchannel>>(data, 0);
   const auto second = at<std::shared_ptr<DBTSubchannel>>(data, 1);
   EXPECT_EQ(first->sid, 11);
-  EXPECT_EQ(first->topSid, 10);
-  EXPECT_EQ(first->timeStamp, second->timeStamp);
+  EXPECT_EQ(first->top_sid, 10);
+  EXPECT_EQ(first->time_stamp, second->time_stamp);
   EXPECT_EQ(store->subChannels().getAllSubChannelNum().size(), 2u);
   EXPECT_EQ(model->flags() & 8, 8);
 }
@@ -245,7 +245,7 @@ TEST_F(ChannelHandlersTest, NamesKeepTheOldTitleWhenEmptyButTakeProtectionAndSor
   const auto record = store->subChannels().GetSubchannel(11);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->title, "Lobby");
-  EXPECT_TRUE(record->hasPassword);
+  EXPECT_TRUE(record->is_protect);
   EXPECT_EQ(record->sort, 3);
 }
 
@@ -292,8 +292,8 @@ TEST_F(ChannelHandlersTest, MemberListsSkipRepeatsGiveGuestsRoleTwentyFiveAndIgn
   ack.set_subsessionid(6);
   EXPECT_EQ(dispatch(35, ack, data), 6);
   ASSERT_EQ(data.size(), 2u);
-  EXPECT_EQ(store->members().GetRoleByUid(100)->roles.at(6), 100);
-  EXPECT_EQ(store->members().GetRoleByUid(101)->roles.at(10), 25);
+  EXPECT_EQ(store->members().GetRoleByUid(100)->roleAndSidDic.at(6), 100);
+  EXPECT_EQ(store->members().GetRoleByUid(101)->roleAndSidDic.at(10), 25);
 }
 
 // A refused member list is reported on the console as "failed=<result>" (not in the log file that
@@ -395,13 +395,13 @@ TEST_F(ChannelHandlersTest, MemberInfoFilesNewVersionsThatKeepEarlierGrants) {
 
   using Grants = std::map<std::int32_t, std::int32_t>;
   EXPECT_EQ(heldMember->nickname, "u100");
-  EXPECT_EQ(heldRole->roles, (Grants{{6, 100}}));
+  EXPECT_EQ(heldRole->roleAndSidDic, (Grants{{6, 100}}));
   const auto lists = store->members().getMemberAndRoleWithSid(6);
   ASSERT_TRUE(lists && lists->memberList && lists->roleList);
   ASSERT_EQ(lists->memberList->size(), 2u);
   EXPECT_EQ(lists->memberList->at(0)->nickname, "新名字");
-  EXPECT_EQ(lists->roleList->at(0)->roles, (Grants{{6, 100}, {10, 200}}));
-  EXPECT_EQ(lists->roleList->at(1)->roles, (Grants{{6, 255}, {10, 25}}));
+  EXPECT_EQ(lists->roleList->at(0)->roleAndSidDic, (Grants{{6, 100}, {10, 200}}));
+  EXPECT_EQ(lists->roleList->at(1)->roleAndSidDic, (Grants{{6, 255}, {10, 25}}));
   EXPECT_EQ(storePort->attrs["uid_sid_role_1000_10"], 255);
 }
 
@@ -450,7 +450,7 @@ TEST_F(ChannelHandlersTest, AListAgainFilesNewVersionsOnlyOfTheRecordsItChanges)
     const auto heldRole = store->members().GetRoleByUid(100);
     ASSERT_TRUE(heldMember && heldRole);
     const auto heldValues = *heldMember;
-    const auto heldGrants = heldRole->roles;
+    const auto heldGrants = heldRole->roleAndSidDic;
 
     auto again = first;
     *again.mutable_userinfolist(0) = c.again;
@@ -463,10 +463,10 @@ TEST_F(ChannelHandlersTest, AListAgainFilesNewVersionsOnlyOfTheRecordsItChanges)
     EXPECT_EQ(member->nickname, c.again.userinfo().nickname());
     EXPECT_EQ(member->gender, static_cast<std::int32_t>(c.again.userinfo().gender()));
     for (const auto& granted : c.again.roles())
-      EXPECT_EQ(role->roles.at(static_cast<std::int32_t>(granted.sid())), granted.role());
+      EXPECT_EQ(role->roleAndSidDic.at(static_cast<std::int32_t>(granted.sid())), granted.role());
     EXPECT_EQ(heldMember->nickname, heldValues.nickname);
     EXPECT_EQ(heldMember->gender, heldValues.gender);
-    EXPECT_EQ(heldRole->roles, heldGrants);
+    EXPECT_EQ(heldRole->roleAndSidDic, heldGrants);
     const auto lists = store->members().getMemberAndRoleWithSid(6);
     ASSERT_TRUE(lists && lists->memberList && lists->roleList);
     ASSERT_EQ(lists->memberList->size(), 2u);
@@ -543,7 +543,7 @@ TEST_F(ChannelHandlersTest, RoleChangesFollowTheTopChannelAndManagerRules) {
   auto& members = store->members();
   members.generateOneChannelMember(50);
   auto role = members.generateOneChannelRole(50);
-  role->roles[20] = 25;
+  role->roleAndSidDic[20] = 25;
   expectRolesAfterNotices({{20, 150, {{20, 150}, {10, 100}}}, {10, 200, {{10, 200}}}, {20, 88, {{10, 200}, {20, 88}}}});
   BizDataArray data;
   EXPECT_EQ(dispatch(47, roleNotice(51, 10, 100), data), 0);
@@ -572,12 +572,12 @@ TEST_F(ChannelHandlersTest, EachRoleNoticeLeavesTheRecordItsRuleGives) {
   members.generateOneChannelMember(50);
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.sid) + "/" + std::to_string(row.role));
-    members.generateOneChannelRole(50, [](ChannelRole& role) { role.roles = {{10, 25}, {20, 100}}; });
+    members.generateOneChannelRole(50, [](ChannelRole& role) { role.roleAndSidDic = {{10, 25}, {20, 100}}; });
     BizDataArray data;
     EXPECT_EQ(dispatch(47, roleNotice(50, row.sid, row.role), data), 0);
     ASSERT_EQ(data.size(), 1u);
-    EXPECT_EQ(at<std::shared_ptr<ChannelRole>>(data, 0)->roles, row.expected);
-    EXPECT_EQ(members.GetRoleByUid(50)->roles, row.expected);
+    EXPECT_EQ(at<std::shared_ptr<ChannelRole>>(data, 0)->roleAndSidDic, row.expected);
+    EXPECT_EQ(members.GetRoleByUid(50)->roleAndSidDic, row.expected);
   }
 }
 
@@ -590,8 +590,8 @@ TEST_F(ChannelHandlersTest, ARoleForTheChannelsShortNumberHoldsForTheWholeChanne
   auto& members = store->members();
   members.generateOneChannelMember(50);
   auto role = members.generateOneChannelRole(50);
-  role->roles[10] = 25;
-  role->roles[20] = 88;
+  role->roleAndSidDic[10] = 25;
+  role->roleAndSidDic[20] = 88;
   expectRolesAfterNotices({{5, 200, {{5, 200}}}, {0, 100, {{5, 200}, {0, 100}}}, {10, 25, {{10, 25}}}});
 }
 
@@ -612,7 +612,7 @@ TEST_F(ChannelHandlersTest, RoleNoticesPassOverUidZeroAlone) {
     EXPECT_EQ(data.size(), row.recorded ? 1u : 0u);
     const auto role = members.GetRoleByUid(uid);
     const std::map<std::int32_t, std::int32_t> given{{20, 88}};
-    EXPECT_EQ(role && role->roles == given, row.recorded);
+    EXPECT_EQ(role && role->roleAndSidDic == given, row.recorded);
   }
 }
 
@@ -673,7 +673,7 @@ TEST_F(ChannelHandlersTest, ANoticeMissingAFieldItsRuleNeedsChangesNothing) {
   auto& members = store->members();
   members.generateOneChannelMember(50);
   const std::map<std::int32_t, std::int32_t> roles{{10, 25}, {20, 100}};
-  members.generateOneChannelRole(50, [&](ChannelRole& role) { role.roles = roles; });
+  members.generateOneChannelRole(50, [&](ChannelRole& role) { role.roleAndSidDic = roles; });
   auto& subChannels = store->subChannels();
   subChannels.setSid(subChannels.newSubchannel(), 30, [](DBTSubchannel& kept) {
     kept.deny_text = 1;
@@ -719,7 +719,7 @@ TEST_F(ChannelHandlersTest, ANoticeMissingAFieldItsRuleNeedsChangesNothing) {
     }
     EXPECT_EQ(result, c.result);
     EXPECT_TRUE(data.empty()) << "nothing for the room";
-    EXPECT_EQ(members.GetRoleByUid(50)->roles, roles);
+    EXPECT_EQ(members.GetRoleByUid(50)->roleAndSidDic, roles);
     const auto record = subChannels.GetSubchannel(30);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->deny_text, 1);
@@ -736,7 +736,7 @@ TEST_F(ChannelHandlersTest, ANoticeMissingAFieldItsRuleNeedsChangesNothing) {
   pb::SessionUserRoleChanged wholeRole;
   ASSERT_TRUE(wholeRole.ParsePartialFromString(testing::fromHex("08 32 10 14 18 C8 01")));
   EXPECT_EQ(dispatch(47, wholeRole, data), 0);
-  EXPECT_EQ(members.GetRoleByUid(50)->roles, (std::map<std::int32_t, std::int32_t>{{10, 25}, {20, 200}}));
+  EXPECT_EQ(members.GetRoleByUid(50)->roleAndSidDic, (std::map<std::int32_t, std::int32_t>{{10, 25}, {20, 200}}));
 }
 
 TEST_F(ChannelHandlersTest, ARefusedMoveDoesNotMoveAndMediaChangesFollowTheirType) {

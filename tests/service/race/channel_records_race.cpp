@@ -91,13 +91,13 @@ TEST_F(ChannelRecordsRace, MemberRecordsAnsweredWhileTheQueueTableIsDrawn) {
           seen += member->nickname.size() + static_cast<std::size_t>(member->gender);
         }
         if (const auto role = buffer.GetRoleByUid(static_cast<std::int32_t>(kRaceUid))) {
-          seen += role->roles.count(static_cast<std::int32_t>(kRaceSub)) + role->roles.size();
+          seen += role->roleAndSidDic.count(static_cast<std::int32_t>(kRaceSub)) + role->roleAndSidDic.size();
         }
       });
   ASSERT_TRUE(buffer.GetMemberByUid(static_cast<std::int32_t>(kRaceUid)));
   ASSERT_TRUE(buffer.GetRoleByUid(static_cast<std::int32_t>(kRaceUid)));
   EXPECT_EQ(buffer.GetMemberByUid(static_cast<std::int32_t>(kRaceUid))->nickname, "小雨" + std::to_string(kRounds - 1));
-  EXPECT_EQ(buffer.GetRoleByUid(static_cast<std::int32_t>(kRaceUid))->roles.size(), static_cast<std::size_t>(kRounds) + 1);
+  EXPECT_EQ(buffer.GetRoleByUid(static_cast<std::int32_t>(kRaceUid))->roleAndSidDic.size(), static_cast<std::size_t>(kRounds) + 1);
   EXPECT_GT(seen, 0u);
 }
 

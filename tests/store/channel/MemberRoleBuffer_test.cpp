@@ -51,7 +51,7 @@ TEST_F(MemberTest, ANewVersionTakesTheListedPlacesOfItsUid) {
   const auto role = [](std::int32_t uid, std::int32_t granted) {
     auto record = std::make_shared<ChannelRole>();
     record->uid = uid;
-    record->roles[10] = granted;
+    record->roleAndSidDic[10] = granted;
     return record;
   };
   const auto rename = [&](std::int32_t uid, std::string name) {
@@ -61,7 +61,7 @@ TEST_F(MemberTest, ANewVersionTakesTheListedPlacesOfItsUid) {
     });
   };
   const auto grant = [&](std::int32_t uid, std::int32_t granted) {
-    buffer().generateOneChannelRole(uid, [&](ChannelRole& record) { record.roles[10] = granted; });
+    buffer().generateOneChannelRole(uid, [&](ChannelRole& record) { record.roleAndSidDic[10] = granted; });
   };
   const auto names = [&] {
     std::vector<std::string> out;
@@ -73,7 +73,7 @@ TEST_F(MemberTest, ANewVersionTakesTheListedPlacesOfItsUid) {
     std::vector<std::int32_t> out;
     const auto lists = buffer().getMemberAndRoleWithSid(10);
     if (!lists->roleList) return out;
-    for (const auto& listed : *lists->roleList) out.push_back(listed->roles.at(10));
+    for (const auto& listed : *lists->roleList) out.push_back(listed->roleAndSidDic.at(10));
     return out;
   };
   buffer().setStateOfGetUserList();
@@ -94,7 +94,7 @@ TEST_F(MemberTest, ANewVersionTakesTheListedPlacesOfItsUid) {
   buffer().DeleteChannelRoles();
   grant(2, 100);
   EXPECT_TRUE(granted().empty());
-  EXPECT_EQ(buffer().GetRoleByUid(2)->roles.at(10), 100);
+  EXPECT_EQ(buffer().GetRoleByUid(2)->roleAndSidDic.at(10), 100);
 
   buffer().removeMemberAndRoleBuffer();
   buffer().setStateOfGetUserList();
@@ -125,11 +125,11 @@ TEST_F(MemberTest, FillingARecordFilesANewVersionOnlyWhenItChanges) {
 
   const auto role = buffer().generateOneChannelRole(6, [](ChannelRole& record) { record.addRole(25, 10); });
   EXPECT_EQ(role->uid, 6);
-  EXPECT_EQ(role->roles, (std::map<std::int32_t, std::int32_t>{{10, 25}}));
+  EXPECT_EQ(role->roleAndSidDic, (std::map<std::int32_t, std::int32_t>{{10, 25}}));
   EXPECT_EQ(buffer().generateOneChannelRole(6, [](ChannelRole& record) { record.addRole(25, 10); }), role);
   const auto promoted = buffer().generateOneChannelRole(6, [](ChannelRole& record) { record.addRole(100, 12); });
-  EXPECT_EQ(promoted->roles, (std::map<std::int32_t, std::int32_t>{{10, 25}, {12, 100}}));
-  EXPECT_EQ(role->roles.size(), 1u);
+  EXPECT_EQ(promoted->roleAndSidDic, (std::map<std::int32_t, std::int32_t>{{10, 25}, {12, 100}}));
+  EXPECT_EQ(role->roleAndSidDic.size(), 1u);
   EXPECT_EQ(buffer().GetRoleByUid(6), promoted);
 }
 
@@ -165,7 +165,7 @@ TEST_F(MemberTest, InfoOverflowKeepsTheListedMembersAndTheOwnUser) {
 
 TEST_F(MemberTest, OwnRoleIsStoredForTheOwnUserOnly) {
   ChannelRole role;
-  role.roles[7] = 255;
+  role.roleAndSidDic[7] = 255;
   port->sid = 7;
   buffer().setUidMyRole(55, role, 1);
   EXPECT_TRUE(port->attrs.empty());
@@ -197,7 +197,7 @@ TEST(ChannelRoleRecord, AddRoleSetsTheRoleOfOneSidAndKeepsTheOthers) {
   for (const auto& c : cases) {
     ChannelRole record{7, c.held};
     record.addRole(c.role, c.sid);
-    EXPECT_EQ(record.roles, c.after) << c.name;
+    EXPECT_EQ(record.roleAndSidDic, c.after) << c.name;
     EXPECT_EQ(record.uid, 7) << c.name;
   }
 }
@@ -209,7 +209,7 @@ TEST_F(MemberTest, TheMediaConfirmationAndTheInPlaceRoleUpdateChangeNothing) {
   auto role = buffer().generateOneChannelRole(2);
   buffer().SaveMemberRoleList(10, {role});
   buffer().setStateOfGetUserList();
-  const auto before = role->roles;
+  const auto before = role->roleAndSidDic;
   for (const bool voice : {false, true}) {
     for (const bool text : {false, true}) buffer().mediaServerCallback(voice, text);
   }
@@ -217,7 +217,7 @@ TEST_F(MemberTest, TheMediaConfirmationAndTheInPlaceRoleUpdateChangeNothing) {
   EXPECT_TRUE(buffer().UpdateChannelMemberRole(2, changed));
   EXPECT_TRUE(buffer().UpdateChannelMemberRole(99, changed));
   EXPECT_EQ(buffer().GetRoleByUid(2), role);
-  EXPECT_EQ(role->roles, before);
+  EXPECT_EQ(role->roleAndSidDic, before);
   EXPECT_FALSE(buffer().GetRoleByUid(99));
   EXPECT_EQ(buffer().roleCount(), 3u);
   EXPECT_EQ(buffer().stateOfGetSubChannelMember(), 3);
