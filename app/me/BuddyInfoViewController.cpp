@@ -116,7 +116,10 @@ void BuddyInfoViewController::setUserUI(const std::shared_ptr<DBTUser_UI>& user)
     SignalSocFollowListAck::defaultInstance().connect(self, &BuddyInfoViewController::onFollowList);
     followConnected_ = true;
   }
-  if (social_) social_->show(isSecretary() ? 0 : uid());
+  if (social_) {
+    social_->show(isSecretary() ? 0 : uid());
+    social_->askAgain();
+  }
   // The secretary's record is the application's own: nothing is asked for it.
   album_.clear();
   if (!isSecretary() && services_.client) {
@@ -394,7 +397,10 @@ void BuddyInfoViewController::loadView() {
     root->addSubview(button);
   }
   setView(root);
-  if (user_) social_->show(isSecretary() ? 0 : uid());
+  if (user_) {
+    social_->show(isSecretary() ? 0 : uid());
+    social_->askAgain();
+  }
   refresh();
   showAlbum();
 }

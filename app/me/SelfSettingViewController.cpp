@@ -101,6 +101,7 @@ void SelfSettingViewController::viewWillAppear(bool animated) {
   askOwnInfo();
   refresh();
   askRecordingCount();
+  if (social_) social_->askAgain();
 }
 
 Button& SelfSettingViewController::entry(const std::string& title) {
@@ -119,7 +120,10 @@ void SelfSettingViewController::BizNotificationToUI(std::int32_t result, std::in
   if (uri == pb::ZProto_TypeLoginAck || uri == pb::ZProto_TypeGuestLoginAck) endLeaveWait();
   if (uri == pb::ZProto_TypeLoginAck && result == 0) askOwnInfo();
   if (isViewLoaded()) refresh();
-  if (uri == pb::ZProto_TypeLoginAck && result == 0) askRecordingCount();
+  if (uri == pb::ZProto_TypeLoginAck && result == 0) {
+    askRecordingCount();
+    if (social_) social_->askAgain();
+  }
 }
 
 void SelfSettingViewController::askRecordingCount() {

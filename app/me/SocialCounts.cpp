@@ -64,7 +64,6 @@ void SocialCounts::show(std::int32_t uid) {
     if (!fansCount_) fansCount_ = stored->fans;
   }
   showTitles();
-  askAgain();
 }
 
 void SocialCounts::askAgain() {

@@ -44,9 +44,10 @@ class SocialCounts : public std::enable_shared_from_this<SocialCounts> {
 
   // Adds the two buttons to the view (hidden until a user is given).
   void addTo(ui::View& parent);
-  // The user whose numbers show (0: nobody, the buttons hide); the service is asked again.
+  // The user whose numbers show (0: nobody, the buttons hide): the cached numbers until the
+  // service's answers. Asks nothing: the screen asks when it appears (askAgain).
   void show(std::int32_t uid);
-  // Asks the service again for the shown user (a follow changed his fans).
+  // Asks the service for the shown user's numbers (the screen appeared, a follow changed his fans).
   void askAgain();
   // Lays the buttons out on one line: from the left edge rightwards, or ending at the right edge
   // (then returns where the first one starts).

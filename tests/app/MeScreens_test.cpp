@@ -1408,6 +1408,11 @@ TEST_F(MeTabTest, TheOwnFollowsAndFansShowUnderTheSignature) {
   SignalSocFansCountAck::defaultInstance().emit(own, 5);
   settle();
   EXPECT_EQ(counts.fansButton().currentTitle(), "粉丝 5");
+  // Asked as the tab appears and after a login, not on each of the service's answers about users.
+  const auto asked = socialAsked.size();
+  me->BizNotificationToUI(0, pb::ZProto_TypeImUserInfoAck, {});
+  settle();
+  EXPECT_EQ(socialAsked.size(), asked);
   // Inside the head, below the signature's line.
   EXPECT_GE(counts.followsButton().frame().origin.y, me->signatureLabel().frame().maxY());
   EXPECT_LE(counts.followsButton().frame().maxY(), me->ownProfileButton().frame().maxY());
