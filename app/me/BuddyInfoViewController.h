@@ -33,6 +33,7 @@
 #include "service/biz/ImBizNotificationToUIDelegate.h"
 #include "service/contacts/DBTUserUIRegistry.h"
 #include "protocol/messages/profile/Profile.pb.h"
+#include "recordings/ui/RecordingDetailViewController.h"
 #include "store/ColonyRecords.h"
 #include "store/DBTUser.h"
 #include "widgets/SwitchViewPort.h"
@@ -68,10 +69,11 @@ class BuddyInfoViewController : public ui::ViewController,
   // Asked when "加为好友" is tapped on the profile of a user whose invitation is stored.
   static constexpr const char* kAgreeSheetTitle = "该用户已经向你提出添加好友的邀请，是否同意？";
   static constexpr const char* kPortraitTitle = "更换头像";
-  static constexpr const char* kFollowTitle = "+关注";
-  static constexpr const char* kUnfollowTitle = "取消关注";
-  static constexpr const char* kFollowFailed = "关注失败，请稍后再试";
-  static constexpr const char* kUnfollowFailed = "取消关注失败，请稍后再试";
+  // Following reads as it does on a recording's page.
+  static constexpr const char* kFollowTitle = RecordingDetailViewController::kFollow;
+  static constexpr const char* kUnfollowTitle = RecordingDetailViewController::kUnfollow;
+  static constexpr const char* kFollowFailed = RecordingDetailViewController::kFollowFailed;
+  static constexpr const char* kUnfollowFailed = RecordingDetailViewController::kUnfollowFailed;
   static constexpr const char* kEditTitle = "编辑资料";
   static constexpr const char* kRecordingsTitle = "录音";
   static constexpr const char* kUnderReview = "审核中";
