@@ -24,13 +24,29 @@ SocReceivedPakHandler::IdList idsOf(const Values& values) {
   return SocReceivedPakHandler::IdList(values.begin(), values.end());
 }
 
+// Uids travel unsigned and are kept signed, as everywhere in the client.
+std::vector<std::int32_t> uidsOf(const google::protobuf::RepeatedField<std::uint32_t>& uids) {
+  std::vector<std::int32_t> out;
+  for (std::uint32_t uid : uids) out.push_back(static_cast<std::int32_t>(uid));
+  return out;
+}
+
+// A counter answer's values as its signal carries them.
+template <class Kind>
+void emitCount(std::uint32_t uid, std::uint32_t count) {
+  Kind::defaultInstance().emit(static_cast<std::int32_t>(uid), static_cast<std::int32_t>(count));
+}
+
 }  // namespace
 
 SocReceivedPakHandler::SocReceivedPakHandler(std::weak_ptr<SocBiz> biz, std::shared_ptr<FileService> files,
                                              RunLoop& mainLoop, ReportToast reportToast)
     : biz_(std::move(biz)), files_(std::move(files)), mainLoop_(mainLoop), reportToast_(std::move(reportToast)) {}
 
-void SocReceivedPakHandler::onMain(std::function<void()> step) { mainLoop_.perform(std::move(step), true); }
+int SocReceivedPakHandler::handOver(const std::function<void()>& postStep) {
+  mainLoop_.perform(postStep, true);
+  return 0;
+}
 
 std::int32_t SocReceivedPakHandler::myUid() const {
   auto biz = biz_.lock();
@@ -39,171 +55,132 @@ std::int32_t SocReceivedPakHandler::myUid() const {
 
 void SocReceivedPakHandler::processPack(const pb::ZSoc& envelope) {
   if (!envelope.has_uri()) return;
-  switch (envelope.uri()) {
-    case 2:
-    case 4:
-    case 52:
-      return idListAck(envelope);
-    case 6:
-      return recordingFollowListAck(envelope);
-    case 8: {
-      const auto& ack = envelope.recordingpublishack();
-      const std::int32_t result = resultOf(ack);
-      if (result == 0 || result == 3) {
-        if (auto biz = biz_.lock()) biz->queryRecordingCountByPublisher(biz->host().myUid());
-      }
-      return onMain([&ack, result] {
-        Utils::logf(LogModule::kService, LogLevel::kInfo, "Recording publish ack result:{} url:{}", result,
-                    ack.info().recordingurl());
-        SignalSocRecordingPublishAck::defaultInstance().emit(result, static_cast<std::int32_t>(ack.requestid()),
-                                                             ack.info());
-      });
-    }
-    case 10: {
-      const auto& ack = envelope.recordingquerybystarack();
-      files_->savePerformedList(static_cast<std::int32_t>(ack.staruid()), idsOf(ack.recordinglist()));
-      return onMain([] { SignalSocRecordingQueryByStarAck::defaultInstance().emit(); });
-    }
-    case 12: {
-      const auto& ack = envelope.recordingquerybypublisherack();
-      files_->savePublishedList(static_cast<std::int32_t>(ack.publisheruid()), idsOf(ack.recordinglist()));
-      return onMain([] { SignalSocRecordingQueryByPublisherAck::defaultInstance().emit(); });
-    }
-    case 14:
-    case 16:
-    case 40:
-    case 54:
-    case 56:
-      return counterAck(envelope);
-    case 18:
-      return recordingDetailAck(envelope);
-    case 20:
-      return recordingTopCommentAck(envelope);
-    case 22: {
-      const auto& ack = envelope.commentlistwithdetailack();
-      Utils::logf(LogModule::kService, LogLevel::kInfo, "commentListWithDetailAck id:{} count:{}", ack.recordingid(),
-                  ack.commentlist_size());
-      DetailComments saved = saveDetailComment(ack.commentlist(), ack.recordingid());
-      return onMain([&saved] {
-        SignalSocCommentListWithDetailAck::defaultInstance().emit(saved.recordingId, saved.commentIds, saved.page);
-      });
-    }
-    case 24:
-      return commentByUidAck(envelope);
-    case 26:
-      return commentDetailByIDAck(envelope);
-    case 28: {
-      // A result only: nothing is cached (the recording's count comes with its next details).
-      const auto& ack = envelope.commentcreateack();
-      return onMain([&ack] { SignalSocCommentCreateAck::defaultInstance().emit(resultOf(ack), ack.recordingid()); });
-    }
-    case 30: {
-      const auto& ack = envelope.commentrefercreateack();
-      return onMain(
-          [&ack] { SignalSocCommentReferCreateAck::defaultInstance().emit(resultOf(ack), ack.recordingid()); });
-    }
-    case 32: {
-      TagListCoder tags;
-      for (const auto& tag : envelope.taglistack().taglist())
-        tags.tagArray.push_back(RecordingTag{static_cast<std::int32_t>(tag.id()), tag.tag()});
-      files_->saveTagList(tags);
-      return onMain([] { SignalSocTagListAck::defaultInstance().emit(); });
-    }
-    case 34: {
-      const auto& ack = envelope.followlistack();
-      const auto uid = static_cast<std::int32_t>(ack.uid());
-      std::vector<std::int32_t> follows;
-      for (std::uint32_t peer : ack.followlist()) follows.push_back(static_cast<std::int32_t>(peer));
-      files_->saveFollowList(uid, follows);
-      return onMain([this, uid, &follows] {
-        auto biz = biz_.lock();
-        if (biz && uid == biz->host().myUid()) biz->setMFollowList(follows);
-        SignalSocFollowListAck::defaultInstance().emit();
-      });
-    }
-    case 36:
-    case 38:
-      return followChangeAck(envelope);
-    case 42: {
-      const auto& ack = envelope.micqueuestatusack();
-      if (ack.statuslist().empty()) return;
-      std::vector<pb::MicqueueStatusAck_MicqueueStatus> statuses(ack.statuslist().begin(), ack.statuslist().end());
-      return onMain([&] { SignalSocMicqueueStatusAck::defaultInstance().emit(resultOf(ack) == 0, statuses); });
-    }
-    case 43: {
-      const auto& push = envelope.mypublishcommentchanged();
-      return onMain([&push] {
-        SignalSocMyPublishCommentChanged::defaultInstance().emit(push.recordingid(),
-                                                                 static_cast<std::int32_t>(push.newcommentcreator()),
-                                                                 static_cast<std::int32_t>(push.commentcount()));
-      });
-    }
-    case 44: {
-      const auto& push = envelope.mycastchanged();
-      return onMain([&push] {
-        SignalSocMyCastChanged::defaultInstance().emit(push.newrecordingid(),
-                                                       static_cast<std::int32_t>(push.recordingcount()));
-      });
-    }
-    case 46: {
-      const bool ok = resultOf(envelope.reportrecordingack()) == 0;
-      return onMain([this, ok] {
-        if (reportToast_) reportToast_(ok, ok ? "举报成功，谢谢支持" : "举报失改，请重试");
-      });
-    }
-    case 48:
-      return onMain([&envelope] {
-        SignalSocSingerPhotoAck::defaultInstance().emit(envelope.context(), envelope.singerphotoack());
-      });
-    case 50: {
-      const auto& ack = envelope.fanslistack();
-      const IdList fans = idsOf(ack.fanslist());
-      files_->saveFansList(static_cast<std::int32_t>(ack.uid()), fans);
-      return onMain([&] {
-        SignalSocFansListAck::defaultInstance().emit(static_cast<std::int32_t>(ack.uid()),
-                                                     static_cast<std::int32_t>(ack.offset()), fans);
-      });
-    }
-    default:
-      return;  // requests and unknown kinds
+  switch (envelope.uri()) {  // the handlers' answers are not used here
+    case 2: recordingRecentListAck(envelope); break;
+    case 4: recordingHotListAck(envelope); break;
+    case 6: recordingFollowListAck(envelope); break;
+    case 8: recordingPublishAck(envelope); break;
+    case 10: recordingQueryByStarAck(envelope); break;
+    case 12: recordingQueryByPublisherAck(envelope); break;
+    case 14: recordingCountByStarAck(envelope); break;
+    case 16: recordingCountByPublisherAck(envelope); break;
+    case 18: recordingDetailAck(envelope); break;
+    case 20: recordingTopCommentAck(envelope); break;
+    case 22: commentListWithDetailAck(envelope); break;
+    case 24: commentByUidAck(envelope); break;
+    case 26: commentDetailByIDAck(envelope); break;
+    case 28: commentCreateAck(envelope); break;
+    case 30: commentReferCreateAck(envelope); break;
+    case 32: tagListAck(envelope); break;
+    case 34: followListAck(envelope); break;
+    case 36: followAddAck(envelope); break;
+    case 38: followRemoveAck(envelope); break;
+    case 40: fansCountAck(envelope); break;
+    case 42: micqueueStatusAck(envelope); break;
+    case 43: myPublishCommentChanged(envelope); break;
+    case 44: myCastChanged(envelope); break;
+    case 46: reportRecordingAck(envelope); break;
+    case 48: singerPhotoAck(envelope); break;
+    case 50: fansListAck(envelope); break;
+    case 52: recordingQueryByOwnerAck(envelope); break;
+    case 54: recordingCountByOwnerAck(envelope); break;
+    case 56: followCountAck(envelope); break;
+    default: break;  // requests and unknown kinds
   }
 }
 
-void SocReceivedPakHandler::idListAck(const pb::ZSoc& envelope) {
-  const std::int32_t uri = envelope.uri();
-  IdList page;
-  std::uint32_t offset = 0;
-  std::optional<IdList> cached;
-  std::int32_t owner = 0;
-  if (uri == 2) {
-    page = idsOf(envelope.recordingrecentlistack().recordinglist());
-    offset = envelope.recordingrecentlistack().offset();
-    cached = files_->getLatestIdList();
-  } else if (uri == 4) {
-    page = idsOf(envelope.recordinghotlistack().recordinglist());
-    offset = envelope.recordinghotlistack().offset();
-    cached = files_->getHotestIdList();
-  } else {
-    const auto& ack = envelope.recordingquerybyownerack();
-    page = idsOf(ack.recordinglist());
-    offset = ack.offset();
-    owner = static_cast<std::int32_t>(ack.owneruid());
-    cached = files_->getPublishedIdList(owner);
-  }
-  const IdList stored = offset != 0 ? appendList(page, cached, 10) : page;
-  if (uri == 2) {
-    files_->saveLatestIdList(stored);
-    onMain([] { SignalSocRecordingRecentListAck::defaultInstance().emit(); });
-  } else if (uri == 4) {
-    files_->saveHotestIdList(stored);
-    onMain([] { SignalSocRecordingHotListAck::defaultInstance().emit(); });
-  } else {
-    files_->savePublishedList(owner, stored);
-    onMain([] { SignalSocRecordingQueryByOwnerAck::defaultInstance().emit(); });
-  }
+SocReceivedPakHandler::IdList SocReceivedPakHandler::pageOnto(const IdList& page, std::uint32_t offset,
+                                                             const std::optional<IdList>& cached) {
+  return offset != 0 ? appendList(page, cached, 10) : page;
 }
 
-void SocReceivedPakHandler::recordingFollowListAck(const pb::ZSoc& envelope) {
+void SocReceivedPakHandler::saveCounter(std::uint32_t uid, std::int32_t PersonProfile::*counter, std::uint32_t count) {
+  files_->updatePersonProfile(static_cast<std::int32_t>(uid),
+                              [counter, count](PersonProfile& p) { p.*counter = static_cast<std::int32_t>(count); });
+}
+
+// ---- merged id lists
+
+int SocReceivedPakHandler::recordingRecentListAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingrecentlistack();
+  files_->saveLatestIdList(pageOnto(idsOf(ack.recordinglist()), ack.offset(), files_->getLatestIdList()));
+  return handOver([this, &ack] { postRecordingRecentListAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingRecentListAck(const pb::RecordingRecentListAck&) {
+  SignalSocRecordingRecentListAck::defaultInstance().emit();
+}
+
+int SocReceivedPakHandler::recordingHotListAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordinghotlistack();
+  files_->saveHotestIdList(pageOnto(idsOf(ack.recordinglist()), ack.offset(), files_->getHotestIdList()));
+  return handOver([this, &ack] { postRecordingHotListAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingHotListAck(const pb::RecordingHotListAck&) {
+  SignalSocRecordingHotListAck::defaultInstance().emit();
+}
+
+int SocReceivedPakHandler::recordingQueryByOwnerAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingquerybyownerack();
+  const auto owner = static_cast<std::int32_t>(ack.owneruid());
+  files_->savePublishedList(owner,
+                            pageOnto(idsOf(ack.recordinglist()), ack.offset(), files_->getPublishedIdList(owner)));
+  return handOver([this, &ack] { postRecordingQueryByOwnerAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingQueryByOwnerAck(const pb::RecordingQueryByOwnerAck&) {
+  SignalSocRecordingQueryByOwnerAck::defaultInstance().emit();
+}
+
+// ---- lists stored as they come
+
+int SocReceivedPakHandler::recordingQueryByStarAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingquerybystarack();
+  files_->savePerformedList(static_cast<std::int32_t>(ack.staruid()), idsOf(ack.recordinglist()));
+  return handOver([this, &ack] { postRecordingQueryByStarAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingQueryByStarAck(const pb::RecordingQueryByStarAck&) {
+  SignalSocRecordingQueryByStarAck::defaultInstance().emit();
+}
+
+int SocReceivedPakHandler::recordingQueryByPublisherAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingquerybypublisherack();
+  files_->savePublishedList(static_cast<std::int32_t>(ack.publisheruid()), idsOf(ack.recordinglist()));
+  return handOver([this, &ack] { postRecordingQueryByPublisherAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingQueryByPublisherAck(const pb::RecordingQueryByPublisherAck&) {
+  SignalSocRecordingQueryByPublisherAck::defaultInstance().emit();
+}
+
+int SocReceivedPakHandler::followListAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.followlistack();
+  files_->saveFollowList(static_cast<std::int32_t>(ack.uid()), uidsOf(ack.followlist()));
+  return handOver([this, &ack] { postFollowListAck(ack); });
+}
+
+void SocReceivedPakHandler::postFollowListAck(const pb::FollowListAck& ack) {
+  auto biz = biz_.lock();
+  if (biz && static_cast<std::int32_t>(ack.uid()) == biz->host().myUid()) biz->setMFollowList(uidsOf(ack.followlist()));
+  SignalSocFollowListAck::defaultInstance().emit();
+}
+
+int SocReceivedPakHandler::fansListAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.fanslistack();
+  files_->saveFansList(static_cast<std::int32_t>(ack.uid()), idsOf(ack.fanslist()));
+  return handOver([this, &ack] { postFansListAck(ack); });
+}
+
+void SocReceivedPakHandler::postFansListAck(const pb::FansListAck& ack) {
+  SignalSocFansListAck::defaultInstance().emit(static_cast<std::int32_t>(ack.uid()),
+                                               static_cast<std::int32_t>(ack.offset()), idsOf(ack.fanslist()));
+}
+
+// ---- the followed performers' recordings
+
+int SocReceivedPakHandler::recordingFollowListAck(const pb::ZSoc& envelope) {
   const auto& ack = envelope.recordingfollowlistack();
   IdList page;
   for (const auto& follow : ack.recordinglist()) {
@@ -217,60 +194,69 @@ void SocReceivedPakHandler::recordingFollowListAck(const pb::ZSoc& envelope) {
   const auto profile = files_->getPersonProfile(me);
   if (!profile || profile->hasNewMsg != hasNew)
     files_->updatePersonProfile(me, [hasNew](PersonProfile& p) { p.hasNewMsg = hasNew; });
-  files_->saveSubscriberRecordingList(me, ack.offset() == 0 ? page : appendList(page, cached, 10));
-  onMain([] { SignalSocRecordingFollowListAck::defaultInstance().emit(); });
+  files_->saveSubscriberRecordingList(me, pageOnto(page, ack.offset(), cached));
+  return handOver([this, &ack] { postRecordingFollowListAck(ack); });
 }
 
-void SocReceivedPakHandler::counterAck(const pb::ZSoc& envelope) {
-  std::int32_t uid = 0;
-  std::int32_t count = 0;
-  std::int32_t PersonProfile::*counter = nullptr;
-  switch (envelope.uri()) {
-    case 14:
-      uid = static_cast<std::int32_t>(envelope.recordingcountbystarack().staruid());
-      count = static_cast<std::int32_t>(envelope.recordingcountbystarack().totalcount());
-      counter = &PersonProfile::performCount;
-      break;
-    case 16:
-      uid = static_cast<std::int32_t>(envelope.recordingcountbypublisherack().publisheruid());
-      count = static_cast<std::int32_t>(envelope.recordingcountbypublisherack().totalcount());
-      counter = &PersonProfile::publishCount;
-      break;
-    case 40:
-      uid = static_cast<std::int32_t>(envelope.fanscountack().uid());
-      count = static_cast<std::int32_t>(envelope.fanscountack().fanscount());
-      counter = &PersonProfile::fansCount;
-      break;
-    case 54:
-      uid = static_cast<std::int32_t>(envelope.recordingcountbyownerack().owneruid());
-      count = static_cast<std::int32_t>(envelope.recordingcountbyownerack().totalcount());
-      counter = &PersonProfile::myRecordsCount;
-      break;
-    default:
-      uid = static_cast<std::int32_t>(envelope.followcountack().uid());
-      count = static_cast<std::int32_t>(envelope.followcountack().followcount());
-      counter = &PersonProfile::followCount;
-      break;
-  }
-  files_->updatePersonProfile(uid, [counter, count](PersonProfile& p) { p.*counter = count; });
-  const std::int32_t uri = envelope.uri();
-  onMain([uri, uid, count] {
-    switch (uri) {
-      case 14:
-        return SignalSocRecordingCountByStarAck::defaultInstance().emit(uid, count);
-      case 16:
-        return SignalSocRecordingCountByPublisherAck::defaultInstance().emit(uid, count);
-      case 40:
-        return SignalSocFansCountAck::defaultInstance().emit(uid, count);
-      case 54:
-        return SignalSocRecordingCountByUser::defaultInstance().emit(uid, count);
-      default:
-        return SignalSocFollowCountByUser::defaultInstance().emit(uid, count);
-    }
-  });
+void SocReceivedPakHandler::postRecordingFollowListAck(const pb::RecordingFollowListAck&) {
+  SignalSocRecordingFollowListAck::defaultInstance().emit();
 }
 
-void SocReceivedPakHandler::recordingDetailAck(const pb::ZSoc& envelope) {
+// ---- counters kept in a person's profile
+
+int SocReceivedPakHandler::recordingCountByStarAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingcountbystarack();
+  saveCounter(ack.staruid(), &PersonProfile::performCount, ack.totalcount());
+  return handOver([this, &ack] { postRecordingCountByStarAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingCountByStarAck(const pb::RecordingCountByStarAck& ack) {
+  emitCount<SignalSocRecordingCountByStarAck>(ack.staruid(), ack.totalcount());
+}
+
+int SocReceivedPakHandler::recordingCountByPublisherAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingcountbypublisherack();
+  saveCounter(ack.publisheruid(), &PersonProfile::publishCount, ack.totalcount());
+  return handOver([this, &ack] { postRecordingCountByPublisherAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingCountByPublisherAck(const pb::RecordingCountByPublisherAck& ack) {
+  emitCount<SignalSocRecordingCountByPublisherAck>(ack.publisheruid(), ack.totalcount());
+}
+
+int SocReceivedPakHandler::fansCountAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.fanscountack();
+  saveCounter(ack.uid(), &PersonProfile::fansCount, ack.fanscount());
+  return handOver([this, &ack] { postFansCountAck(ack); });
+}
+
+void SocReceivedPakHandler::postFansCountAck(const pb::FansCountAck& ack) {
+  emitCount<SignalSocFansCountAck>(ack.uid(), ack.fanscount());
+}
+
+int SocReceivedPakHandler::recordingCountByOwnerAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingcountbyownerack();
+  saveCounter(ack.owneruid(), &PersonProfile::myRecordsCount, ack.totalcount());
+  return handOver([this, &ack] { postRecordingCountByOwnerAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingCountByOwnerAck(const pb::RecordingCountByOwnerAck& ack) {
+  emitCount<SignalSocRecordingCountByUser>(ack.owneruid(), ack.totalcount());
+}
+
+int SocReceivedPakHandler::followCountAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.followcountack();
+  saveCounter(ack.uid(), &PersonProfile::followCount, ack.followcount());
+  return handOver([this, &ack] { postFollowCountAck(ack); });
+}
+
+void SocReceivedPakHandler::postFollowCountAck(const pb::FollowCountAck& ack) {
+  emitCount<SignalSocFollowCountByUser>(ack.uid(), ack.followcount());
+}
+
+// ---- details and comments
+
+int SocReceivedPakHandler::recordingDetailAck(const pb::ZSoc& envelope) {
   for (const auto& detail : envelope.recordingdetailack().recordinglist()) {
     RecordingInfoCoder coder(detail.info());
     coder.commentCount = detail.commentcount();
@@ -279,10 +265,14 @@ void SocReceivedPakHandler::recordingDetailAck(const pb::ZSoc& envelope) {
                 coder.title.value_or(""), coder.publisherUid);
     if (!detail.topcommentlist().empty()) saveDetailComment(detail.topcommentlist(), detail.info().recordingid());
   }
-  onMain([&envelope] { SignalSocRecordingDetailAck::defaultInstance().emit(envelope.context()); });
+  return handOver([this, &envelope] { postRecordingDetailAck(envelope.context()); });
 }
 
-void SocReceivedPakHandler::recordingTopCommentAck(const pb::ZSoc& envelope) {
+void SocReceivedPakHandler::postRecordingDetailAck(const std::string& requestId) {
+  SignalSocRecordingDetailAck::defaultInstance().emit(requestId);
+}
+
+int SocReceivedPakHandler::recordingTopCommentAck(const pb::ZSoc& envelope) {
   IdList handled;
   for (const auto& comments : envelope.recordingtopcommentack().commentlist()) {
     const std::uint64_t rid = comments.recordingid();
@@ -308,10 +298,26 @@ void SocReceivedPakHandler::recordingTopCommentAck(const pb::ZSoc& envelope) {
       }
     }
   }
-  onMain([&] { SignalSocRecordingTopCommentAck::defaultInstance().emit(envelope.context(), handled); });
+  return handOver([&] { postRecordingTopCommentAck(envelope.context(), handled); });
 }
 
-void SocReceivedPakHandler::commentByUidAck(const pb::ZSoc& envelope) {
+void SocReceivedPakHandler::postRecordingTopCommentAck(const std::string& requestId, const IdList& recordingIds) {
+  SignalSocRecordingTopCommentAck::defaultInstance().emit(requestId, recordingIds);
+}
+
+int SocReceivedPakHandler::commentListWithDetailAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.commentlistwithdetailack();
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "commentListWithDetailAck id:{} count:{}", ack.recordingid(),
+              ack.commentlist_size());
+  const DetailComments saved = saveDetailComment(ack.commentlist(), ack.recordingid());
+  return handOver([this, &saved] { postCommentListWithDetailAck(saved); });
+}
+
+void SocReceivedPakHandler::postCommentListWithDetailAck(const DetailComments& saved) {
+  SignalSocCommentListWithDetailAck::defaultInstance().emit(saved.recordingId, saved.commentIds, saved.page);
+}
+
+int SocReceivedPakHandler::commentByUidAck(const pb::ZSoc& envelope) {
   const auto& ack = envelope.commentbyuidack();
   std::vector<FriendCommentCoder> fresh;
   for (const auto& item : ack.itemlist()) {
@@ -319,20 +325,31 @@ void SocReceivedPakHandler::commentByUidAck(const pb::ZSoc& envelope) {
     Utils::consoleLog(fmt::format("Friend Comment recordingId:{} id:{} uid:{}", ack.recordingid(), item.commentid(),
                                   static_cast<std::int32_t>(item.uid())));
   }
-  if (!isFriendCommentDataChanged(files_->getCommentedFriendListForRecording(ack.recordingid()), fresh)) return;
+  if (!isFriendCommentDataChanged(files_->getCommentedFriendListForRecording(ack.recordingid()), fresh)) return 0;
   files_->saveCommentedFriendList(fresh, ack.recordingid());
-  onMain([&] { SignalSocCommentByUidAck::defaultInstance().emit(ack.recordingid(), fresh); });
+  return handOver([&] { postCommentByUidAck(ack.recordingid(), fresh); });
 }
 
-void SocReceivedPakHandler::commentDetailByIDAck(const pb::ZSoc& envelope) {
+void SocReceivedPakHandler::postCommentByUidAck(std::uint64_t recordingId,
+                                                const std::vector<FriendCommentCoder>& friends) {
+  SignalSocCommentByUidAck::defaultInstance().emit(recordingId, friends);
+}
+
+int SocReceivedPakHandler::commentDetailByIDAck(const pb::ZSoc& envelope) {
+  const auto& comments = envelope.commentdetailbyidack().commentlist();
+  if (comments.empty()) return -1;
+  // The recording is named by the context its query put there; an answer naming none is left alone
+  // rather than filed under recording 0.
   const std::string& context = envelope.context();
   std::uint64_t rid = 0;
   const auto parsed = std::from_chars(context.data(), context.data() + context.size(), rid);
-  if (parsed.ec != std::errc() || parsed.ptr != context.data() + context.size()) return;
-  const auto& comments = envelope.commentdetailbyidack().commentlist();
-  if (comments.empty()) return;
+  if (parsed.ec != std::errc() || parsed.ptr != context.data() + context.size()) {
+    Utils::logf(LogModule::kService, LogLevel::kWarning, "commentDetailByIDAck: no recording id in context \"{}\"",
+                context);
+    return 0;
+  }
   const pb::CommentDetail& detail = comments.Get(0);
-  auto updated = files_->updateCommentInfoDict(rid, [&detail](CommentInfoDictCoder& dict) {
+  const auto updated = files_->updateCommentInfoDict(rid, [&detail](CommentInfoDictCoder& dict) {
     if (!dict.commentInfoDict) dict.commentInfoDict.emplace();
     CommentInfoCoder& comment = (*dict.commentInfoDict)[fmt::format("{}", detail.commentid())];
     comment.commentId = static_cast<std::int64_t>(detail.commentid());
@@ -341,27 +358,145 @@ void SocReceivedPakHandler::commentDetailByIDAck(const pb::ZSoc& envelope) {
     comment.refer_count = static_cast<std::int32_t>(detail.refercount());
     comment.create_time = static_cast<std::int32_t>(detail.authortime());
   });
-  if (!updated) return;
-  onMain([&] { SignalSocCommentDetailByIDAck::defaultInstance().emit(rid, *updated); });
+  if (!updated) return 0;
+  return handOver([&] { postCommentDetailByIDAck(rid, *updated); });
 }
 
-void SocReceivedPakHandler::followChangeAck(const pb::ZSoc& envelope) {
-  const bool follow = envelope.uri() == 36;
-  const bool ok = follow ? resultOf(envelope.followaddack()) == 0 : resultOf(envelope.followremoveack()) == 0;
-  const auto peer =
-      static_cast<std::int32_t>(follow ? envelope.followaddack().peer() : envelope.followremoveack().peer());
-  onMain([this, follow, ok, peer] {
-    if (ok) {
-      if (auto biz = biz_.lock()) {
-        biz->changeFollowList(peer, follow);
-        biz->querySubscribeListDetail(0, 20, 10, true);
-      }
-    }
-    if (follow)
-      SignalSocFollowAddAck::defaultInstance().emit(ok, peer);
-    else
-      SignalSocFollowRemoveAck::defaultInstance().emit(ok, peer);
-  });
+void SocReceivedPakHandler::postCommentDetailByIDAck(std::uint64_t recordingId, const CommentInfoDictCoder& comments) {
+  SignalSocCommentDetailByIDAck::defaultInstance().emit(recordingId, comments);
+}
+
+// ---- tags
+
+int SocReceivedPakHandler::tagListAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.taglistack();
+  TagListCoder tags;
+  for (const auto& tag : ack.taglist())
+    tags.tagArray.push_back(RecordingTag{static_cast<std::int32_t>(tag.id()), tag.tag()});
+  files_->saveTagList(tags);
+  return handOver([this, &ack] { postTagListAck(ack); });
+}
+
+void SocReceivedPakHandler::postTagListAck(const pb::TagListAck&) { SignalSocTagListAck::defaultInstance().emit(); }
+
+// ---- results and pushes: nothing is cached
+
+int SocReceivedPakHandler::recordingPublishAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.recordingpublishack();
+  const std::int32_t result = resultOf(ack);
+  if (result == 0 || result == 3) {
+    if (auto biz = biz_.lock()) biz->queryRecordingCountByPublisher(biz->host().myUid());
+  }
+  return handOver([this, &ack] { postRecordingPublishAck(ack); });
+}
+
+void SocReceivedPakHandler::postRecordingPublishAck(const pb::RecordingPublishAck& ack) {
+  const std::int32_t result = resultOf(ack);
+  Utils::logf(LogModule::kService, LogLevel::kInfo, "Recording publish ack result:{} url:{}", result,
+              ack.info().recordingurl());
+  SignalSocRecordingPublishAck::defaultInstance().emit(result, static_cast<std::int32_t>(ack.requestid()), ack.info());
+}
+
+// A result only: the recording's comment count comes with its next details.
+int SocReceivedPakHandler::commentCreateAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.commentcreateack();
+  return handOver([this, &ack] { postCommentCreateAck(ack); });
+}
+
+void SocReceivedPakHandler::postCommentCreateAck(const pb::CommentCreateAck& ack) {
+  SignalSocCommentCreateAck::defaultInstance().emit(resultOf(ack), ack.recordingid());
+}
+
+int SocReceivedPakHandler::commentReferCreateAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.commentrefercreateack();
+  return handOver([this, &ack] { postCommentReferCreateAck(ack); });
+}
+
+void SocReceivedPakHandler::postCommentReferCreateAck(const pb::CommentReferCreateAck& ack) {
+  SignalSocCommentReferCreateAck::defaultInstance().emit(resultOf(ack), ack.recordingid());
+}
+
+// The follow list in memory is changed on the main thread only, where the screens read it.
+int SocReceivedPakHandler::followAddAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.followaddack();
+  return handOver([this, &ack] { postFollowAddAck(ack); });
+}
+
+void SocReceivedPakHandler::postFollowAddAck(const pb::FollowAddAck& ack) {
+  const bool ok = resultOf(ack) == 0;
+  if (ok) followChanged(static_cast<std::int32_t>(ack.peer()), true);
+  SignalSocFollowAddAck::defaultInstance().emit(ok, static_cast<std::int32_t>(ack.peer()));
+}
+
+int SocReceivedPakHandler::followRemoveAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.followremoveack();
+  return handOver([this, &ack] { postFollowRemoveAck(ack); });
+}
+
+void SocReceivedPakHandler::postFollowRemoveAck(const pb::FollowRemoveAck& ack) {
+  const bool ok = resultOf(ack) == 0;
+  if (ok) followChanged(static_cast<std::int32_t>(ack.peer()), false);
+  SignalSocFollowRemoveAck::defaultInstance().emit(ok, static_cast<std::int32_t>(ack.peer()));
+}
+
+void SocReceivedPakHandler::followChanged(std::int32_t peer, bool follow) {
+  if (auto biz = biz_.lock()) {
+    biz->changeFollowList(peer, follow);
+    biz->querySubscribeListDetail(0, 20, 10, true);
+  }
+}
+
+int SocReceivedPakHandler::micqueueStatusAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.micqueuestatusack();
+  if (ack.statuslist().empty()) return 0;
+  return handOver([this, &ack] { postMicqueueStatusAck(ack); });
+}
+
+void SocReceivedPakHandler::postMicqueueStatusAck(const pb::MicqueueStatusAck& ack) {
+  SignalSocMicqueueStatusAck::defaultInstance().emit(
+      resultOf(ack) == 0,
+      std::vector<pb::MicqueueStatusAck_MicqueueStatus>(ack.statuslist().begin(), ack.statuslist().end()));
+}
+
+int SocReceivedPakHandler::myPublishCommentChanged(const pb::ZSoc& envelope) {
+  const auto& push = envelope.mypublishcommentchanged();
+  return handOver([this, &push] { postMyPublishCommentChanged(push); });
+}
+
+void SocReceivedPakHandler::postMyPublishCommentChanged(const pb::MyPublishCommentChanged& push) {
+  SignalSocMyPublishCommentChanged::defaultInstance().emit(
+      push.recordingid(), static_cast<std::int32_t>(push.newcommentcreator()),
+      static_cast<std::int32_t>(push.commentcount()));
+}
+
+int SocReceivedPakHandler::myCastChanged(const pb::ZSoc& envelope) {
+  const auto& push = envelope.mycastchanged();
+  return handOver([this, &push] { postMyCastChanged(push); });
+}
+
+void SocReceivedPakHandler::postMyCastChanged(const pb::MyCastChanged& push) {
+  SignalSocMyCastChanged::defaultInstance().emit(push.newrecordingid(),
+                                                 static_cast<std::int32_t>(push.recordingcount()));
+}
+
+int SocReceivedPakHandler::reportRecordingAck(const pb::ZSoc& envelope) {
+  const auto& ack = envelope.reportrecordingack();
+  return handOver([this, &ack] { postReportRecordingAck(ack); });
+}
+
+// A toast, not a signal.
+void SocReceivedPakHandler::postReportRecordingAck(const pb::ReportRecordingAck& ack) {
+  const bool ok = resultOf(ack) == 0;
+  if (reportToast_) reportToast_(ok, ok ? "举报成功，谢谢支持" : "举报失改，请重试");
+}
+
+// The file name its query put in the context travels with the answer.
+int SocReceivedPakHandler::singerPhotoAck(const pb::ZSoc& envelope) {
+  return handOver([this, &envelope] { postSingerPhotoAck(envelope); });
+}
+
+void SocReceivedPakHandler::postSingerPhotoAck(const pb::ZSoc& envelope) {
+  SignalSocSingerPhotoAck::defaultInstance().emit(envelope.context(), envelope.singerphotoack());
 }
 
 SocReceivedPakHandler::DetailComments SocReceivedPakHandler::saveDetailComment(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "protocol/recordings/RecordingsSocial.pb.h"
 #include "recordings/FileService.h"
 #include "recordings/SocBiz.h"
 #include "recordings/SocRecords.h"
@@ -30,7 +31,44 @@ class SocReceivedPakHandler : public SocPackHandler {
   SocReceivedPakHandler(std::weak_ptr<SocBiz> biz, std::shared_ptr<FileService> files, RunLoop& mainLoop,
                         ReportToast reportToast = {});
 
+  // Hands the envelope to the handler of its kind; a kind that is not an answer or a push (an
+  // absent one, the requests, anything unknown) is dropped.
   void processPack(const pb::ZSoc& envelope) override;
+
+  // ---- one handler per answer or push kind, named after it
+  // Each reads its message from the envelope, does its cache work on the calling queue and then runs
+  // its post step on the main thread, waiting for it: the post step (post + the kind's name) emits
+  // the kind's signal. Each answers 0, except that commentDetailByIDAck answers -1 when the answer
+  // holds no comment.
+  int recordingRecentListAck(const pb::ZSoc& envelope);
+  int recordingHotListAck(const pb::ZSoc& envelope);
+  int recordingFollowListAck(const pb::ZSoc& envelope);
+  int recordingPublishAck(const pb::ZSoc& envelope);
+  int recordingQueryByStarAck(const pb::ZSoc& envelope);
+  int recordingQueryByPublisherAck(const pb::ZSoc& envelope);
+  int recordingCountByStarAck(const pb::ZSoc& envelope);
+  int recordingCountByPublisherAck(const pb::ZSoc& envelope);
+  int recordingDetailAck(const pb::ZSoc& envelope);
+  int recordingTopCommentAck(const pb::ZSoc& envelope);
+  int commentListWithDetailAck(const pb::ZSoc& envelope);
+  int commentByUidAck(const pb::ZSoc& envelope);
+  int commentDetailByIDAck(const pb::ZSoc& envelope);
+  int commentCreateAck(const pb::ZSoc& envelope);
+  int commentReferCreateAck(const pb::ZSoc& envelope);
+  int tagListAck(const pb::ZSoc& envelope);
+  int followListAck(const pb::ZSoc& envelope);
+  int followAddAck(const pb::ZSoc& envelope);
+  int followRemoveAck(const pb::ZSoc& envelope);
+  int fansCountAck(const pb::ZSoc& envelope);
+  int micqueueStatusAck(const pb::ZSoc& envelope);
+  int myPublishCommentChanged(const pb::ZSoc& envelope);
+  int myCastChanged(const pb::ZSoc& envelope);
+  int reportRecordingAck(const pb::ZSoc& envelope);
+  int singerPhotoAck(const pb::ZSoc& envelope);
+  int fansListAck(const pb::ZSoc& envelope);
+  int recordingQueryByOwnerAck(const pb::ZSoc& envelope);
+  int recordingCountByOwnerAck(const pb::ZSoc& envelope);
+  int followCountAck(const pb::ZSoc& envelope);
 
   // ---- list and comment routines
   // The page behind the cached list; a page that overlaps the last `window` cached ids replaces the
@@ -53,16 +91,46 @@ class SocReceivedPakHandler : public SocPackHandler {
                                    std::uint64_t recordingId);
 
  private:
-  void onMain(std::function<void()> step);
+  // Runs a handler's post step on the main thread and waits for it; answers the handler's 0.
+  int handOver(const std::function<void()>& postStep);
   std::int32_t myUid() const;
-  void idListAck(const pb::ZSoc& envelope);
-  void recordingFollowListAck(const pb::ZSoc& envelope);
-  void counterAck(const pb::ZSoc& envelope);
-  void recordingDetailAck(const pb::ZSoc& envelope);
-  void recordingTopCommentAck(const pb::ZSoc& envelope);
-  void commentByUidAck(const pb::ZSoc& envelope);
-  void commentDetailByIDAck(const pb::ZSoc& envelope);
-  void followChangeAck(const pb::ZSoc& envelope);
+  // A page of ids at `offset`: the first page replaces the cached list, a later one is merged behind it.
+  static IdList pageOnto(const IdList& page, std::uint32_t offset, const std::optional<IdList>& cached);
+  // Sets one counter of the uid's profile (a new profile when none is cached) and stores it.
+  void saveCounter(std::uint32_t uid, std::int32_t PersonProfile::*counter, std::uint32_t count);
+
+  // ---- the post steps, on the main thread: each emits its kind's signal
+  void postRecordingRecentListAck(const pb::RecordingRecentListAck& ack);
+  void postRecordingHotListAck(const pb::RecordingHotListAck& ack);
+  void postRecordingFollowListAck(const pb::RecordingFollowListAck& ack);
+  void postRecordingPublishAck(const pb::RecordingPublishAck& ack);
+  void postRecordingQueryByStarAck(const pb::RecordingQueryByStarAck& ack);
+  void postRecordingQueryByPublisherAck(const pb::RecordingQueryByPublisherAck& ack);
+  void postRecordingCountByStarAck(const pb::RecordingCountByStarAck& ack);
+  void postRecordingCountByPublisherAck(const pb::RecordingCountByPublisherAck& ack);
+  void postRecordingDetailAck(const std::string& requestId);
+  void postRecordingTopCommentAck(const std::string& requestId, const IdList& recordingIds);
+  void postCommentListWithDetailAck(const DetailComments& saved);
+  void postCommentByUidAck(std::uint64_t recordingId, const std::vector<FriendCommentCoder>& friends);
+  void postCommentDetailByIDAck(std::uint64_t recordingId, const CommentInfoDictCoder& comments);
+  void postCommentCreateAck(const pb::CommentCreateAck& ack);
+  void postCommentReferCreateAck(const pb::CommentReferCreateAck& ack);
+  void postTagListAck(const pb::TagListAck& ack);
+  void postFollowListAck(const pb::FollowListAck& ack);
+  void postFollowAddAck(const pb::FollowAddAck& ack);
+  void postFollowRemoveAck(const pb::FollowRemoveAck& ack);
+  // The follow list in memory and the subscribed recordings after a follow change the service took.
+  void followChanged(std::int32_t peer, bool follow);
+  void postFansCountAck(const pb::FansCountAck& ack);
+  void postMicqueueStatusAck(const pb::MicqueueStatusAck& ack);
+  void postMyPublishCommentChanged(const pb::MyPublishCommentChanged& push);
+  void postMyCastChanged(const pb::MyCastChanged& push);
+  void postReportRecordingAck(const pb::ReportRecordingAck& ack);
+  void postSingerPhotoAck(const pb::ZSoc& envelope);
+  void postFansListAck(const pb::FansListAck& ack);
+  void postRecordingQueryByOwnerAck(const pb::RecordingQueryByOwnerAck& ack);
+  void postRecordingCountByOwnerAck(const pb::RecordingCountByOwnerAck& ack);
+  void postFollowCountAck(const pb::FollowCountAck& ack);
 
   std::weak_ptr<SocBiz> biz_;
   std::shared_ptr<FileService> files_;

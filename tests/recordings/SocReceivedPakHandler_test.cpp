@@ -568,6 +568,153 @@ TEST_F(HandlerFixture, PushesResultsAndDroppedKinds) {
   EXPECT_EQ(toasts.size(), 2u);
 }
 
+// ---- dispatch: one handler and one signal per kind
+
+// Listens to one signal kind and writes its name into `heard` at each delivery.
+template <class Kind, class... Args>
+std::shared_ptr<void> listen(SignalKind<Kind, Args...>& signal, std::string name, std::vector<std::string>& heard) {
+  struct Ear {
+    void on(const Args&...) { heard->push_back(name); }
+    ~Ear() { signal->disconnectAll(this); }
+    std::string name;
+    std::vector<std::string>* heard;
+    SignalKind<Kind, Args...>* signal;
+  };
+  auto ear = std::make_shared<Ear>(Ear{std::move(name), &heard, &signal});
+  signal.connect(ear, &Ear::on);
+  return ear;
+}
+
+// Every result signal of the recordings service, heard by name.
+struct EverySignal {
+  EverySignal() {
+#define ZORVA_HEAR(Kind) ears.push_back(listen(Kind::defaultInstance(), #Kind, heard))
+    ZORVA_HEAR(SignalSocRecordingRecentListAck);
+    ZORVA_HEAR(SignalSocRecordingHotListAck);
+    ZORVA_HEAR(SignalSocRecordingFollowListAck);
+    ZORVA_HEAR(SignalSocRecordingQueryByOwnerAck);
+    ZORVA_HEAR(SignalSocRecordingPublishAck);
+    ZORVA_HEAR(SignalSocRecordingQueryByStarAck);
+    ZORVA_HEAR(SignalSocRecordingQueryByPublisherAck);
+    ZORVA_HEAR(SignalSocRecordingCountByStarAck);
+    ZORVA_HEAR(SignalSocRecordingCountByPublisherAck);
+    ZORVA_HEAR(SignalSocRecordingDetailAck);
+    ZORVA_HEAR(SignalSocRecordingTopCommentAck);
+    ZORVA_HEAR(SignalSocCommentListWithDetailAck);
+    ZORVA_HEAR(SignalSocCommentByUidAck);
+    ZORVA_HEAR(SignalSocCommentDetailByIDAck);
+    ZORVA_HEAR(SignalSocCommentCreateAck);
+    ZORVA_HEAR(SignalSocCommentReferCreateAck);
+    ZORVA_HEAR(SignalSocTagListAck);
+    ZORVA_HEAR(SignalSocFollowListAck);
+    ZORVA_HEAR(SignalSocFansListAck);
+    ZORVA_HEAR(SignalSocFollowAddAck);
+    ZORVA_HEAR(SignalSocFollowRemoveAck);
+    ZORVA_HEAR(SignalSocFansCountAck);
+    ZORVA_HEAR(SignalSocMicqueueStatusAck);
+    ZORVA_HEAR(SignalSocMyCastChanged);
+    ZORVA_HEAR(SignalSocMyPublishCommentChanged);
+    ZORVA_HEAR(SignalSocSingerPhotoAck);
+    ZORVA_HEAR(SignalSocRecordingCountByUser);
+    ZORVA_HEAR(SignalSocFollowCountByUser);
+#undef ZORVA_HEAR
+  }
+  std::vector<std::string> heard;
+  std::vector<std::shared_ptr<void>> ears;
+};
+
+TEST_F(HandlerFixture, EachKindReachesItsOwnSignal) {
+  // The kinds whose signal waits for something in the answer or the cache get it; the rest come bare.
+  pb::ZSoc friends = envelopeOf(24);
+  friends.mutable_commentbyuidack()->add_itemlist()->set_uid(8);
+  pb::ZSoc single = envelopeOf(26);
+  single.set_context("31");
+  *single.mutable_commentdetailbyidack()->add_commentlist() = comment(5, "new");
+  files->saveCommentInfoDict(31, CommentInfoDictCoder{});
+  pb::ZSoc mic = envelopeOf(42);
+  mic.mutable_micqueuestatusack()->add_statuslist()->set_peer(9);
+  const auto bare = [](std::int32_t uri) { return envelopeOf(uri); };
+  const struct {
+    pb::ZSoc envelope;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {bare(2), {"SignalSocRecordingRecentListAck"}},
+      {bare(4), {"SignalSocRecordingHotListAck"}},
+      {bare(6), {"SignalSocRecordingFollowListAck"}},
+      {bare(8), {"SignalSocRecordingPublishAck"}},
+      {bare(10), {"SignalSocRecordingQueryByStarAck"}},
+      {bare(12), {"SignalSocRecordingQueryByPublisherAck"}},
+      {bare(14), {"SignalSocRecordingCountByStarAck"}},
+      {bare(16), {"SignalSocRecordingCountByPublisherAck"}},
+      {bare(18), {"SignalSocRecordingDetailAck"}},
+      {bare(20), {"SignalSocRecordingTopCommentAck"}},
+      {bare(22), {"SignalSocCommentListWithDetailAck"}},
+      {friends, {"SignalSocCommentByUidAck"}},
+      {single, {"SignalSocCommentDetailByIDAck"}},
+      {bare(28), {"SignalSocCommentCreateAck"}},
+      {bare(30), {"SignalSocCommentReferCreateAck"}},
+      {bare(32), {"SignalSocTagListAck"}},
+      {bare(34), {"SignalSocFollowListAck"}},
+      {bare(36), {"SignalSocFollowAddAck"}},
+      {bare(38), {"SignalSocFollowRemoveAck"}},
+      {bare(40), {"SignalSocFansCountAck"}},
+      {mic, {"SignalSocMicqueueStatusAck"}},
+      {bare(43), {"SignalSocMyPublishCommentChanged"}},
+      {bare(44), {"SignalSocMyCastChanged"}},
+      {bare(46), {}},  // a toast only
+      {bare(48), {"SignalSocSingerPhotoAck"}},
+      {bare(50), {"SignalSocFansListAck"}},
+      {bare(52), {"SignalSocRecordingQueryByOwnerAck"}},
+      {bare(54), {"SignalSocRecordingCountByUser"}},
+      {bare(56), {"SignalSocFollowCountByUser"}},
+      {bare(0), {}},
+      {bare(45), {}},  // a request
+      {bare(55), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.envelope.uri());
+    EverySignal every;
+    receive(c.envelope);
+    EXPECT_EQ(every.heard, c.heard);
+  }
+  EXPECT_EQ(toasts.size(), 1u);
+}
+
+// The single-comment handler tells an answer without a comment (-1) from one it took (0); either way
+// an empty answer leaves the cached comments alone.
+TEST_F(HandlerFixture, ASingleCommentAnswerWithoutACommentAnswersMinusOne) {
+  auto signal = Recorder<SignalSocCommentDetailByIDAck, std::uint64_t, CommentInfoDictCoder>::connect();
+  files->saveCommentInfoDict(31, CommentInfoDictCoder{});
+  pb::ZSoc empty = envelopeOf(26);
+  empty.set_context("31");
+  pb::ZSoc one = empty;
+  *one.mutable_commentdetailbyidack()->add_commentlist() = comment(5, "new");
+  pb::ZSoc uncached = one;
+  uncached.set_context("32");
+  pb::ZSoc noRecording = one;
+  noRecording.set_context("");
+  const struct {
+    const char* name;
+    pb::ZSoc envelope;
+    int answer;
+    std::size_t signals;
+  } cases[] = {
+      {"no comment", empty, -1, 0},
+      {"no comment and no recording", envelopeOf(26), -1, 0},
+      {"a comment for a recording without cached comments", uncached, 0, 0},
+      {"a comment without its recording", noRecording, 0, 0},
+      {"a comment taken", one, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(handler->commentDetailByIDAck(c.envelope), c.answer);
+    loop.runUntilIdle();
+    EXPECT_EQ(signal->got.size(), c.signals);
+  }
+  EXPECT_EQ(files->getCommentInfoDict(31)->commentInfoDict->size(), 1u);
+  EXPECT_FALSE(files->getCommentInfoDict(32).has_value());
+}
+
 // A received envelope, as the link decodes it, reaches the handler through the recordings client.
 TEST_F(HandlerFixture, ReceivedEnvelopesReachTheHandlerThroughTheService) {
   const auto decoded = [](const pb::ZSoc& sent) { return ZSocCodec::parse(ZSocCodec::serialize(sent)).value(); };
