@@ -484,6 +484,32 @@ std::int32_t ImReceivedPakHandler::SessionUserSubsessionAck(const pb::ZProto& en
   return 0;
 }
 
+// Notices and an answer handed to the screens as they are: the channel room keeps the microphone
+// queue itself.
+#define ZORVA_PASS_ON(Kind, getter)                                                          \
+  std::int32_t ImReceivedPakHandler::Kind(const pb::ZProto& envelope, BizDataArray& data) { \
+    data.emplace_back(envelope.getter());                                                    \
+    return 0;                                                                                \
+  }
+
+ZORVA_PASS_ON(SessionMicqueueDisable, sessionmicqueuedisable)
+ZORVA_PASS_ON(SessionMicqueueDrag, sessionmicqueuedrag)
+ZORVA_PASS_ON(SessionMicqueueLeave, sessionmicqueueleave)
+ZORVA_PASS_ON(SessionMicqueueJoin, sessionmicqueuejoin)
+ZORVA_PASS_ON(SessionMicqueueKick, sessionmicqueuekick)
+ZORVA_PASS_ON(SessionMicqueueKickAll, sessionmicqueuekickall)
+ZORVA_PASS_ON(SessionMicqueueDoubleTime, sessionmicqueuedoubletime)
+ZORVA_PASS_ON(SessionMicqueueMute, sessionmicqueuemute)
+ZORVA_PASS_ON(SessionMicqueueMove, sessionmicqueuemove)
+ZORVA_PASS_ON(SessionMicqueueTurn, sessionmicqueueturn)
+ZORVA_PASS_ON(SessionMicqueueTimeout, sessionmicqueuetimeout)
+ZORVA_PASS_ON(SessionMicqueueTop, sessionmicqueuetop)
+ZORVA_PASS_ON(SessionMicqueueNotify, sessionmicqueuelistnotify)
+ZORVA_PASS_ON(ImQueryUserChannelAck, imqueryuserchannelack)
+ZORVA_PASS_ON(ApplicationDownLink, applicationdownlink)
+
+#undef ZORVA_PASS_ON
+
 std::int32_t ImReceivedPakHandler::FavoriteAck(const pb::ZProto& envelope, BizDataArray& data) {
   const auto& ack = envelope.favoriteack();
   const auto result = resultOf(ack);

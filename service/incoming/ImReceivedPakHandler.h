@@ -193,12 +193,22 @@ class ImReceivedPakHandler : public ImReceivedPakHandlerPort,
   std::int32_t SessionUserCapabilityChanged(const pb::ZProto& envelope, BizDataArray& data);
   std::int32_t SessionTextLimitModeChanged(const pb::ZProto& envelope, BizDataArray& data);
   std::int32_t SessionUserSubsessionAck(const pb::ZProto& envelope, BizDataArray& data);
-  // Notices handed on as they are (microphone queue, a user's channel, application down-link).
-  template <class Message, const Message& (pb::ZProto::*Get)() const>
-  std::int32_t PassOn(const pb::ZProto& envelope, BizDataArray& data) {
-    data.emplace_back((envelope.*Get)());
-    return 0;
-  }
+  // The microphone-queue notices, a user's channel and the application down-link: handed on as they are.
+  std::int32_t SessionMicqueueDisable(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueDrag(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueLeave(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueJoin(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueKick(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueKickAll(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueDoubleTime(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueMute(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueMove(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueTurn(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueTimeout(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueTop(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t SessionMicqueueNotify(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t ImQueryUserChannelAck(const pb::ZProto& envelope, BizDataArray& data);
+  std::int32_t ApplicationDownLink(const pb::ZProto& envelope, BizDataArray& data);
 
   // ---- one-to-one calls
   std::int32_t Session1On1CallAck(const pb::ZProto& envelope, BizDataArray& data);

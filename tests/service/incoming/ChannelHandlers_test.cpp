@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 #include "protocol/envelope/RequiredFields.h"
 #include "service/incoming/IncomingResult.h"
@@ -1006,6 +1010,63 @@ TEST_F(ChannelHandlersTest, RefusedFavouriteAndGuildAnswersKeepTheStoredLists) {
     EXPECT_EQ((*directory.getGuild())[0].title, "kept guild");
     for (const std::int32_t sid : {301, 302, 303, 501, 502, 503}) EXPECT_FALSE(directory.GetChannel(sid)) << sid;
     EXPECT_EQ(storePort->attrs.count("uid_sid_role_" + std::to_string(kOwnUid) + "_501"), 0u);
+  }
+}
+
+
+// The notices the channel room reads itself, a user's channel and the application down-link each
+// have their own handler, which hands the message on untouched with result 0.
+TEST_F(ChannelHandlersTest, NoticesHandedOnAsTheyAreEachByItsOwnHandler) {
+  using H = ImReceivedPakHandler;
+  struct Row {
+    std::int32_t uri;
+    H::Handler handler;
+    pb::ZProto envelope;
+    std::string sent;                                      // the message's bytes
+    std::function<std::string(const std::any&)> handedOn;  // the appended message's bytes
+  };
+  const auto row = [](std::int32_t uri, H::Handler handler, const auto& message) {
+    using Message = std::decay_t<decltype(message)>;
+    return Row{uri, handler, testing::envelopeWith(uri, message), message.SerializePartialAsString(),
+               [](const std::any& value) { return std::any_cast<const Message&>(value).SerializePartialAsString(); }};
+  };
+  const auto mic = [](auto message, std::uint32_t channel) {
+    message.set_channelid(channel);
+    return message;
+  };
+  pb::ImQueryUserChannelAck channels;
+  channels.set_result(pb::ImQueryUserChannelAck_Result_Result1);
+  channels.add_channeldata()->set_uid(7);
+  pb::ApplicationDownLink downLink;
+  downLink.set_pkg("game");
+  downLink.set_sender(9);
+  const Row rows[] = {
+      row(157, &H::SessionMicqueueDisable, mic(pb::SessionMicqueueDisable(), 157)),
+      row(158, &H::SessionMicqueueDrag, mic(pb::SessionMicqueueDrag(), 158)),
+      row(159, &H::SessionMicqueueLeave, mic(pb::SessionMicqueueLeave(), 159)),
+      row(160, &H::SessionMicqueueJoin, mic(pb::SessionMicqueueJoin(), 160)),
+      row(161, &H::SessionMicqueueKick, mic(pb::SessionMicqueueKick(), 161)),
+      row(162, &H::SessionMicqueueKickAll, mic(pb::SessionMicqueueKickAll(), 162)),
+      row(163, &H::SessionMicqueueDoubleTime, mic(pb::SessionMicqueueDoubleTime(), 163)),
+      row(164, &H::SessionMicqueueMute, mic(pb::SessionMicqueueMute(), 164)),
+      row(165, &H::SessionMicqueueMove, mic(pb::SessionMicqueueMove(), 165)),
+      row(166, &H::SessionMicqueueTurn, mic(pb::SessionMicqueueTurn(), 166)),
+      row(167, &H::SessionMicqueueTimeout, mic(pb::SessionMicqueueTimeout(), 167)),
+      row(168, &H::SessionMicqueueTop, mic(pb::SessionMicqueueTop(), 168)),
+      row(169, &H::SessionMicqueueNotify, mic(pb::SessionMicqueueListNotify(), 169)),
+      row(245, &H::ImQueryUserChannelAck, channels),
+      row(247, &H::ApplicationDownLink, downLink),
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.uri);
+    BizDataArray direct;
+    EXPECT_EQ(((*handler).*r.handler)(r.envelope, direct), 0);
+    BizDataArray dispatched;
+    EXPECT_EQ(dispatch(r.envelope, dispatched), 0);
+    for (const BizDataArray* data : {&direct, &dispatched}) {
+      ASSERT_EQ(data->size(), 1u);
+      EXPECT_EQ(r.handedOn(data->front()), r.sent);
+    }
   }
 }
 
