@@ -10,13 +10,17 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <exception>
 #include <typeinfo>
 
 #include "foundation/device/InterfaceHelpers.h"
 #include "foundation/files/MediaFiles.h"
+#include "foundation/logging/LogTypes.h"
 #include "foundation/logging/Logger.h"
 #include "foundation/logging/StandardOutput.h"
+#include "platform/RunLoop.h"
 
 namespace zorva::app {
 namespace {
@@ -38,6 +42,12 @@ struct Prepared {
   char indicatorFile[kPathCapacity] = {};
   char indicatorTemp[kPathCapacity] = {};
   char versionLine[512] = {};
+  // "[SERVICE:ERROR] ": the report is logged with module SERVICE and level ERROR, its line
+  // tagged as the logger tags every line.
+  char levelTag[64] = {};
+  // The local time's distance from UTC when the handlers were installed: the handler cannot ask
+  // for the time zone (that reads files and takes a lock), so the log line's time uses this one.
+  long utcOffsetSeconds = 0;
   void* frames[kCrashMaxFrames] = {};
   unsigned reportSeconds = 0;
 };
@@ -54,11 +64,25 @@ bool copyText(char* out, std::size_t capacity, const std::string& text) {
 // The report, built in a fixed buffer and written to every open sink with write(2).
 class Report {
  public:
+  // Opens the log file and starts the report's line as the logger starts a line: in the file the
+  // thread, the local time ("yyyy-MM-dd_HH:mm:ss") and the level tag, on the console the tag (after
+  // " InMainThread " on the main thread).
   Report() {
     fds_[0] = ::open(gPrepared.logFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     fds_[1] = STDERR_FILENO;
+    text("0x").hex(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(reinterpret_cast<void*>(::pthread_self()))),
+                   8, false);
+    text(":").localTime().text(gPrepared.levelTag);
+    writeTo(0);
+    used_ = 0;
+    if (RunLoop::isMainThread()) text(" InMainThread ");
+    text(gPrepared.levelTag);
+    writeTo(1);
+    used_ = 0;
   }
+  // Ends the line as every logged line ends.
   ~Report() {
+    text("\r\n");
     flush();
     if (fds_[0] >= 0) ::close(fds_[0]);
   }
@@ -82,11 +106,11 @@ class Report {
     while (count > 0) put(digits[--count]);
     return *this;
   }
-  Report& hex(unsigned long value, int minDigits) {
+  Report& hex(unsigned long value, int minDigits, bool upper = true) {
     char digits[24];
     int count = 0;
     do {
-      digits[count++] = "0123456789ABCDEF"[value % 16];
+      digits[count++] = (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value % 16];
       value /= 16;
     } while (value != 0);
     for (int pad = count; pad < minDigits; ++pad) put('0');
@@ -107,20 +131,51 @@ class Report {
       if (symbolsToStandardOutput) ::backtrace_symbols_fd(&gPrepared.frames[i], 1, standardOutput);
     }
   }
-  void flush() {
-    for (int fd : fds_) {
-      if (fd < 0) continue;
-      std::size_t done = 0;
-      while (done < used_) {
-        ssize_t wrote = ::write(fd, buffer_ + done, used_ - done);
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-      }
+  // The local time now, from the clock alone (no time zone look-up): "yyyy-MM-dd_HH:mm:ss".
+  Report& localTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long seconds = static_cast<long long>(now.tv_sec) + gPrepared.utcOffsetSeconds;
+    long long days = seconds / 86400;
+    long long inDay = seconds % 86400;
+    if (inDay < 0) {
+      inDay += 86400;
+      --days;
     }
+    // The civil date of a day count since 1970-01-01 (the proleptic Gregorian calendar).
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthIndex = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const long long month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    twoDigits(year / 100).twoDigits(year % 100).text("-").twoDigits(month).text("-").twoDigits(day).text("_");
+    return twoDigits(inDay / 3600).text(":").twoDigits(inDay / 60 % 60).text(":").twoDigits(inDay % 60);
+  }
+  void flush() {
+    for (int sink = 0; sink < 2; ++sink) writeTo(sink);
     used_ = 0;
   }
 
  private:
+  Report& twoDigits(long long value) {
+    put(static_cast<char>('0' + value / 10 % 10));
+    put(static_cast<char>('0' + value % 10));
+    return *this;
+  }
+  // Writes what the buffer holds to one sink (0 the log file, 1 the console).
+  void writeTo(int sink) {
+    const int fd = fds_[sink];
+    std::size_t done = 0;
+    while (fd >= 0 && done < used_) {
+      ssize_t wrote = ::write(fd, buffer_ + done, used_ - done);
+      if (wrote <= 0) break;
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
   void put(char c) {
     if (used_ == kReportCapacity) flush();
     buffer_[used_++] = c;
@@ -233,9 +288,15 @@ bool installCrashHandlers(const CrashCaptureSettings& settings) {
   if (!copyText(prepared.logFile, kPathCapacity, settings.logFile.string()) ||
       !copyText(prepared.indicatorFile, kPathCapacity, settings.indicatorFile.string()) ||
       !copyText(prepared.indicatorTemp, kPathCapacity, Utils::crashIndicatorTempFile(settings.indicatorFile).string()) ||
-      !copyText(prepared.versionLine, sizeof prepared.versionLine, versionLine)) {
+      !copyText(prepared.versionLine, sizeof prepared.versionLine, versionLine) ||
+      !copyText(prepared.levelTag, sizeof prepared.levelTag,
+                "[" + std::string(logModuleName(LogModule::kService)) + ":" +
+                    std::string(logLevelName(LogLevel::kError)) + "] ")) {
     return false;
   }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) != nullptr) prepared.utcOffsetSeconds = local.tm_gmtoff;
   prepared.reportSeconds = settings.reportSeconds > 0 ? settings.reportSeconds : 1;
   gPrepared = prepared;
   // The first backtrace loads the unwinder, which allocates: do it now, not in a handler.

@@ -5,12 +5,13 @@
 
 // Crash capture of the process: an uncaught C++ exception (the terminate handler) and the fatal
 // signals SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS and SIGXFSZ write a crash report
-// to the log file and to standard error (the logger's console), write the crash-indicator file, and
+// to the log file and to standard error (the logger's console) as one line of module SERVICE and
+// level ERROR, started and ended as the logger does every line, write the crash-indicator file, and
 // end the process with kCrashExitStatus. A signal's report also prints each frame's symbol text, one
 // per line, where the program's standard-output lines go (Utils::standardOutputDescriptor). SIGPIPE and SIGTRAP keep their default action.
 //
-// Everything the handlers need (file paths, the version line, the report buffer, the frame array,
-// an alternate signal stack) is prepared by installCrashHandlers(); the handlers themselves use
+// Everything the handlers need (file paths, the version line, the line's level tag and the time
+// zone's offset, the report buffer, the frame array, an alternate signal stack) is prepared by installCrashHandlers(); the handlers themselves use
 // only async-signal-safe calls (open, write, rename, backtrace_symbols_fd, _exit): no allocation
 // and no lock of the logger, so a crash inside the allocator or while a thread logs cannot hang.
 // One lock is left: naming a frame's symbol takes the dynamic loader's lock, which another thread

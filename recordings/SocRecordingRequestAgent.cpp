@@ -76,6 +76,12 @@ void SocRecordingRequestAgent::queryFrom(std::int32_t start, std::int32_t count,
     return;
   }
   startRequestTimer();
+  // The prefetched page is known by its start alone. Taken as ready on that alone, a query from
+  // the same start for more rows than were prefetched (the screen asks for the missing rows, which
+  // can be more than the 10 prefetched) was reported ready at once, and the rows beyond the
+  // prefetched ones were never asked for: drawn from a cache without their details. So the page
+  // counts as prefetched only when the rows asked for are no more than the rows prefetched
+  // (count <= prefetchedCount_); otherwise it is fetched as any page.
   const bool prefetched = !refreshList && prefetchRecordingStatus_.mRequestId == start + category_ &&
                           prefetchRecordingStatus_.mStatus == 1 && prefetchTopCommentsStatus_.mStatus == 1 &&
                           count <= prefetchedCount_;

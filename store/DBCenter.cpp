@@ -192,7 +192,10 @@ bool DBCenter::InitAndCopyDBFile(std::string_view templateName, std::string_view
     dbFileDocName_.clear();
     return false;
   }
-  if (bIfOpen && dbFileDocName_ == name && db_.isOpen()) return true;
+  if (bIfOpen && dbFileDocName_ == name && db_.isOpen()) {
+    Utils::logf(LogModule::kDatabase, LogLevel::kInfo, "Trying to open already opened database,{}", std::string(name));
+    return true;
+  }
   CloseDB();
   dbFileDocName_ = std::string(name);
   if (!CopyDBToDocument(templateName, name)) return false;

@@ -36,6 +36,14 @@ class UserInfoRegistry {
   explicit UserInfoRegistry(ImBiz& biz);
 
   // ---- the users shown in the interface (emptied on every switch to the login screen)
+  // The cache by uid, and the previous cache while the buddy list rebuilds it (none otherwise).
+  using UserInfoDictionary = std::map<std::int32_t, std::shared_ptr<DBTUser_UI>>;
+  const UserInfoDictionary& getUserInfoDictionary() const { return userInfoDictionary_; }
+  void setUserInfoDictionary(UserInfoDictionary dictionary) { userInfoDictionary_ = std::move(dictionary); }
+  const std::optional<UserInfoDictionary>& getOldUserInfoDictionary() const { return oldUserInfoDictionary_; }
+  void setOldUserInfoDictionary(std::optional<UserInfoDictionary> dictionary) {
+    oldUserInfoDictionary_ = std::move(dictionary);
+  }
   std::shared_ptr<DBTUser_UI> getUserByUID(std::int32_t uid) const;
   void setUser(const std::shared_ptr<DBTUser_UI>& user);
   void resetUserInfoDictionary();
@@ -66,7 +74,8 @@ class UserInfoRegistry {
 
  private:
   ImBiz& biz_;
-  std::map<std::int32_t, std::shared_ptr<DBTUser_UI>> userInfoDictionary_;
+  UserInfoDictionary userInfoDictionary_;
+  std::optional<UserInfoDictionary> oldUserInfoDictionary_;
   std::string loginProgressStatusText_;
   std::optional<DBTUser> ownBeforeUpload_;
   SignalLoginStatusTextChanged signal_{"signalLoginStatusTextChanged"};

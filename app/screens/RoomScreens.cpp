@@ -149,7 +149,7 @@ class PictureRoomPort : public RoomPort {
   bool joinCancelled() override { return false; }
   void performAfter(const std::string&, double, std::function<void()>) override {}
   void cancelPerform(const std::string&) override {}
-  void watchOutputVolume(std::function<void()>) override {}
+  int watchOutputVolume(std::function<void()>) override { return 0; }
   void stopWatchingOutputVolume() override {}
   std::int64_t nowSeconds() override { return 1'700'000'000; }
   std::int64_t uptimeMs() override {

@@ -36,8 +36,15 @@ class AppBuddyListHost : public im::MemoryBuddyListHost {
   }
   void replaceUsers(const std::vector<std::shared_ptr<DBTUser_UI>>& users) override {
     if (auto* d = delegate()) {
-      d->userInfo().resetUserInfoDictionary();
-      for (const auto& user : users) d->userInfo().setUser(user);
+      // The current cache is the old one while the new one is filled, then there is none.
+      auto& cache = d->userInfo();
+      cache.setOldUserInfoDictionary(cache.getUserInfoDictionary());
+      UserInfoRegistry::UserInfoDictionary fresh;
+      for (const auto& user : users) {
+        if (user) fresh[user->userInfo.uid] = user;
+      }
+      cache.setUserInfoDictionary(std::move(fresh));
+      cache.setOldUserInfoDictionary(std::nullopt);
       return;
     }
     MemoryBuddyListHost::replaceUsers(users);

@@ -65,6 +65,12 @@ void TabViewController::addPendingFriend(std::int32_t uid) {
 
 void TabViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
+  // No system-version test here: this platform has one system, and it has the current bar. The look
+  // of systems older than 5.0 is therefore absent, not forgotten: no image view `viewa` (320 x 49)
+  // inserted at index 0 showing the selected tab's background picture, no controller acting as its
+  // own bar delegate, no item pictures taken off, and no answer to
+  // `tabBarController:shouldSelectViewController:` (it only swapped `viewa`'s picture per tab,
+  // "bg_common_bottom_tab_haoyou.png", "_yuyin.png" or "_shezhi.png", and always allowed the tab).
   // The dark bar: a plain view of the bar's colour under the items, the same tint, white selection.
   // It goes beneath the item buttons (the place just above a phone tab bar's own background):
   // laid over them it would hide the tabs and take their taps.

@@ -518,9 +518,14 @@ void RoomController::showVolumeView(double volume) {
   port_->performAfter("removeVolumeView", kVolumeOverlaySeconds, [self] {
     if (auto room = self.lock()) room->removeVolumeView();
   });
-  port_->watchOutputVolume([self] {
+  const int listening = port_->watchOutputVolume([self] {
     if (auto room = self.lock()) room->removeVolumeView();
   });
+  // The overlay stays up either way: it still goes after its two seconds.
+  if (listening != 0) {
+    Utils::consoleLog(fmt::format(
+        "AudioSessionAddPropertyListener kAudioSessionProperty_CurrentHardwareOutputVolume 错误 result = {}", listening));
+  }
 }
 
 void RoomController::addSplashText(const std::optional<std::string>& text) {

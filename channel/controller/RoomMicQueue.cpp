@@ -246,6 +246,8 @@ bool RoomController::addAllMemberToMaixuInData() {
   for (const auto uid : list) {
     if (!hasRecords(uid)) return false;
   }
+  // A trace below the log's levels (the fixed filter keeps it out, as every room trace).
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "maixuArray removeAllObjects");
   maixuArray_.clear();
   for (const auto uid : list) addMember(port_->memberOf(uid), port_->roleOf(uid), false);
   followQueueSpeaker();

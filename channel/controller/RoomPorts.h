@@ -94,8 +94,9 @@ class RoomPort {
   virtual void performAfter(const std::string& name, double seconds, std::function<void()> work) = 0;
   virtual void cancelPerform(const std::string& name) = 0;
   // The hardware output volume: `changed` runs on the main run loop after each change until
-  // stopWatchingOutputVolume (a port with no sound device never calls it).
-  virtual void watchOutputVolume(std::function<void()> changed) = 0;
+  // stopWatchingOutputVolume (a port with no sound device never calls it). 0 when the listener is
+  // registered, else the failure's result (-1: no sound session to listen to).
+  virtual int watchOutputVolume(std::function<void()> changed) = 0;
   virtual void stopWatchingOutputVolume() = 0;
   // Calendar seconds since 1970 and a monotonic reading in milliseconds.
   virtual std::int64_t nowSeconds() = 0;

@@ -210,15 +210,16 @@ class StandardRoomPort final : public RoomPort {
   void cancelPerform(const std::string& name) override {
     if (RunLoop* loop = RunLoop::main()) loop->cancel(this, name);
   }
-  void watchOutputVolume(std::function<void()> changed) override {
+  int watchOutputVolume(std::function<void()> changed) override {
     stopWatchingOutputVolume();
     const auto f = facade();
-    if (!f) return;
+    if (!f) return -1;
     // The session tells of a change on the thread that makes it; the room hears of it on the main loop.
     volumeWatch_ = f->addOutputVolumeListener([this, changed = std::move(changed)] {
       performAfter("outputVolumeChanged", 0, changed);
     });
     volumeFacade_ = f;
+    return volumeWatch_ != 0 ? 0 : -1;
   }
   void stopWatchingOutputVolume() override {
     if (const auto f = volumeFacade_.lock()) f->removeOutputVolumeListener(volumeWatch_);

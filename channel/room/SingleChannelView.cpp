@@ -9,6 +9,7 @@
 #include "channel/room/SubChannelListView.h"
 #include "channel/room/TextMessageView.h"
 #include "foundation/device/DeviceInfo.h"
+#include "foundation/files/FileOps.h"
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
 #include "platform/ui/Application.h"
@@ -515,7 +516,8 @@ void SingleChannelView::addGuestActionSheet() {
 
 void SingleChannelView::actionSheet(ui::ActionSheet& sheet, int index) {
   if (sheet.title() != kLoginSheetTitle) return;
-  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "but = {}", index);
+  // Every button's index goes to the console, but 30 (an index no sheet of this room has).
+  if (index != 30) Utils::consoleLog(fmt::format("but = {}", index));
   if (index != 0 && index != 1) return;  // cancel
   unRegisterForKeyboardNotifications();
   if (index == 1) {

@@ -20,7 +20,10 @@ void log(std::uint32_t module, std::uint32_t level, std::string_view message);
 template <typename... Args>
 void logf(std::uint32_t module, std::uint32_t level, fmt::format_string<Args...> format, Args&&... args) {
   const auto logger = Logger::shared();
-  if (!logger->admits(module, level)) return;
+  if (!logger->admits(module, level)) {
+    if (logger->hasDroppedSink()) logger->dropped(module, level, fmt::format(format, std::forward<Args>(args)...));
+    return;
+  }
   logger->write(module, level, fmt::format(format, std::forward<Args>(args)...));
 }
 

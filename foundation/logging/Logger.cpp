@@ -90,7 +90,26 @@ bool Logger::admits(std::uint32_t module, std::uint32_t level) {
 }
 
 void Logger::log(std::uint32_t module, std::uint32_t level, std::string_view message) {
-  if (admits(module, level)) write(module, level, message);
+  if (admits(module, level)) {
+    write(module, level, message);
+  } else if (hasDroppedSink()) {
+    dropped(module, level, message);
+  }
+}
+
+void Logger::setDroppedSink(DroppedSink sink) {
+  std::lock_guard lock(droppedMutex_);
+  hasDropped_.store(static_cast<bool>(sink), std::memory_order_release);
+  droppedSink_ = std::move(sink);
+}
+
+void Logger::dropped(std::uint32_t module, std::uint32_t level, std::string_view message) const {
+  DroppedSink sink;
+  {
+    std::lock_guard lock(droppedMutex_);
+    sink = droppedSink_;
+  }
+  if (sink) sink(module, level, message);
 }
 
 void Logger::write(std::uint32_t module, std::uint32_t level, std::string_view message) {

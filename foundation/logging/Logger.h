@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@ namespace zorva {
 class Logger {
  public:
   using ConsoleSink = std::function<void(std::string_view)>;
+  using DroppedSink = std::function<void(std::uint32_t module, std::uint32_t level, std::string_view message)>;
 
   static constexpr std::string_view kStartUpLine =
       "======================Zorva Start up================================";
@@ -53,6 +55,13 @@ class Logger {
   // file (nor, with it, the feedback uploads). A line feed ends it when it has none.
   void console(std::string_view text) const;
 
+  // Hands each line the fixed filter keeps out of the log (the DEBUG traces) to the sink, and
+  // nothing else; an empty sink stops it. A tap for diagnosis and tests: such lines reach no file
+  // and no console. None by default, and then a dropped line costs no formatting.
+  void setDroppedSink(DroppedSink sink);
+  bool hasDroppedSink() const { return hasDropped_.load(std::memory_order_acquire); }
+  void dropped(std::uint32_t module, std::uint32_t level, std::string_view message) const;
+
   // Path of the current day's file, rotating the day files first when the day changed.
   std::optional<std::filesystem::path> getLogFileName();
   // Reloads the day numbers from the day file, creating it (zeros) when missing.
@@ -78,6 +87,9 @@ class Logger {
   mutable std::mutex mutex_;
   std::int32_t currentDay_ = 0;
   std::int32_t previousDay_ = 0;
+  mutable std::mutex droppedMutex_;
+  DroppedSink droppedSink_;
+  std::atomic<bool> hasDropped_{false};
 };
 
 }  // namespace zorva

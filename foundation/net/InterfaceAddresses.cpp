@@ -1,11 +1,16 @@
 #include "foundation/net/InterfaceAddresses.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/InterfaceCalls.h"
 
 namespace zorva {
 
@@ -21,47 +26,66 @@ void InterfaceAddressesReset() {
   tables.InterfaceIpAddresses.fill(0);
 }
 
-void InterfaceAddressesFill(const std::vector<InterfaceAddressEntry>& entries) {
+void InterfaceAddressesRead() {
   InterfaceAddressesReset();
   auto& tables = interfaceTables();
   tables.InterfaceCount = 0;
-  std::string lastName;
-  for (const auto& entry : entries) {
-    if (tables.InterfaceCount >= kInterfaceSlots) break;
-    if (entry.family != AF_INET) continue;
-    auto name = entry.name.substr(0, entry.name.find(':')).substr(0, IFNAMSIZ);
-    if (name == lastName) continue;
-    lastName = name;
-    if (!entry.up) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr address{};
-    address.s_addr = entry.address;
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    const auto slot = tables.InterfaceCount++;
-    tables.InterfaceNames[slot] = std::move(name);
-    tables.InterfaceIpStrings[slot] = text;
-    tables.InterfaceIpAddresses[slot] = entry.address;
-  }
-}
+  const auto& calls = interfaceCalls();
 
-void InterfaceAddressesRead() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) {
-    InterfaceAddressesFill({});
-    std::perror("ioctl error");
+  const int socket = calls.openSocket(AF_INET, SOCK_DGRAM, 0);
+  if (socket < 0) {
+    std::perror("socket failed");
     return;
   }
-  std::vector<InterfaceAddressEntry> entries;
-  for (auto* item = list; item != nullptr; item = item->ifa_next) {
-    InterfaceAddressEntry entry;
-    entry.name = item->ifa_name != nullptr ? item->ifa_name : "";
-    entry.family = item->ifa_addr != nullptr ? item->ifa_addr->sa_family : AF_UNSPEC;
-    entry.up = (item->ifa_flags & IFF_UP) != 0;
-    if (entry.family == AF_INET) entry.address = reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr;
-    entries.push_back(std::move(entry));
+  alignas(ifreq) char buffer[kInterfaceConfigurationBytes];
+  ifconf configuration{};
+  configuration.ifc_len = sizeof buffer;
+  configuration.ifc_buf = buffer;
+  if (calls.configuration(socket, &configuration) < 0) {
+    std::perror("ioctl error");
+    calls.closeSocket(socket);
+    return;
   }
-  freeifaddrs(list);
-  InterfaceAddressesFill(entries);
+
+  // Linux lists each address as a whole ifreq (its socket address carries no length byte), so
+  // the walk advances by that fixed size; an entry that would run past the bytes used is not read.
+  const std::size_t used = configuration.ifc_len > 0 ? static_cast<std::size_t>(configuration.ifc_len) : 0;
+  char lastName[IFNAMSIZ] = {};
+  for (std::size_t position = 0; position + sizeof(ifreq) <= std::min(used, sizeof buffer);
+       position += sizeof(ifreq)) {
+    ifreq entry;
+    std::memcpy(&entry, buffer + position, sizeof entry);
+    if (entry.ifr_addr.sa_family != AF_INET) continue;
+    entry.ifr_name[IFNAMSIZ - 1] = '\0';
+    if (auto* alias = std::strchr(entry.ifr_name, ':')) *alias = '\0';
+    if (std::strncmp(entry.ifr_name, lastName, IFNAMSIZ) == 0) continue;
+    std::memcpy(lastName, entry.ifr_name, IFNAMSIZ);
+
+    sockaddr_in ipv4{};
+    std::memcpy(&ipv4, &entry.ifr_addr, sizeof ipv4);
+    const in_addr address = ipv4.sin_addr;
+    ifreq flags = entry;
+    calls.flags(socket, &flags);  // a failed request leaves the entry's own bytes, read as down
+    if ((flags.ifr_flags & IFF_UP) == 0) continue;
+    // The tables have 32 slots: the interfaces beyond them are not listed.
+    if (tables.InterfaceCount >= kInterfaceSlots) break;
+
+    const auto slot = tables.InterfaceCount;
+    try {
+      tables.InterfaceNames[slot] = std::string(entry.ifr_name);
+      char text[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &address, text, sizeof text);
+      tables.InterfaceIpStrings[slot] = std::string(text);
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the slots filled so far stay.
+      tables.InterfaceNames[slot].reset();
+      calls.closeSocket(socket);
+      return;
+    }
+    tables.InterfaceIpAddresses[slot] = address.s_addr;
+    ++tables.InterfaceCount;
+  }
+  calls.closeSocket(socket);
 }
 
 }  // namespace zorva

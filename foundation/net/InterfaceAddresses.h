@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zorva {
 
@@ -21,18 +20,14 @@ struct InterfaceTables {
 
 InterfaceTables& interfaceTables();
 
-// One address entry as the system lists it.
-struct InterfaceAddressEntry {
-  std::string name;  // may carry an alias suffix after ':'
-  int family = 0;
-  std::uint32_t address = 0;  // IPv4, network byte order
-  bool up = false;
-};
+inline constexpr int kInterfaceConfigurationBytes = 4000;
 
 void InterfaceAddressesReset();
-// Refills the tables from the system's interface list (getifaddrs).
+// Empties the tables, then refills them from the system's interface list: an IPv4 datagram
+// socket, the interface-configuration request with a 4000-byte buffer and the interface-flags
+// request on each IPv4 entry (the calls of platform/InterfaceCalls.h). A socket or
+// configuration failure prints "socket failed" or "ioctl error" with the system's error to
+// standard error and leaves the tables empty. A reading stops at the 32nd interface.
 void InterfaceAddressesRead();
-// Refills the tables from the given entries; a reading stops at the 32nd interface.
-void InterfaceAddressesFill(const std::vector<InterfaceAddressEntry>& entries);
 
 }  // namespace zorva

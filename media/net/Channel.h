@@ -18,7 +18,7 @@
 #include "media/net/ReceiveCache.h"
 #include "media/net/SendQueue.h"
 #include "media/net/Sockets.h"
-#include "media/net/TcpFramer.h"
+#include "media/net/TcpRead.h"
 
 // One client's presence in one media channel (a voice channel or a one-to-one call): up to three
 // links to the media proxies (one TCP, up to two UDP), their key exchange and logins, pings,
@@ -126,6 +126,13 @@ class channel {
   // nothing.
   using thread_start_gate_fn = bool (*)();
   static void set_thread_start_gate(thread_start_gate_fn gate);
+
+  // TCP framing on receipt: cuts the next complete packet off the frame being read (a new buffer
+  // the caller releases), decrypted with cipher once it is keyed. more when it has not all come
+  // yet; broken when its length cannot be right, no_memory when its buffer cannot be made (either
+  // way the link must be broken). Takes no channel: the tests' own link peer reads the same way.
+  enum class read_result { packet, more, broken, no_memory };
+  static read_result my_read(tcp_frame_read& frame, link_rc4& cipher, audio_buffer** packet);
 
   int addr_config(const std::vector<be_address_config>& list);
   int set_udp_links(int n);
@@ -273,7 +280,7 @@ class channel {
   server_conn links_[3];
   int udp_links_ = 0;
   int udp_logged_in_ = 0;  // UDP links logged in
-  tcp_framer framer_;
+  tcp_frame_read tcp_frame_;  // the TCP frame being read
   std::int32_t invalid_tcp_ = 0;
   bool keyed_ = false;
   link_rc4 send_rc4_, recv_rc4_;

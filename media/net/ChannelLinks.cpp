@@ -277,7 +277,7 @@ int channel::connect_media_server(int timeout_ms) {
                                     r->tcp_ports.begin());
     tcp.sendq.attach(0);
     tcp.tcp_sent = 0;
-    framer_.reset();
+    tcp_frame_.reset();
     // One descriptor serves both directions here: it stands for the read and the write side.
     media_log("tcp conn: fd = %d, read = %d, write = %d", won.fd, won.fd, won.fd);
     return 0;
@@ -470,7 +470,7 @@ void channel::break_network() {
         l.zero_period();
       }
     }
-    framer_.reset();
+    tcp_frame_.reset();
   }
   raise(events);
   media_log("all netlinks broken");

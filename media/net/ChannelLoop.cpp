@@ -289,17 +289,17 @@ int channel::net_read_tcp() {
       return -1;
     }
     bytes_in_total_ += static_cast<std::uint64_t>(n);
-    framer_.feed(chunk, static_cast<std::size_t>(n));
+    tcp_frame_.feed(chunk, static_cast<std::size_t>(n));
     int result = 0;
     for (;;) {
       audio_buffer* packet = nullptr;
-      const auto r = framer_.next(recv_rc4_, &packet);
-      if (r == tcp_framer::result::more) break;
-      if (r == tcp_framer::result::broken) {
+      const auto r = my_read(tcp_frame_, recv_rc4_, &packet);
+      if (r == read_result::more) break;
+      if (r == read_result::broken) {
         media_log("tcp frame cannot be read, break tcp");
         return -1;
       }
-      if (r == tcp_framer::result::no_memory) {
+      if (r == read_result::no_memory) {
         media_log("mempry alloc failed");
         return -1;
       }

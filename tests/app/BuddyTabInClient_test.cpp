@@ -70,6 +70,11 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   };
   ASSERT_TRUE(runUntil(ready)) << "groups " << model.groupInfo().size() << ", status asked " << peer.receivedCount(171)
                                << ", cached " << model.host().cachedUsers().size();
+  // The list's cache is the delegate's user dictionary; the rebuild left no old one behind.
+  const auto& cache = client.delegate().userInfo();
+  ASSERT_EQ(cache.getUserInfoDictionary().count(1001), 1u);
+  EXPECT_EQ(cache.getUserInfoDictionary().at(1001), model.host().getUserByUID(1001));
+  EXPECT_FALSE(cache.getOldUserInfoDictionary().has_value());
   std::vector<std::string> titles;
   for (const auto& section : model.groupInfo()) titles.push_back(section->sectionTitle);
   EXPECT_EQ(titles, (std::vector<std::string>{"seachfriend", "最近联系人", "同学", "家人", "我的Z友"}));

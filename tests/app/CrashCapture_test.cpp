@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include "app/CrashCapture.h"
 #include "app/ProgramStart.h"
 #include "app/delegate/AppDelegate.h"
+#include "foundation/device/DateFormatter.h"
 #include "platform/Files.h"
 #include "platform/Sanitizers.h"
 #include "tests/support/TempDir.h"
@@ -98,6 +100,17 @@ class CrashCaptureTest : public ::testing::Test {
   zorva::test::TempDir dir_;
 };
 
+// The report is logged as one line of module SERVICE and level ERROR, started as the logger starts
+// every line in its file: "0x<thread>:<yyyy-MM-dd_HH:mm:ss>[SERVICE:ERROR] ", ended by CR LF.
+const std::regex kLogLinePrefix(R"(^0x[0-9a-f]{8}:(\d{4}-\d\d-\d\d_\d\d:\d\d:\d\d)\[SERVICE:ERROR\] )");
+
+// The report after its log line's prefix, or a text that says the prefix is missing.
+std::string afterLinePrefix(const std::string& line) {
+  std::smatch prefix;
+  if (!std::regex_search(line, prefix, kLogLinePrefix)) return "(no log line prefix) " + line;
+  return prefix.suffix();
+}
+
 int frameLines(const std::string& report) {
   int count = 0;
   for (std::size_t at = report.find(" - "); at != std::string::npos; at = report.find(" - ", at + 1)) {
@@ -139,14 +152,18 @@ TEST_F(CrashCaptureTest, EachFatalSignalEndsWithFailureStatusIndicatorAndReport)
     EXPECT_TRUE(end.exited) << describe(end);
     EXPECT_EQ(end.status, kCrashExitStatus);
     EXPECT_TRUE(indicatorExists());
-    const std::string report = log();
+    const std::string report = afterLinePrefix(log());
     EXPECT_EQ(report.rfind("VEzer version 2.3.1 build 417\nUncaught Signal\n", 0), 0U) << report;
     EXPECT_NE(report.find("si_signo    " + std::to_string(row.signal) + "\n"), std::string::npos) << report;
     EXPECT_NE(report.find("si_addr     0x"), std::string::npos);
     EXPECT_NE(report.find("Stack trace (##):\n"), std::string::npos);
     EXPECT_GE(frameLines(report), 2) << report;
-    // The same report reaches standard error.
-    EXPECT_NE(zorva::test::readWholeFile(dir_ / "stderr.txt").find("Stack trace (##):\n"), std::string::npos);
+    EXPECT_EQ(report.substr(report.size() - 3), "\n\r\n") << report;
+    // The same report reaches standard error, tagged as the logger's console lines are.
+    const std::string standardError = zorva::test::readWholeFile(dir_ / "stderr.txt");
+    EXPECT_NE(standardError.find("[SERVICE:ERROR] VEzer version 2.3.1 build 417\nUncaught Signal\n"), std::string::npos)
+        << standardError;
+    EXPECT_NE(standardError.find("Stack trace (##):\n"), std::string::npos);
     // Standard output has each frame's symbol text alone, one per line, in the report's order.
     EXPECT_EQ(standardOutput(), symbolTexts(report)) << standardOutput();
   }
@@ -176,6 +193,21 @@ TEST_F(CrashCaptureTest, AHeadlessRunsSymbolLinesGoToStandardError) {
   EXPECT_EQ(alone, symbols) << standardError;
 }
 
+// The log line's time is the local time of the crash, written as the logger writes it.
+TEST_F(CrashCaptureTest, TheReportsLogLineCarriesTheTimeOfTheCrash) {
+  const DateFormatter stamp("yyyy-MM-dd_HH:mm:ss");
+  const std::string before = stamp.format(std::chrono::system_clock::now());
+  ChildEnd end = runChild([] { ::raise(SIGSEGV); });
+  const std::string after = stamp.format(std::chrono::system_clock::now());
+  EXPECT_EQ(end.status, kCrashExitStatus) << describe(end);
+  const std::string report = log();
+  std::smatch prefix;
+  ASSERT_TRUE(std::regex_search(report, prefix, kLogLinePrefix)) << report;
+  // The fixed-width stamp orders as the time it shows.
+  EXPECT_LE(before, prefix[1].str());
+  EXPECT_GE(after, prefix[1].str());
+}
+
 TEST_F(CrashCaptureTest, RealMemoryFaultIsCaptured) {
   ChildEnd end = runChild([] {
     // An address read at run time, so that no compiler proves the write out of bounds at build time.
@@ -195,7 +227,7 @@ TEST_F(CrashCaptureTest, UncaughtExceptionReportsNameReasonAndStack) {
   EXPECT_TRUE(end.exited) << describe(end);
   EXPECT_EQ(end.status, kCrashExitStatus);
   EXPECT_TRUE(indicatorExists());
-  const std::string report = log();
+  const std::string report = afterLinePrefix(log());
   EXPECT_EQ(report.rfind("exception: name=", 0), 0U) << report;
   EXPECT_NE(report.find("runtime_error"), std::string::npos) << report;
   EXPECT_NE(report.find("; reason: disk on fire;\ncallstack (##): \n"
@@ -213,7 +245,8 @@ TEST_F(CrashCaptureTest, AnEarlierIndicatorIsOverwrittenAndTheReportAppended) {
   ChildEnd end = runChild([] { ::raise(SIGABRT); });
   EXPECT_EQ(end.status, kCrashExitStatus);
   EXPECT_EQ(zorva::test::readWholeFile(dir_ / "caches" / "crash_happened"), "");
-  EXPECT_EQ(log().rfind("earlier line\nVEzer version", 0), 0U) << log();
+  ASSERT_EQ(log().rfind("earlier line\n", 0), 0U) << log();
+  EXPECT_EQ(afterLinePrefix(log().substr(13)).rfind("VEzer version", 0), 0U) << log();
 }
 
 TEST_F(CrashCaptureTest, BrokenPipeAndTrapKeepTheirDefaultAction) {
@@ -297,7 +330,7 @@ TEST_F(CrashCaptureTest, CrashWhileTheLoaderIsHeldEndsWithinTheReportsTimeLimit)
   EXPECT_TRUE(end.exited) << describe(end);
   EXPECT_EQ(end.status, kCrashExitStatus);
   EXPECT_TRUE(indicatorExists());
-  const std::string report = log();
+  const std::string report = afterLinePrefix(log());
   EXPECT_EQ(report.rfind("VEzer version 2.3.1 build 417\nUncaught Signal\n", 0), 0U) << report;
   EXPECT_NE(report.find("Stack trace (##):\n"), std::string::npos) << report;
 }
@@ -360,7 +393,7 @@ TEST_F(BundleVersionLineTest, AMissingBuildStillWritesTheVersionLine) {
   ChildEnd end = runChild([] { ::raise(SIGSEGV); }, bundle);
   EXPECT_TRUE(end.exited) << describe(end);
   EXPECT_EQ(end.status, kCrashExitStatus);
-  EXPECT_EQ(log().rfind("VEzer version 2.3.1 build (null)\nUncaught Signal\n", 0), 0U) << log();
+  EXPECT_EQ(afterLinePrefix(log()).rfind("VEzer version 2.3.1 build (null)\nUncaught Signal\n", 0), 0U) << log();
 }
 
 #if !defined(ZORVA_ADDRESS_SANITIZER)

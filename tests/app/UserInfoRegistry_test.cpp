@@ -128,10 +128,21 @@ TEST_F(UserInfoRegistryTest, ScreensMayLeaveTheRegistryFromInsideACallback) {
 TEST_F(UserInfoRegistryTest, UsersAreCachedByUidUntilReset) {
   EXPECT_EQ(registry.getUserByUID(42), nullptr);
   auto fortyTwo = user(42);
+  auto fortyThree = user(43);
   registry.setUser(fortyTwo);
-  registry.setUser(user(43));
+  registry.setUser(fortyThree);
   EXPECT_EQ(registry.getUserByUID(42), fortyTwo);
   EXPECT_EQ(registry.getUserByUID(44), nullptr);
+  EXPECT_EQ(registry.getUserInfoDictionary().size(), 2U);
+  // A rebuild: the current cache is the old one while a new one takes its place; lookups read the
+  // current one only.
+  EXPECT_FALSE(registry.getOldUserInfoDictionary().has_value());
+  registry.setOldUserInfoDictionary(registry.getUserInfoDictionary());
+  registry.setUserInfoDictionary({{43, fortyThree}});
+  EXPECT_EQ(registry.getUserByUID(42), nullptr);
+  EXPECT_EQ(registry.getOldUserInfoDictionary()->at(42), fortyTwo);
+  registry.setOldUserInfoDictionary(std::nullopt);
+  registry.setUser(fortyTwo);
   registry.resetUserInfoDictionary();
   EXPECT_EQ(registry.getUserByUID(42), nullptr);
   EXPECT_EQ(registry.userCount(), 0U);

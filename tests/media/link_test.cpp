@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "media/net/Channel.h"
 #include "media/net/Connect.h"
 #include "media/net/LinkCipher.h"
 #include "media/net/Sockets.h"
-#include "media/net/TcpFramer.h"
+#include "media/net/TcpRead.h"
 #include "media/protocol/Builders.h"
 #include "media/protocol/Decoder.h"
 #include "media/protocol/Messages.h"
@@ -54,9 +55,9 @@ class LinkClient {
   std::int32_t receive() {
     for (;;) {
       audio_buffer* packet = nullptr;
-      const auto r = framer_.next(in_, &packet);
-      if (r == tcp_framer::result::broken || r == tcp_framer::result::no_memory) return -2;
-      if (r == tcp_framer::result::packet) return dispatch(packet);
+      const auto r = channel::my_read(frame_, in_, &packet);
+      if (r == channel::read_result::broken || r == channel::read_result::no_memory) return -2;
+      if (r == channel::read_result::packet) return dispatch(packet);
       socket_set readable;
       readable.add(fd_);
       if (my_select(&readable, nullptr, fd_ + 1, 10000) <= 0) return -2;
@@ -66,7 +67,7 @@ class LinkClient {
         if (n < 0 && errno == EAGAIN) continue;
         return -2;
       }
-      framer_.feed(chunk, static_cast<std::size_t>(n));
+      frame_.feed(chunk, static_cast<std::size_t>(n));
     }
   }
 
@@ -95,7 +96,7 @@ class LinkClient {
   }
 
   int fd_;
-  tcp_framer framer_;
+  tcp_frame_read frame_;
 };
 
 std::vector<connect_target> peer_targets(const PeerServer& peer) {
@@ -189,9 +190,9 @@ TEST(MediaLink, DescriptorsAbove1024Work) {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-TEST(MediaLink, FramerCutsPacketsAcrossReadsAndRefusesBadLengths) {
+TEST(MediaLink, MyReadCutsPacketsAcrossReadsAndRefusesBadLengths) {
   // Three messages fed one byte at a time come out whole and in order.
-  tcp_framer framer;
+  tcp_frame_read frame;
   link_rc4 clear;
   std::string stream;
   for (auto* b : {proto_stop_req(1, 2), proto_ping_req(3, 4, 5), proto_stop_req(6, 7)}) {
@@ -200,18 +201,18 @@ TEST(MediaLink, FramerCutsPacketsAcrossReadsAndRefusesBadLengths) {
   }
   std::vector<std::int32_t> lengths;
   for (char ch : stream) {
-    framer.feed(reinterpret_cast<const std::uint8_t*>(&ch), 1);
+    frame.feed(reinterpret_cast<const std::uint8_t*>(&ch), 1);
     audio_buffer* p = nullptr;
-    while (framer.next(clear, &p) == tcp_framer::result::packet) {
+    while (channel::my_read(frame, clear, &p) == channel::read_result::packet) {
       lengths.push_back(p->length);
       p->release(p);
     }
   }
   EXPECT_EQ(lengths, (std::vector<std::int32_t>{18, 26, 18}));
   const std::uint8_t tiny[4] = {3, 0, 0, 0};
-  framer.feed(tiny, 4);
+  frame.feed(tiny, 4);
   audio_buffer* p = nullptr;
-  EXPECT_EQ(framer.next(clear, &p), tcp_framer::result::broken);
+  EXPECT_EQ(channel::my_read(frame, clear, &p), channel::read_result::broken);
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ TEST_F(StoreTest, RefusedNamesOpenNothing) {
 }
 
 TEST_F(StoreTest, ReopeningTheOpenFileChangesNothing) {
+  const zorva::test::TempDir logs;
+  zorva::test::LogTrap trap(logs.path());
   store->AddInvite(5, "hi", 1);
   EXPECT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
   EXPECT_EQ(store->GetCommunityMessageList().size(), 1u);
@@ -158,6 +160,12 @@ TEST_F(StoreTest, ReopeningTheOpenFileChangesNothing) {
   EXPECT_TRUE(store->InitAndCopyDBFile(DBCenter::kTemplateName, "alice"));
   EXPECT_EQ(store->GetCommunityMessageList().size(), 1u);
   EXPECT_TRUE(store->GetInviteInfoForUser(5));
+  // Only the ask for the file already open says so; opening the closed file again does not.
+  const auto all = trap.everything();
+  const std::string line = "[DATABASE:INFO] Trying to open already opened database,alice\r\n";
+  int lines = 0;
+  for (auto at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 2) << "once on the console, once in the file:\n" << all;
 }
 
 // Init closes the open account database: nothing is read or written until a file is opened

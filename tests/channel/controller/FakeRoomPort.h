@@ -188,7 +188,11 @@ class FakeRoomPort : public RoomPort {
   }
   void cancelPerform(const std::string& name) override { delayed.erase(name); }
   std::function<void()> volumeWatcher;  // set while the room watches the output volume
-  void watchOutputVolume(std::function<void()> changed) override { volumeWatcher = std::move(changed); }
+  int volumeWatchResult = 0;            // what registering the volume listener answers
+  int watchOutputVolume(std::function<void()> changed) override {
+    volumeWatcher = std::move(changed);
+    return volumeWatchResult;
+  }
   void stopWatchingOutputVolume() override { volumeWatcher = nullptr; }
   std::int64_t nowSeconds() override {
     return std::chrono::duration_cast<std::chrono::seconds>(clock_->wallNow().time_since_epoch()).count();

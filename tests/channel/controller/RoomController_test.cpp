@@ -23,6 +23,7 @@
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/ConsoleAndFile.h"
+#include "tests/support/DroppedLines.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 
@@ -707,7 +708,12 @@ TEST_F(RoomTest, EmptyingTheListKeepsTheQueueAndSpeakerReportsGoToTheView) {
   room->removeAllMaixuArray();
   EXPECT_TRUE(listed().empty());
   EXPECT_EQ(queue(), (std::vector<std::int32_t>{1, 2}));
-  ASSERT_TRUE(room->addAllMemberToMaixuInData());
+  {
+    // The rebuild empties the list first, and traces it (below the log's levels).
+    zorva::test::DroppedLines traces;
+    ASSERT_TRUE(room->addAllMemberToMaixuInData());
+    EXPECT_NE(traces.lines().find("[CHANNEL:DEBUG] maixuArray removeAllObjects\n"), std::string::npos) << traces.lines();
+  }
   EXPECT_EQ(listed(), (std::vector<std::int32_t>{1, 2})) << "the list is rebuilt from the queue it kept";
   room->removeAllMaixu();
   EXPECT_TRUE(listed().empty());
@@ -1429,6 +1435,24 @@ TEST_F(RoomTest, VolumeOverlayOnlyOnAQuietFirstAppearance) {
   port->runDelayed("removeVolumeView");
   EXPECT_FALSE(other->volumeViewShown());
   EXPECT_FALSE(port->volumeWatcher) << "the overlay gone, the volume is no longer watched";
+}
+
+// A volume listener that cannot be registered is told on the console with its result; the overlay
+// shows anyway and still goes after its two seconds. A registered one is not told.
+TEST_F(RoomTest, AVolumeListenerThatCannotBeRegisteredIsToldOnTheConsole) {
+  const zorva::test::TempDir logs;
+  zorva::test::ConsoleAndFile console(logs.path());
+  const std::string line = "AudioSessionAddPropertyListener kAudioSessionProperty_CurrentHardwareOutputVolume 错误 result = -1\n";
+  room->showVolumeView(0.1);
+  EXPECT_EQ(console.traces().find("AudioSessionAddPropertyListener"), std::string::npos) << console.traces();
+  room->removeVolumeView();
+  port->volumeWatchResult = -1;
+  room->showVolumeView(0.1);
+  EXPECT_NE(console.traces().find(line), std::string::npos) << console.traces();
+  EXPECT_TRUE(room->volumeViewShown());
+  EXPECT_EQ(view->volumes, (std::vector<double>{0.1, 0.1}));
+  port->runDelayed("removeVolumeView");
+  EXPECT_FALSE(room->volumeViewShown());
 }
 
 // The volume overlay asked for again while it shows is replaced, not stacked; a loud volume asks

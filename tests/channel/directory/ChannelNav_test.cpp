@@ -1034,6 +1034,31 @@ TEST_F(ChannelNavTest, FindOnTheGridOpensTheKeptSearchScreenOverTheHomeView) {
   EXPECT_EQ(search->results().size(), 2u) << "the channel stored since is found too";
 }
 
+// A channel picked from the search results while the keys are up: the joining box goes up to
+// y 76, above the keys, keeping its left edge and size. The box moves only to a top above 0, and the
+// rectangle handed along is not used.
+TEST_F(ChannelNavTest, TheJoiningBoxGoesUpForTheSearchScreen) {
+  (void)nav->listPage().view();
+  nav->listPage().suitForSearch();  // no box: nothing to move
+  nav->listPage().joinChannel(kNavTop);
+  auto* box = nav->listPage().joinAlertView();
+  ASSERT_NE(box, nullptr);
+  const ui::Rect before = box->contentView->frame();
+  ASSERT_NE(before.origin.y, 76);
+  nav->listPage().suitForSearch();
+  EXPECT_EQ(box->contentView->frame(), ui::Rect::make(before.origin.x, 76, before.size.width, before.size.height));
+
+  const struct {
+    double y;
+    double top;  // the box's top afterwards
+  } cases[] = {{0, 76}, {-20, 76}, {0.5, 0.5}, {200, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    box->changeContentFrame(ui::Rect::make(7, 9, 11, 13), c.y);
+    EXPECT_EQ(box->contentView->frame(), ui::Rect::make(before.origin.x, c.top, before.size.width, before.size.height));
+  }
+}
+
 // The search screen's result rows show the service's online-count answer (uri 42) as the list
 // rows do, without another keystroke.
 TEST_F(ChannelNavTest, SearchResultRowsShowTheOnlineCountAnswer) {

@@ -44,6 +44,7 @@
 #include "tests/channel/model/FakeModelPort.h"
 #include "tests/channel/room/FakeLogos.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/ConsoleAndFile.h"
 #include "tests/support/LogTrap.h"
 #include "tests/support/TempDir.h"
 #include "widgets/SmileIconViewController.h"
@@ -555,6 +556,8 @@ TEST_F(RoomMenuTest, AGuestIsOfferedTheLoginSheetWhoseButtonsOpenRegistrationOrL
     }
     return nullptr;
   };
+  const zorva::test::TempDir logs;
+  zorva::test::ConsoleAndFile console(logs.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     screens->opened.clear();
@@ -572,11 +575,23 @@ TEST_F(RoomMenuTest, AGuestIsOfferedTheLoginSheetWhoseButtonsOpenRegistrationOrL
     EXPECT_EQ(sheets[0]->buttonAtIndex(sheets[0]->cancelButtonIndex())->currentTitle(), "取消");
     auto* button = sheetButton(*sheets[0], c.button);
     ASSERT_NE(button, nullptr);
+    int index = 0;
+    while (sheets[0]->buttonAtIndex(index) != button) ++index;
+    const auto tracesBefore = console.traces().size();
     ASSERT_TRUE(driver.tap(*button)) << driver.lastError();
     driver.settle();
     EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
     EXPECT_EQ(screens->opened, c.opened);
+    // The tapped button's index goes to the console, whichever button it is.
+    EXPECT_NE(console.traces().find("but = " + std::to_string(index) + "\n", tracesBefore), std::string::npos)
+        << console.traces();
   }
+  // Index 30 alone is not traced.
+  const auto tracesBefore = console.traces();
+  auto sheet = std::make_shared<ui::ActionSheet>("此功能需要登录后使用", std::weak_ptr<ui::ActionSheetDelegate>(), "取消",
+                                                 std::nullopt, std::vector<std::string>{"登录"});
+  view().actionSheet(*sheet, 30);
+  EXPECT_EQ(console.traces(), tracesBefore);
   // A guest's field takes no touch; a member's bar takes no touch for the sheet: it writes text.
   EXPECT_FALSE(view().myTextMsgView->inputView->myTextField->userInteractionEnabled());
   port->guest = false;

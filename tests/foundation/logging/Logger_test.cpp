@@ -350,6 +350,30 @@ TEST_F(LoggerTest, SharedEntryPointsAndMediaSink) {
   EXPECT_EQ(lines[4].substr(30), "[AUDIO:INFO] engine line") << "one line, not an empty one after it";
 }
 
+// The lines the filter keeps out reach the dropped-line tap, and only those, formatted; nothing of
+// them reaches the file.
+TEST_F(LoggerTest, TheDroppedLineTapSeesOnlyTheFilteredLines) {
+  auto logger = makeLogger();
+  Logger::setShared(logger);
+  std::vector<std::string> seen;
+  logger->setDroppedSink([&](std::uint32_t module, std::uint32_t level, std::string_view message) {
+    seen.push_back(std::string(logModuleName(module)) + ":" + std::string(logLevelName(level)) + " " +
+                   std::string(message));
+  });
+  Utils::logf(LogModule::kChannel, LogLevel::kDebug, "trace {}", 1);
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "trace 2");
+  Utils::log(LogModule::kSigSlot, LogLevel::kInfo, "slot line");
+  Utils::logf(LogModule::kChannel, LogLevel::kInfo, "kept {}", 3);
+  logger->setDroppedSink({});
+  Utils::log(LogModule::kChannel, LogLevel::kDebug, "after the tap");
+  Logger::setShared(nullptr);
+
+  EXPECT_EQ(seen, (std::vector<std::string>{"CHANNEL:DEBUG trace 1", "CHANNEL:DEBUG trace 2", "SIGSLOT:INFO slot line"}));
+  const auto lines = current();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(30), "[CHANNEL:INFO] kept 3");
+}
+
 TEST_F(LoggerTest, TheUtilsEntriesNameTheLogFileAndAppendToAnyFile) {
   auto logger = makeLogger();
   Logger::setShared(logger);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/KeyedArchive.h"
 #include "service/biz/ImBiz.h"
@@ -122,6 +123,48 @@ TEST_F(UserHandlersTest, AChangedRecordIsStoredAndAppended) {
   EXPECT_EQ(at<DBTUser>(data, 0).nickname, "bobby");
   EXPECT_EQ(at<DBTUser>(data, 0).signature, "new sign");
   EXPECT_EQ(store->GetUserByUid(7)->signature, "new sign");
+}
+
+// A portrait notice rewrites the stored address of a stored user alone: a uid without a row gets
+// none, and a notice without an address empties the stored one (no picture to fetch). Nothing is
+// handed on and nothing downloaded.
+TEST_F(UserHandlersTest, APortraitNoticeRewritesOnlyAStoredUsersAddress) {
+  DBTUser stored;
+  stored.uid = 300;
+  stored.nickname = "bob";
+  stored.signature = "old sign";
+  stored.portraitUrl = "http://pictures/old.jpg";
+  stored.portraitFile = "300_old.jpg";
+  ASSERT_TRUE(store->AddUser(stored));
+  const auto notice = [](std::uint32_t uid, const std::optional<std::string>& address) {
+    pb::ImUserPortraitChanged changed;
+    changed.mutable_portrait()->set_uid(uid);
+    if (address) changed.mutable_portrait()->set_portraiturl(*address);
+    return changed;
+  };
+  const struct {
+    const char* name;
+    std::uint32_t uid;
+    std::optional<std::string> address;
+    std::string storedAddress;  // of user 300 afterwards
+  } cases[] = {
+      {"a stored user's new address", 300, "a", "a"},
+      {"a uid with no stored row", 301, "b", "a"},
+      {"no address", 300, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BizDataArray data;
+    EXPECT_EQ(dispatch(pb::ZProto_TypeImUserPortraitChanged, notice(c.uid, c.address), data), 0);
+    EXPECT_TRUE(data.empty());
+    const auto user = store->GetUserByUid(300);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->portraitUrl, c.storedAddress);
+    EXPECT_EQ(user->portraitFile, "300_old.jpg");
+    EXPECT_EQ(user->nickname, "bob");
+    EXPECT_EQ(user->signature, "old sign");
+    EXPECT_FALSE(store->GetUserByUid(301)) << "a row was made for a user the store did not hold";
+  }
 }
 
 TEST_F(UserHandlersTest, DetailsChangeNamesOnlyForTheOwnUserAndExperienceNeverDrops) {

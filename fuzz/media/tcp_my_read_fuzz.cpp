@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes, in arbitrary chunks, to the TCP link's framer: every packet it gives is
+// Feeds arbitrary bytes, in arbitrary chunks, to the TCP link's framing on receipt (channel::my_read): every packet it gives is
 // exactly as long as its first word says, and in clear the packets put together are the bytes fed,
 // in order, up to where it stopped. A keyed run must not read past what was fed either.
 #include <cstddef>
@@ -8,7 +8,8 @@
 #include <string>
 
 #include "media/base/MediaLog.h"
-#include "media/net/TcpFramer.h"
+#include "media/net/Channel.h"
+#include "media/net/TcpRead.h"
 #include "media/protocol/Decoder.h"
 
 namespace {
@@ -23,22 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool keyed = data[1] & 1;
   data += 2;
   size -= 2;
-  tcp_framer framer;
+  tcp_frame_read frame;
   link_rc4 cipher;
   if (keyed) cipher.set_key("fuzz-link-key-16");
   std::string taken;
   bool broken = false;
   for (std::size_t at = 0; at < size && !broken; at += chunk) {
     const std::size_t n = size - at < chunk ? size - at : chunk;
-    framer.feed(data + at, n);
+    frame.feed(data + at, n);
     for (;;) {
       audio_buffer* packet = nullptr;
-      const auto r = framer.next(cipher, &packet);
-      if (r == tcp_framer::result::broken || r == tcp_framer::result::no_memory) {
+      const auto r = channel::my_read(frame, cipher, &packet);
+      if (r == channel::read_result::broken || r == channel::read_result::no_memory) {
         broken = true;
         break;
       }
-      if (r == tcp_framer::result::more) break;
+      if (r == channel::read_result::more) break;
       if (proto_stream_packet_length(packet->data) != packet->length) std::abort();
       taken.append(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->length));
       packet->release(packet);
