@@ -20,6 +20,7 @@
 #include "service/statistics/HttpStatisticUtil.h"
 #include "store/DBCenter.h"
 #include "tests/app/AccountClientFixture.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/BuddyListWorld.h"
@@ -50,6 +51,7 @@ TEST_F(BuddyTabInClientTest, AccountLoginShowsTheWorldsBuddiesWithPresenceAndUnr
   ClientStart client(loop, options);
   ASSERT_TRUE(client.start());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  ASSERT_TRUE(test::receivePeerSends(loop, peer, client.biz())) << "the guest world's notices";
   auto opened = client.window().switchToLoginView(false);
   loop.runUntilIdle();
   auto* login = dynamic_cast<NewLoginController*>(opened.get());
@@ -137,6 +139,7 @@ TEST_F(BuddyTabInClientTest, TheTabScreenPutsAnAskedUserOnTheListAsPending) {
   ASSERT_TRUE(client.start());
   // Signed in (as the guest), the store is the one the list reads and no request is left waiting.
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  ASSERT_TRUE(test::receivePeerSends(loop, peer, client.biz())) << "the guest world's notices";
   auto& tabs = *client.window().tabController();
   auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);
@@ -159,6 +162,7 @@ TEST_F(BuddyTabInClientTest, TheTabsLoginShowsItsProgressAndLogsInAgain) {
   ClientStart client(loop, options);
   ASSERT_TRUE(client.start());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  ASSERT_TRUE(test::receivePeerSends(loop, peer, client.biz())) << "the guest world's notices";
   auto& tabs = *client.window().tabController();
   auto* list = buddyList(tabs);
   ASSERT_NE(list, nullptr);

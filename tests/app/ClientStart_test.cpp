@@ -77,6 +77,7 @@ TEST_F(ClientStartTest, GuestLaunchSignsInAndTheTabsCountTheWorldsMessages) {
   EXPECT_EQ(getStaticSwitchViewController(), &client.window());
   EXPECT_EQ(client.window().navigation().viewControllers().front(), client.window().tabController());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  ASSERT_TRUE(test::receivePeerSends(loop, peer, client.biz())) << "the guest world's notices";
   EXPECT_TRUE(client.biz().state.is_guest);
   EXPECT_EQ(client.delegate().loginUserName(), std::optional<std::string>(AppDelegate::kGuestName));
   EXPECT_EQ(world.store->mDBFileDocName(), DBCenter::kGuestName);
@@ -243,6 +244,7 @@ TEST_F(ClientStartTest, ANoticeReceivedJustBeforeTheCloseDownIsStored) {
     ClientStart client(loop, options);
     ASSERT_TRUE(client.start());
     ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+    ASSERT_TRUE(test::receivePeerSends(loop, peer, client.biz())) << "the guest world's notices";
     ASSERT_TRUE(world.store->GetUserByUid(uid).has_value());
     // The worker is busy while the notice arrives, and goes on only once the main loop runs again.
     client.biz().taskQueue().add([&release] { release.wait(); });

@@ -55,6 +55,7 @@
 #include "store/accounts/DBMyInfo.h"
 #include "store/channel/ChannelRecords.h"
 #include "tests/app/AccountClientFixture.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tools/servicepeer/AccountWorld.h"
@@ -134,6 +135,8 @@ class ProgramPortsTest : public test::AccountClientFixture {
     client = std::make_unique<ClientStart>(loop, options);
     EXPECT_TRUE(client->start());
     EXPECT_TRUE(client->waitForLogin(std::chrono::seconds(10)));
+    // What the guest world sends after the login (its users, offline messages, group) handled.
+    EXPECT_TRUE(test::receivePeerSends(loop, peer, client->biz()));
     return *client;
   }
   // Runs the loop until the peer has seen that many requests of a kind (for a request that names

@@ -13,6 +13,7 @@
 #include "platform/ui/Toaster.h"
 #include "service/statistics/HttpStatisticUtil.h"
 #include "tests/app/AccountClientFixture.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/DelegateTestSupport.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/GuestWorld.h"
@@ -26,6 +27,8 @@ TEST_F(LoginInClientTest, FromTheGuestStartTheLoginScreenSignsInTheAccount) {
   ClientStart client(loop, options);
   ASSERT_TRUE(client.start());
   ASSERT_TRUE(client.waitForLogin(std::chrono::seconds(10)));
+  // The guest's notices handled before the account signs in: none of them is taken for the account's.
+  ASSERT_TRUE(test::receivePeerSends(loop, peer, client.biz()));
   ASSERT_EQ(client.delegate().loginUserName(), std::optional<std::string>(AppDelegate::kGuestName));
 
   auto opened = client.window().switchToLoginView(false);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,20 @@
 #include "tools/servicepeer/GroupWorld.h"
 
 namespace zorva::im::test {
+
+// Counts, by uri, the envelopes a listener of the client has heard: the client has handled an
+// envelope (its writes stored) once its listeners heard it on the main loop.
+class HeardEnvelopes : public ImBizNotificationToUIDelegate {
+ public:
+  void BizNotificationToUI(std::int32_t, std::int32_t uri, const BizDataArray&) override { ++heard_[uri]; }
+  int count(std::int32_t uri) const {
+    const auto found = heard_.find(uri);
+    return found == heard_.end() ? 0 : found->second;
+  }
+
+ private:
+  std::map<std::int32_t, int> heard_;
+};
 
 class GroupScreenTest : public ChatScreenTest {
  protected:
@@ -31,12 +46,29 @@ class GroupScreenTest : public ChatScreenTest {
     colony.receive_msg_flag = 1;
     store.store->addColony(colony);
     biz->colonyTailText = kTail;
+    biz->addProtocolListener(heard, {pb::ZProto_TypeGetForumDisplayModeAck});
   }
   ~GroupScreenTest() override {
     for (auto* alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
     driver->settle();
     group.reset();
     list.reset();
+  }
+
+  // Signs in and waits until the client has handled what the login brings about in the group: a
+  // moment after the login's answer the world sends the account's groups, the tail, the join
+  // request and the card, and the client then asks the groups' display mode, whose answer comes
+  // last and writes the stored mode. Returning once the buddy list was in (and a fixed pause) let
+  // these come after a test had begun: the late mode overwrote one the test had set, the late group
+  // list dropped a group it had stored, the late join request came after the list was read. The
+  // witness hears the answer on the main loop, after the client stored it.
+  void login() {
+    const int answered = heard->count(pb::ZProto_TypeGetForumDisplayModeAck);
+    ChatScreenTest::login();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil([&] { return heard->count(pb::ZProto_TypeGetForumDisplayModeAck) > answered; }))
+        << "the login's display-mode answer was never handled";
+    loop.runUntilIdle();
   }
 
   // A group message stored directly; the sender's name as given.
@@ -103,6 +135,7 @@ class GroupScreenTest : public ChatScreenTest {
   }
 
   std::shared_ptr<GroupHost> host = std::make_shared<StandaloneGroupHost>();
+  std::shared_ptr<HeardEnvelopes> heard = std::make_shared<HeardEnvelopes>();
   servicepeer::GroupWorld world{peer, servicepeer::GroupWorld::Options{std::chrono::hours(1), std::chrono::milliseconds(50),
                                                                        std::chrono::milliseconds(50), {}, {}}};
   std::shared_ptr<ColonyConversationController> group;
