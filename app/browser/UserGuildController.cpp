@@ -1,5 +1,7 @@
 #include "app/browser/UserGuildController.h"
 
+#include <utility>
+
 #include "platform/ui/Label.h"
 #include "platform/ui/Style.h"
 
@@ -43,6 +45,10 @@ void UserGuildController::onLogin() {
   if (openLogin_) openLogin_(1);
 }
 
-void UserGuildController::onHaveTry() { view().removeFromSuperview(); }
+void UserGuildController::onHaveTry() {
+  const auto keep = shared_from_this();
+  view().removeFromSuperview();
+  if (const auto tried = std::exchange(tried_, nullptr)) tried();
+}
 
 }  // namespace zorva::app

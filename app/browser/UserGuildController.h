@@ -19,6 +19,10 @@ class UserGuildController : public ui::ViewController {
 
   void onLogin();
   void onHaveTry();
+  // Called once the person has left the guide by trying the client as a guest (the log-in button
+  // opens the login screen itself): the program's start that asked for the login screen opens it
+  // then.
+  void setOnTried(std::function<void()> tried) { tried_ = std::move(tried); }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -28,6 +32,7 @@ class UserGuildController : public ui::ViewController {
 
  private:
   std::function<void(int)> openLogin_;
+  std::function<void()> tried_;
   std::shared_ptr<ui::Button> mLoginBtn_, try_;
 };
 

@@ -64,7 +64,14 @@ bool MainWindowAppPort::dismissFirstRunGuide() { return window_->dismissFirstRun
 void MainWindowAppPort::openLoginScreen(bool animated) {
   const auto guide = window_->firstRunGuide();
   if (auto* shown = dynamic_cast<UserGuildController*>(guide.get()); shown && shown->view().superview()) {
-    shown->onLogin();
+    // A fresh home greets the person with the guide first: opening the login screen at once would
+    // take the guide away before it was ever seen. Its log-in button opens the login screen itself;
+    // trying the client as a guest leaves the guide, and then the login screen asked for opens.
+    Utils::log(LogModule::kUserList, LogLevel::kInfo, "the login screen waits until the first-run guide is left");
+    std::weak_ptr<MainWindow> window = window_;
+    shown->setOnTried([window, animated] {
+      if (auto owner = window.lock()) owner->switchToLoginView(animated);
+    });
     return;
   }
   window_->switchToLoginView(animated);

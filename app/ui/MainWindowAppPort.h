@@ -28,8 +28,8 @@ class MainWindowAppPort : public AppWindowPort {
   void showFirstRunGuide() override;
   // Takes the guide off the home tabs, as its own buttons do; false when none is shown.
   bool dismissFirstRunGuide();
-  // Opens the login screen as a person would: through the guide's own log-in button while the
-  // guide is up (it leaves the tabs), else through the facade.
+  // Opens the login screen; while the first-run guide is up, once the person has left it (its
+  // log-in button opens the login screen, trying the client as a guest opens it afterwards).
   void openLoginScreen(bool animated);
   TabViewController* tabController() override;
   bool hasFriendListView() const override;

@@ -549,7 +549,8 @@ void Channel9GridController::loadView() {
   loginSuccessOrNot();
   if (auto text = MUser::sharedUser()->getLoginProgressText()) setNewStatusTitle(*text);
   onSubscribeList();
-  table_->setContentOffset(ui::Point{0, isInChannel(currentTopSid()) ? kInChannelOffset : 0});
+  // At the grid's top, in a channel or not (see setNewOffset).
+  table_->setContentOffset(ui::Point{0, 0});
   setNewContentSize();
 }
 
@@ -566,8 +567,13 @@ void Channel9GridController::viewWillAppear(bool) {
   setNewContentSize();
 }
 
+// A page that holds its search bar at the top of the grid's table scrolls the table by the bar's
+// height in a channel, so that the bar goes and the cells stand above the channel bar. Here the
+// search bar and the login status line stand above the table, outside it: the same scroll would
+// only put the grid's first row under the status line, cut in half. The grid starts at the table's
+// top whether the channel bar shows or not; the rows the channel bar covers are a scroll away.
 void Channel9GridController::setNewOffset() {
-  if (table_) table_->setContentOffset(ui::Point{0, kInChannelOffset});
+  if (table_) table_->setContentOffset(ui::Point{0, 0});
 }
 
 void Channel9GridController::setNewContentSize() {

@@ -196,9 +196,8 @@ class Channel9GridController : public ui::ViewController,
   void setNewStatusTitle(const std::string& text);
   void showOrHideIndicator();
   void clickDengluButton();
-  // The table scrolled by the search bar's height (the room was opened: back on the grid in a
-  // channel, the cells stand above the channel bar), and back to the top.
-  static constexpr double kInChannelOffset = 44;
+  // Back on the grid in a channel after a room was opened: the table at the grid's top (see the
+  // definition for why not scrolled by the search bar's height).
   void setNewOffset();
   void setNewContentSize();
   void refreshAll();

@@ -42,7 +42,10 @@ std::shared_ptr<SingleChannelView> SingleChannelView::create(ui::Rect frame, std
   // Creation, in the order of the room: kind, header, queue panel, speaker row, layout pass.
   view->refreshForBasketball();
   view->initMySubViews();
-  view->setNewChannelImage();
+  // The header stands over the idle cover: a room view made while idle (the channel bar shows the
+  // idle room on a screen made afresh) loads its logo too, or the header would show none until the
+  // user came back. Only the logo's later refreshes are frozen while idle.
+  view->loadChannelImage();
   view->setNewCurrMikeBabyView();
   view->setNewFrameOfAllView();
   view->GuideOperation();
@@ -215,6 +218,10 @@ void SingleChannelView::refreshSubViews() {
 
 void SingleChannelView::setNewChannelImage() {
   if (frozen()) return;
+  loadChannelImage();
+}
+
+void SingleChannelView::loadChannelImage() {
   const auto top = screens_->topChannel();
   channelImageView->setNewImageUrl(top ? top->logoUrl : std::string());
 }
@@ -590,7 +597,7 @@ void SingleChannelView::setGuajiText(const std::string& text) {
 void SingleChannelView::clickCancelGuaji() {
   if (const auto room = room_.lock()) room->clickCancelGuaji();
   refreshSubViews();
-  // A room view made while idle never loaded the logo: it shows now that the view is live.
+  // What changed in the channel's logo while the room was frozen shows now that the view is live.
   setNewChannelImage();
 }
 

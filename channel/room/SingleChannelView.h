@@ -110,6 +110,7 @@ class SingleChannelView : public ui::View,
   void initMySubViews();
   void refreshSubViews() override;
   void refreshAsidLabel();
+  // The top channel's logo in the header; idle mode freezes it (see loadChannelImage).
   void setNewChannelImage() override;
   void refreshForBasketball() override;
   void refreshListsStillLoading() override;
@@ -278,6 +279,7 @@ class SingleChannelView : public ui::View,
   std::shared_ptr<SingleChannelView> self();
   std::shared_ptr<DBTSubchannel> currentSub();
   void keyboardLayout();
+  void loadChannelImage();
 
   std::weak_ptr<RoomController> room_;
   std::shared_ptr<RoomScreenPort> screens_;

@@ -3,10 +3,13 @@
 // badges they give, and the facade reaching the delegate's login state.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <latch>
+#include <string_view>
 
 #include "app/ClientStart.h"
+#include "app/browser/UserGuildController.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MainWindowAppPort.h"
 #include "app/ui/TabViewController.h"
@@ -107,23 +110,36 @@ TEST_F(ClientStartTest, GuestLaunchSignsInAndTheTabsCountTheWorldsMessages) {
   EXPECT_EQ(client.delegate().userInfo().loginProgressStatusText(), "正在登录....");
 }
 
-// The program's --login on a fresh home: the first-run guide is over the tabs and the login screen
-// is opened through the guide's own button, so the guide is gone when the login screen closes.
-TEST_F(ClientStartTest, OpeningTheLoginOnTheFirstStartGoesThroughTheGuide) {
-  ClientStart client(loop, options);
-  ASSERT_TRUE(client.start());
-  auto& tabs = client.window().tabController()->view();
-  const auto guideShown = [&] { return holdsGuide(tabs); };
-  ASSERT_TRUE(guideShown()) << "a fresh home shows the guide";
-  client.windowPort().openLoginScreen(false);
-  loop.runUntilIdle();
-  EXPECT_TRUE(client.window().isLoginViewOnTop());
-  EXPECT_FALSE(guideShown());
-  client.window().popAndShowViewFromStack();
-  clock->advance(std::chrono::seconds(1));
-  loop.runUntilIdle();
-  EXPECT_EQ(client.window().getTopViewController(), client.window().tabController().get());
-  EXPECT_FALSE(guideShown()) << "the tabs are left without the guide";
+// The program's --login on a fresh home: the first-run guide comes first and stays over the tabs;
+// the login screen opens once the person leaves it, by its log-in button or by trying the client
+// as a guest, and closes onto the tabs without the guide.
+TEST_F(ClientStartTest, OpeningTheLoginOnTheFirstStartWaitsUntilTheGuideIsLeft) {
+  for (const char* leave : {"登录", "先随便看看"}) {
+    SCOPED_TRACE(leave);
+    std::filesystem::remove(world.documents() / "secysend.log");  // a fresh home each time
+    ClientStart client(loop, options);
+    ASSERT_TRUE(client.start());
+    auto& tabs = client.window().tabController()->view();
+    const auto guideShown = [&] { return holdsGuide(tabs); };
+    ASSERT_TRUE(guideShown()) << "a fresh home shows the guide";
+    client.windowPort().openLoginScreen(false);
+    loop.runUntilIdle();
+    EXPECT_TRUE(guideShown()) << "the guide is met first";
+    EXPECT_FALSE(client.window().isLoginViewOnTop());
+    auto* guide = dynamic_cast<UserGuildController*>(client.window().firstRunGuide().get());
+    ASSERT_NE(guide, nullptr);
+    ui::Button& button = std::string_view(leave) == "登录" ? guide->loginButton() : guide->tryButton();
+    button.sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
+    loop.runUntilIdle();
+    EXPECT_TRUE(client.window().isLoginViewOnTop());
+    EXPECT_FALSE(guideShown());
+    EXPECT_EQ(client.window().navigation().viewControllers().size(), 2u) << "one login screen";
+    client.window().popAndShowViewFromStack();
+    clock->advance(std::chrono::seconds(1));
+    loop.runUntilIdle();
+    EXPECT_EQ(client.window().getTopViewController(), client.window().tabController().get());
+    EXPECT_FALSE(guideShown()) << "the tabs are left without the guide";
+  }
 }
 
 // The guide greets the first start only: a login screen opened by another road than its own

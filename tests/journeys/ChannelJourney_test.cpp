@@ -184,8 +184,16 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tapImage("icon_channel_menu.png"));
   ASSERT_TRUE(tap("挂机模式"));
   ASSERT_TRUE(waitFor("正在挂机"));
+  // Back on the grid over the channel bar: its first row whole, under the search bar and status line.
+  ASSERT_TRUE(back());
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  for (const char* icon : {"icon_channel_kgwt.png", "icon_channel_mc.png", "icon_channel_dt.png"}) {
+    EXPECT_TRUE(showsImageWhole(icon)) << icon << " cut";
+  }
   ASSERT_TRUE(tap("正在挂机"));
   ASSERT_TRUE(waitFor("取消挂机"));
+  // The header over the idle cover: the channel's logo beside its name.
+  EXPECT_TRUE(showsPictureBefore("语音大厅")) << "no logo in the idle room's header";
   ASSERT_TRUE(waitFor("秒", kDefaultLimit, true));  // the idle clock
   ASSERT_TRUE(tap("取消挂机"));
   ASSERT_TRUE(waitUntilGone("取消挂机"));

@@ -1,6 +1,6 @@
-// The first start on a fresh home: the guide, the login as the demo account and the buddy tab with
-// its friend groups; the next start on the same home signs in by itself; a start with the login
-// screen signs in by the number bound to the account.
+// The first start on a fresh home, as the run command starts it: the guide first, then the login as
+// the demo account and the buddy tab with its friend groups; the next start on the same home signs
+// in by itself; a start with the login screen signs in by the number bound to the account.
 #include "tests/journeys/Journey.h"
 
 #include "foundation/device/DeviceInfo.h"
@@ -14,9 +14,12 @@ namespace {
 class FirstStartJourney : public Journey {};
 
 TEST_F(FirstStartJourney, GuideLoginThenSignedInAgainThenByTheBoundNumber) {
-  // A fresh home shows the guide over the tabs; its login button opens the login screen.
-  startProgram(Start{.login = false});
+  // As the run command starts it on a fresh home: the guide over the tabs comes first, the login
+  // screen asked for waits behind it; the guide's login button opens the login screen.
+  startProgram(Start{.passGuide = false});
   ASSERT_TRUE(waitFor("先随便看看"));
+  EXPECT_TRUE(shows("欢迎使用手机Zorva", true));
+  EXPECT_FALSE(shows("忘记密码？")) << "the login screen before the guide was seen";
   ASSERT_TRUE(tap("登录"));
   ASSERT_NO_FATAL_FAILURE(logInOnTheLoginScreen("10001"));
   // The login the service received carries this machine's own id, not a text every install shares.

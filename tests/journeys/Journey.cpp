@@ -188,6 +188,12 @@ void Journey::startProgram(Start how) {
   // The window comes up and takes the focus: the client becomes active.
   window_->show();
   ASSERT_TRUE(waitUntil([&] { return application.applicationState() == ui::AppState::Active; }, "the window active"));
+  // A fresh home's first-run guide lies over the tabs before the login screen run.sh asks for: the
+  // person tries the client as a guest, and the login screen opens.
+  if (how.login && how.passGuide && shows("先随便看看")) {
+    ASSERT_TRUE(tap("先随便看看"));
+    ASSERT_TRUE(waitFor("忘记密码？"));
+  }
 }
 
 void Journey::endProgram() {
@@ -559,6 +565,21 @@ bool Journey::showsImage(std::string_view imageName) const {
   return frontMost(journeyShowsImage(imageName), false) != nullptr;
 }
 
+bool Journey::showsImageWhole(std::string_view imageName) const {
+  const ui::View* view = frontMost(journeyShowsImage(imageName), false);
+  if (!view) return false;
+  const ui::Rect shown = view->convertRectToView(view->bounds(), nullptr);
+  for (const ui::View* around = view->superview(); around; around = around->superview()) {
+    if (!around->clipsToBounds() && around->superview()) continue;
+    const ui::Rect room = around->convertRectToView(around->bounds(), nullptr);
+    if (shown.minX() < room.minX() || shown.minY() < room.minY() || shown.maxX() > room.maxX() ||
+        shown.maxY() > room.maxY()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 std::function<bool(const ui::View&)> journeyShowsPicture(double minWidth) {
   return [minWidth](const ui::View& view) {
@@ -588,6 +609,21 @@ std::optional<double> Journey::topOf(std::string_view text) const {
   const ui::View* view = find(text, false, false);
   if (!view) return std::nullopt;
   return view->convertPointToView({0, 0}, nullptr).y;
+}
+
+bool Journey::showsPictureBefore(std::string_view text, double gap) const {
+  const ui::View* label = find(text, false, true);
+  if (!label) return false;
+  const ui::Rect line = label->convertRectToView(label->bounds(), nullptr);
+  return frontMost(
+             [&](const ui::View& view) {
+               const auto* picture = dynamic_cast<const ui::ImageView*>(&view);
+               if (!picture || !picture->image() || picture->hidden() || picture->alpha() <= 0) return false;
+               const ui::Rect at = view.convertRectToView(view.bounds(), nullptr);
+               const bool onTheLine = at.minY() < line.maxY() && at.maxY() > line.minY();
+               return onTheLine && at.maxX() <= line.minX() && at.maxX() >= line.minX() - gap && at.size.width > 2;
+             },
+             true) != nullptr;
 }
 
 std::optional<double> Journey::pictureTop(double minWidth) const {
@@ -1211,6 +1247,8 @@ void Journey::backFromTheHallToTheGrid() {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("输入频道号进入频道"));
   ASSERT_TRUE(waitFor("[8701]语音大厅"));
+  // The grid's first row whole above the channel bar, not cut under the status line.
+  EXPECT_TRUE(showsImageWhole("icon_channel_kgwt.png")) << "the grid's first row cut";
 }
 
 void Journey::returnAsTheGuest() {

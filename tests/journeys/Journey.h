@@ -19,7 +19,9 @@
 //     (`ChatJourney_test.cpp`).
 //   - `startProgram()` starts the program on the journey's home folder (fresh for each test); a
 //     second call after `endProgram()` is the next start of the program on the same home.
-//     `Start{.login = false}` leaves out run.sh's `--login`.
+//     `Start{.login = false}` leaves out run.sh's `--login`. On a fresh home the first-run guide
+//     comes first; with the login screen asked for, the start leaves the guide as a guest and waits
+//     for the login screen (`Start{.passGuide = false}` to meet the guide in the journey).
 //   - Steps return an AssertionResult that says what was on the screen when it failed: write them
 //     as `ASSERT_TRUE(tap("登录"));`, `ASSERT_TRUE(waitFor("我的Z友"));`.
 //   - `signIn()` is the usual opening: the first start, the guide's login, the demo account.
@@ -70,8 +72,12 @@ namespace zorva::journeys {
 class Journey : public ::testing::Test {
  protected:
   struct Start {
-    // run.sh passes --login: the login screen opens over the home tabs at start.
+    // run.sh passes --login: the login screen opens over the home tabs at start (on a fresh home,
+    // once the first-run guide is left).
     bool login = true;
+    // With login, on a fresh home: the person leaves the first-run guide as a guest ("先随便看看")
+    // and meets the login screen, as most journeys begin. false: the journey meets the guide itself.
+    bool passGuide = true;
     // What the service holds when the program starts (the world is new at each start): called once
     // the world is up, before the client opens.
     std::function<void(localpeers::EmbeddedWorld&)> worldBefore = nullptr;
@@ -207,12 +213,18 @@ class Journey : public ::testing::Test {
   // showing the same word), nor one under an alert or a toast.
   bool showsInFront(std::string_view text) const;
   bool showsImage(std::string_view imageName) const;
+  // Whether the front-most view showing the named image shows all of it: no view around it that
+  // clips what it holds (a list scrolled part of the way) cuts a part of it away.
+  bool showsImageWhole(std::string_view imageName) const;
   // Taps the front-most picture that came from elsewhere (a chat's picture: an image view, at least
   // minWidth points wide, whose picture is none of the program's named images).
   ::testing::AssertionResult tapPicture(double minWidth = 60);
   bool showsPicture(double minWidth = 60) const;
   // How many such pictures show.
   int picturesShown(double minWidth = 60) const;
+  // Whether a picture (named or from elsewhere) shows on the line of the view showing the text, at
+  // most `gap` points left of it, where a touch there lands on it: a channel's logo before its name.
+  bool showsPictureBefore(std::string_view text, double gap = 20) const;
   // How far down the window the view showing the text, or the front-most picture from elsewhere,
   // begins (nothing when none shows): which of two chat lines is above the other.
   std::optional<double> topOf(std::string_view text) const;

@@ -1184,25 +1184,38 @@ TEST_F(ChannelNavTest, TheGridsCoverShowsWhileTheNumberIsTyped) {
   EXPECT_TRUE(grid.bgClickButton()->hidden());
 }
 
-// Back on the grid in a channel after a room was made, the table scrolls by the search bar's
-// height once; out of a channel it is at its top whenever it appears.
-TEST_F(ChannelNavTest, TheGridScrollsOnceAfterARoomWasMadeAndIsAtItsTopOutOfAChannel) {
+// Back on the grid in a channel after a room was made (the channel bar shows), as out of a channel,
+// the grid's first row is whole at the table's top: the search bar and status line stand above the
+// table, and a scroll by the bar's height would cut the row under the status line. The room's mark
+// is used once: the user's own scrolling stays after that.
+TEST_F(ChannelNavTest, TheGridsFirstRowIsWholeInAChannelAndOut) {
   (void)nav->listPage().view();
   auto* root = nav->listPage().myRealContentView();
   ASSERT_NE(root, nullptr);
   auto& grid = root->grid();
-  (void)grid.view();
   auto user = MUser::sharedUser();
   const auto offset = [&] { return grid.table().contentOffset().y; };
+  // The first row of cells lies in the table's content at the grid's own place in its row.
+  const auto firstRowWhole = [&] {
+    const double rowTop = grid.table().rectForRowAtIndexPath(ui::IndexPath{0, 0}).minY() + NineGridView::kFrame.minY();
+    return offset() <= rowTop;
+  };
 
+  // A grid first made in a channel.
+  model->setTopSid(kNavTop);
+  (void)grid.view();
+  EXPECT_TRUE(firstRowWhole()) << "made in a channel: offset " << offset();
+
+  model->setTopSid(0);
   user->setAttr(std::any(), "9grid_should_setNewOffset");
   grid.viewWillAppear(false);
   EXPECT_EQ(offset(), 0) << "not in a channel";
   EXPECT_TRUE(user->attr("9grid_should_setNewOffset")) << "kept for the grid in a channel";
 
   model->setTopSid(kNavTop);
+  grid.table().setContentOffset(ui::Point{0, 120});
   grid.viewWillAppear(false);
-  EXPECT_EQ(offset(), Channel9GridController::kInChannelOffset);
+  EXPECT_TRUE(firstRowWhole()) << "back from the room: offset " << offset();
   EXPECT_FALSE(user->attr("9grid_should_setNewOffset"));
   grid.table().setContentOffset(ui::Point{0, 120});
   grid.viewWillAppear(false);

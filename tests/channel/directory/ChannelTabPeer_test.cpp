@@ -172,8 +172,9 @@ TEST_F(ChannelTabPeerTest, JoinsOpenTheRoomOrShowTheServicesReason) {
 }
 
 // The room the tab makes for a join leaves the grid its mark: shown again in the channel, the grid
-// scrolls by the search bar's height once, and the user's own scrolling stays after that.
-TEST_F(ChannelTabPeerTest, TheGridShownAgainAfterAJoinScrollsOnce) {
+// is put back at its top once, its first row whole under the search bar and status line, and the
+// user's own scrolling stays after that.
+TEST_F(ChannelTabPeerTest, TheGridShownAgainAfterAJoinIsAtItsTopOnce) {
   (void)nav->listPage().view();
   auto* root = nav->listPage().myRealContentView();
   ASSERT_NE(root, nullptr);
@@ -181,13 +182,14 @@ TEST_F(ChannelTabPeerTest, TheGridShownAgainAfterAJoinScrollsOnce) {
   (void)grid.view();
   grid.viewWillAppear(false);
   EXPECT_EQ(grid.table().contentOffset().y, 0);
+  grid.table().setContentOffset(ui::Point{0, 90});
   join(ChannelWorld::kDemoChannel.topSid);
   ASSERT_TRUE(joined());
   grid.viewWillAppear(false);
-  EXPECT_EQ(grid.table().contentOffset().y, Channel9GridController::kInChannelOffset);
-  grid.table().setContentOffset(ui::Point{0, 0});
-  grid.viewWillAppear(false);
   EXPECT_EQ(grid.table().contentOffset().y, 0);
+  grid.table().setContentOffset(ui::Point{0, 90});
+  grid.viewWillAppear(false);
+  EXPECT_EQ(grid.table().contentOffset().y, 90);
 }
 
 TEST_F(ChannelTabPeerTest, ASameAccountLoginReJoinsAndALoginEventLeaves) {

@@ -622,10 +622,12 @@ TEST_F(RoomMenuTest, IdleItemCoversTheRoomUntilTheUserComesBack) {
   EXPECT_EQ(back, (std::vector<std::string>{"cancelGuaji", "textOn", "audioOn", "resumePush"}));
 }
 
-TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleGetsItsLogoWhenTheUserComesBack) {
+// The header stands over the idle cover: a room screen made afresh while idle shows the channel's
+// name and logo at once, not only once the user comes back.
+TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleShowsItsLogoOverTheCover) {
   room_->enterGuaji();
   close();
-  // The channel bar shows the idle room on a fresh screen: frozen, so no logo yet.
+  // The channel bar shows the idle room on a fresh screen: frozen, covered, the header whole.
   screen = SingleChannelController::forRoom(*room_, screens);
   window->setRootViewController(screen);
   driver.settle();
@@ -635,7 +637,7 @@ TEST_F(RoomMenuTest, ARoomShownAgainWhileIdleGetsItsLogoWhenTheUserComesBack) {
     const auto& image = view().channelImageView->imageView;
     return image && image->image();
   };
-  EXPECT_FALSE(logo());
+  EXPECT_TRUE(logo()) << "the header over the cover shows the channel's logo";
   driver.tap(*view().myGuajiView->unlockButton);
   EXPECT_TRUE(logo());
 }
