@@ -26,11 +26,17 @@ class RoomAdminJourney : public Journey {
     ASSERT_TRUE(waitForWorld("channel 87001 joined by 10001"));
     ASSERT_TRUE(waitFor("麦序模式"));
   }
-  // The administrator does the deed; the world notes it.
+  // The administrator does the deed; the world notes it, and the program has handled what the
+  // world told it (the world notes the deed as it sends it: a line typed right after a text rule
+  // the program has not read yet would go out under the old rule).
   ::testing::AssertionResult admin(Deed deed, const std::string& noted) {
     if (!world().peers().room()->adminDoes(deed))
       return ::testing::AssertionFailure() << "nobody in the room for " << servicepeer::RoomWorld::adminDeedName(deed);
-    return waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+    if (auto noticed = waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+        !noticed) {
+      return noticed;
+    }
+    return receiveWorldSends();
   }
   // The number in the world's last record line holding the text, just before the unit.
   int numberInRecord(std::string_view text, std::string_view unit) {

@@ -16,10 +16,16 @@ using Deed = servicepeer::RoomWorld::AdminDeed;
 
 class SubChannelRoleJourney : public Journey {
  protected:
+  // The administrator does the deed; the world notes it as it tells the program, which has handled
+  // it before the next step (a line typed under a rule the program has not read yet goes out).
   ::testing::AssertionResult admin(Deed deed, const std::string& noted) {
     if (!world().peers().room()->adminDoes(deed))
       return ::testing::AssertionFailure() << "nobody in the room for " << servicepeer::RoomWorld::adminDeedName(deed);
-    return waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+    if (auto noticed = waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+        !noticed) {
+      return noticed;
+    }
+    return receiveWorldSends();
   }
   // Whether the row of the member list showing the name shows the role's icon (of either gender).
   bool rowShowsRole(std::string_view name, std::int32_t role) const {
