@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 
@@ -260,11 +261,13 @@ void Journey::passWorldRecord() { deedsSeen_ = world().deeds().size(); }
   };
   if (auto waited = waitUntil(answered, "the program's answer to the world's marker heartbeat", limit); !waited)
     return waited;
-  // Everything read before the heartbeat is on the core's queue: handled, each envelope's results
-  // delivered on the main loop, once the queue is empty.
-  ImBiz& biz = window_->client().biz();
-  return waitUntil([&] { return biz.taskQueue().operationCount() == 0; },
-                   "the messaging core to handle what the world sent", limit);
+  // Everything read before the heartbeat is on the core's serial queue, whose worker waits for the
+  // main loop to deliver each envelope's results before it takes the next: a mark put on that queue
+  // now is passed once all of it has been handled. (An empty queue would say the same only while
+  // nothing else comes: in a room the members' lines keep it busy.)
+  auto passed = std::make_shared<std::atomic<bool>>(false);
+  window_->client().biz().taskQueue().add([passed] { passed->store(true); });
+  return waitUntil([&] { return passed->load(); }, "the messaging core to handle what the world sent", limit);
 }
 
 bool Journey::signedIn(bool asGuest) const {
@@ -1324,6 +1327,11 @@ void Journey::logInOnTheLoginScreen(std::string_view account) {
     }
   }
   return scrollUntil(text);
+}
+
+void Journey::waitForTheAddPage() {
+  ASSERT_TRUE(waitFor("添加好友"));
+  ASSERT_TRUE(waitUntilGone("获取验证规则..."));
 }
 
 int Journey::buddiesCounted() const {

@@ -312,6 +312,10 @@ class Journey : public ::testing::Test {
   // On the buddy tab: opens the friend group 我的Z友 (again, when the list was rebuilt or the group
   // shut meanwhile) until a view shows the text.
   ::testing::AssertionResult openFriendGroupUntil(std::string_view text);
+  // The add-friend page a tap opened, once the user's rule has come from the service (or the page
+  // gave up asking): its wait for the rule lies over the form until then, and a send tapped
+  // meanwhile reaches nothing.
+  void waitForTheAddPage();
   // The buddy count the buddy tab's search field gives ("在8个好友中查找"), -1 when none shows.
   int buddiesCounted() const;
   // On the login screen: the account with the demo password, until the login screen is gone (what
