@@ -29,6 +29,8 @@ TEST_F(BackgroundMessagesJourney, OneBuddyOpensTheChatTwoOpenTheList) {
   for (const auto& person : servicepeer::BuddyListWorld::initialPeople()) world().buddies().holdPresence(person.uid, false);
   // Nor does the group chat: a line of its own would make two writers of one.
   world().group().holdChatter(true);
+  // What they wrote before is read: the counts below move with the journey's lines alone.
+  ASSERT_TRUE(receiveWorldSends());
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitFor("Zorva号：10001"));
 

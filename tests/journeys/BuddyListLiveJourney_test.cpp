@@ -20,6 +20,8 @@ TEST_F(BuddyListLiveJourney, PresenceAndARemovedBuddyRedrawTheListWhileItShows) 
   ASSERT_NO_FATAL_FAILURE(signIn());
   world().buddies().stopWriting(true);
   ASSERT_TRUE(waitForWorld("buddies stop writing"));
+  // A line written before they stopped may still be on its way: read, it moves no count read below.
+  ASSERT_TRUE(receiveWorldSends());
   ASSERT_TRUE(openFriendGroupUntil("小明"));
   constexpr std::string_view kHisChannel = "     语音大厅";
   ASSERT_TRUE(waitUntil([&] { return rowHolds("小明", kHisChannel); }, "小明's row naming his channel"));

@@ -122,6 +122,9 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(dragImage("icon_channel_flower.png", -120, -180));
   ASSERT_TRUE(waitForWorld("flower from 10001 to 8710"));  // a singer of the world
   EXPECT_TRUE(world().did("2 given, 0 left"));
+  // The count the service tells after each gift has been read: the first gift's "2 left" would
+  // otherwise stand on the button for a moment after the drag's own count of none.
+  ASSERT_TRUE(receiveWorldSends());
   ASSERT_TRUE(tap("大家好", true));  // a touch on the text page puts the keyboard away
   // With none left, a tap on the flower button (on its count: the speaker's row in the queue shows a
   // flower picture now too) says on the text page when the next one comes.
@@ -225,6 +228,8 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(tap("子频道"));
   ASSERT_TRUE(twoLinesSaid(*room));
   std::uint64_t said = room->lastLineWritten().first;
+  // The world counts a line as it sends it: the program has it once it has read what was sent.
+  ASSERT_TRUE(receiveWorldSends());
   ASSERT_TRUE(tap("公屏"));
   EXPECT_TRUE(newestLineAtTheBottom(*room, said));
   // Read further up while the members write on; then they pause, and End brings the list to rest at
@@ -232,6 +237,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   ASSERT_TRUE(pressKey(Qt::Key_Home));
   ASSERT_TRUE(twoLinesSaid(*room));
   said = pauseTheTalk(*room);
+  ASSERT_TRUE(receiveWorldSends());
   ASSERT_TRUE(pressKey(Qt::Key_End));
   EXPECT_TRUE(newestLineAtTheBottom(*room, said));
   // And with the wheel: up at the top again while they write, then, in the next pause, wheeled
@@ -240,6 +246,7 @@ TEST_F(ChannelJourney, GridCategoryRoomTextQueueMenuIdleSubChannelAndRecord) {
   room->holdLines(false);
   ASSERT_TRUE(twoLinesSaid(*room));
   said = pauseTheTalk(*room);
+  ASSERT_TRUE(receiveWorldSends());
   ::testing::AssertionResult wheeledDown = newestLineAtTheBottom(*room, said);
   for (int turn = 0; turn < 20 && !wheeledDown; ++turn) {
     ASSERT_TRUE(turnWheel());

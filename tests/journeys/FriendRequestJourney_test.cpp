@@ -27,6 +27,7 @@ class FriendRequestJourney : public Journey {
   void openTheAddPageOf(std::string_view number, std::string_view name) {
     ASSERT_NO_FATAL_FAILURE(find(number, name));
     ASSERT_TRUE(tap("加为好友"));
+    ASSERT_NO_FATAL_FAILURE(waitForTheAddPage());
   }
   // From the search result back to the buddy tab.
   void backToTheBuddyTab() {
@@ -58,6 +59,7 @@ TEST_F(FriendRequestJourney, AnAcceptanceAtOnceIsSaidAndARefusalTakesNoRequest) 
   ASSERT_TRUE(tap("查找"));
   ASSERT_TRUE(waitFor("阿杰"));
   ASSERT_TRUE(tap("加为好友"));
+  ASSERT_NO_FATAL_FAILURE(waitForTheAddPage());
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
   ASSERT_TRUE(tap("发送"));
   ASSERT_TRUE(waitForWorld("friend request to 30001: 我是10001"));

@@ -28,6 +28,7 @@ TEST_F(FriendsJourney, AcceptTheRequestOf30005ThenAdd30001) {
   ASSERT_TRUE(tap("查找"));
   ASSERT_TRUE(waitFor("加为好友"));
   ASSERT_TRUE(tap("加为好友"));
+  ASSERT_NO_FATAL_FAILURE(waitForTheAddPage());
   // 30001 asks for a verification line.
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "我是10001"));
   ASSERT_TRUE(tap("发送"));

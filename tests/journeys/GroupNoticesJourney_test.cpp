@@ -76,6 +76,8 @@ void GroupNoticesJourney::expectCountedWhileTheGridShows(servicepeer::GroupWorld
   ASSERT_TRUE(waitUntilGone("小K申请加入群：我也喜欢唱歌，求加入"));
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilTappable("社区消息"));
+  // Whatever the login brought is in before the count is read that the new notice must raise by one.
+  ASSERT_TRUE(receiveWorldSends());
   const int before = communityBadge(cellTexts("社区消息"));
   world().group().fire(event);
   ASSERT_TRUE(waitForWorld(deed));

@@ -13,7 +13,7 @@ class GuestChannelJourney : public Journey {};
 TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
   startProgram(Start{.login = false});
   ASSERT_TRUE(tap("先随便看看"));
-  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  ASSERT_NO_FATAL_FAILURE(waitForGuestSignIn());
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(waitFor("动听现场"));
 
@@ -54,7 +54,7 @@ TEST_F(GuestChannelJourney, GridButtonAndTextBarSheetOpenTheLogin) {
 TEST_F(GuestChannelJourney, TheGridsStatusLineFollowsTheSignInMadeFromIt) {
   startProgram(Start{.login = false});
   ASSERT_TRUE(tap("先随便看看"));
-  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  ASSERT_NO_FATAL_FAILURE(waitForGuestSignIn());
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(waitFor("动听现场"));
   ASSERT_TRUE(tap("登录"));  // the grid's button, for a guest only

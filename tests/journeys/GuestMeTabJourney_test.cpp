@@ -8,7 +8,6 @@
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/servicepeer/AccountWorld.h"
 #include "tools/servicepeer/ChatMediaServer.h"
-#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::journeys {
 namespace {
@@ -18,7 +17,7 @@ class GuestMeTabJourney : public Journey {};
 TEST_F(GuestMeTabJourney, LoginSheetThenANewPasswordCheckedOnTheDevice) {
   startProgram(Start{.login = false});
   ASSERT_TRUE(tap("先随便看看"));
-  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  ASSERT_NO_FATAL_FAILURE(waitForGuestSignIn());
   ASSERT_TRUE(tap("我的设置"));
   ASSERT_TRUE(waitFor("游客"));
 

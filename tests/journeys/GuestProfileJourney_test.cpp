@@ -13,7 +13,7 @@ TEST_F(GuestProfileJourney, TheBlackListAsksAGuestToLogIn) {
   startProgram(Start{.login = false});
   ASSERT_TRUE(tap("先随便看看"));
   const std::string guest = std::to_string(servicepeer::kGuestUid);
-  ASSERT_TRUE(waitForWorld("guest " + guest + " signed in"));
+  ASSERT_NO_FATAL_FAILURE(waitForGuestSignIn());
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(tap("动听现场"));
   ASSERT_TRUE(waitFor("语音大厅"));

@@ -1,7 +1,6 @@
 // A guest on the recordings page: the latest recordings show, but the microphone button offers the
 // login sheet instead of the perform panel; its "登录" opens the login screen.
 #include "tests/journeys/Journey.h"
-#include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::journeys {
 namespace {
@@ -11,7 +10,7 @@ class GuestRecordingsJourney : public Journey {};
 TEST_F(GuestRecordingsJourney, TheMicrophoneButtonOffersTheLogin) {
   startProgram(Start{.login = false});
   ASSERT_TRUE(tap("先随便看看"));
-  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  ASSERT_NO_FATAL_FAILURE(waitForGuestSignIn());
   ASSERT_TRUE(tap("语音社区"));
   ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
   ASSERT_TRUE(tap("最新录音"));

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 
@@ -43,13 +44,17 @@
 #include "platform/ui/Window.h"
 #include "widgets/DBUserIcon.h"
 #include "platform/ui/qt/WindowHost.h"
+#include "protocol/envelope/ZProto.pb.h"
+#include "service/biz/ImBiz.h"
 #include "service/contacts/MUser.h"
+#include "service/link/HeartbeatKey.h"
 #include "store/DBCenter.h"
 #include "store/accounts/DBMyInfo.h"
 #include "tools/localpeers/EmbeddedWorld.h"
 #include "tools/localpeers/LocalPeers.h"
 #include "tools/servicepeer/BuddyListWorld.h"
 #include "tools/servicepeer/ChatMediaServer.h"
+#include "tools/servicepeer/ServicePeer.h"
 #include "tools/servicepeer/WorldUsers.h"
 
 namespace zorva::journeys {
@@ -238,6 +243,53 @@ void Journey::passWorldRecord() { deedsSeen_ = world().deeds().size(); }
   std::string deeds;
   for (const auto& line : world().deeds()) deeds += "\n    " + line;
   return waited << "\n  the world's record (" << deedsSeen_ << " lines passed already):" << deeds;
+}
+
+::testing::AssertionResult Journey::receiveWorldSends(std::chrono::milliseconds limit) {
+  auto& service = world().peers().service();
+  // A challenge of its own: the answer to it is told apart from the answer to any other heartbeat
+  // (the one the world sends after each login among them) by what it reads.
+  static int markers = 0;
+  const std::string challenge = "journey marker " + std::to_string(++markers);
+  const auto answer = HeartbeatKey::answerChallenge(challenge);
+  if (!answer) return failure("no answer can be made to the marker \"" + challenge + "\"");
+  std::size_t acks = service.receivedCount(pb::ZProto_TypeHeartBeatAck);
+  // Sent on the world's own thread, behind whatever its handlers sent before this call.
+  service.sendHeartbeatRequest(challenge);
+  const auto answered = [&] {
+    const auto now = service.receivedCount(pb::ZProto_TypeHeartBeatAck);
+    if (now == acks) return false;
+    acks = now;
+    const auto received = service.received();
+    return std::any_of(received.rbegin(), received.rend(), [&](const pb::ZProto& envelope) {
+      return envelope.uri() == pb::ZProto_TypeHeartBeatAck && envelope.heartbeatack().response() == *answer;
+    });
+  };
+  if (auto waited = waitUntil(answered, "the program's answer to the world's marker heartbeat", limit); !waited)
+    return waited;
+  // Everything read before the heartbeat is on the core's serial queue, whose worker waits for the
+  // main loop to deliver each envelope's results before it takes the next: a mark put on that queue
+  // now is passed once all of it has been handled. (An empty queue would say the same only while
+  // nothing else comes: in a room the members' lines keep it busy.)
+  auto passed = std::make_shared<std::atomic<bool>>(false);
+  window_->client().biz().taskQueue().add([passed] { passed->store(true); });
+  return waitUntil([&] { return passed->load(); }, "the messaging core to handle what the world sent", limit);
+}
+
+bool Journey::signedIn(bool asGuest) const {
+  if (!window_) return false;
+  const auto& state = window_->client().biz().state;
+  return state.loginedSuccess && state.is_guest == asGuest;
+}
+
+::testing::AssertionResult Journey::waitForOwnSignIn(bool asGuest, std::chrono::milliseconds limit) {
+  if (auto waited = waitUntil([&] { return signedIn(asGuest); },
+                              asGuest ? "the program signed in as the guest" : "the program signed in as an account",
+                              limit);
+      !waited) {
+    return waited;
+  }
+  return receiveWorldSends(limit);
 }
 
 ::testing::AssertionResult Journey::waitForFeedback(std::string_view textEnd, bool* withLog,
@@ -1254,7 +1306,14 @@ void Journey::backFromTheHallToTheGrid() {
 void Journey::returnAsTheGuest() {
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
+  ASSERT_NO_FATAL_FAILURE(waitForGuestSignIn());
+}
+
+void Journey::waitForGuestSignIn() {
   ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  // The world records the login as it answers it: until the program has read that answer it counts
+  // itself signed out, and a channel tapped meanwhile is refused ("网络不给力") and logs in again.
+  ASSERT_TRUE(waitForOwnSignIn(true));
 }
 
 void Journey::expectNoChannelOnTheChannelTab(std::string_view channel, std::string_view roomText) {
@@ -1306,6 +1365,11 @@ void Journey::logInOnTheLoginScreen(std::string_view account) {
     }
   }
   return scrollUntil(text);
+}
+
+void Journey::waitForTheAddPage() {
+  ASSERT_TRUE(waitFor("添加好友"));
+  ASSERT_TRUE(waitUntilGone("获取验证规则..."));
 }
 
 int Journey::buddiesCounted() const {

@@ -28,6 +28,11 @@
 //   - Every step that asks something of the service waits for the service's side of it:
 //     `waitForWorld("flower from 10001 to 1002")` waits for the world's record of what it received
 //     and did (see ServicePeer::deeds for its lines), or for the other party's visible reaction.
+//   - The world's record is written as the world answers, before its answer has crossed the link:
+//     it proves nothing about this side. A step whose outcome hangs on the program having handled
+//     that answer (a role the administrator gave, a count the service set, the guest's login)
+//     waits for it on this side: for what the screen shows, else `receiveWorldSends()` or
+//     `waitForOwnSignIn()`, which read the program's own state and never drive it.
 //   - Assert what a person reads (a title, a badge, a toast's text), not which screen class is on
 //     top; `stack()` is for journeys about navigation itself.
 //   - Waits take a time limit (60 s by default, only to end a broken run), never a fixed pause;
@@ -105,6 +110,16 @@ class Journey : public ::testing::Test {
   // program puts its version before it); withLog, when given, learns whether the log came with it.
   ::testing::AssertionResult waitForFeedback(std::string_view textEnd, bool* withLog = nullptr,
                                              std::chrono::milliseconds limit = kDefaultLimit);
+  // Waits until the program has read and handled everything the world's service sent it before
+  // this call. The world's heartbeat goes out behind it on the same link; the program answers it
+  // once every envelope read before it is on the messaging core's queue, which is then run dry.
+  ::testing::AssertionResult receiveWorldSends(std::chrono::milliseconds limit = kDefaultLimit);
+  // Whether the program counts itself signed in, as the guest or as an account: the service's
+  // answer to its login read and handled here, which the world's record of the login cannot say.
+  bool signedIn(bool asGuest) const;
+  // Waits until the program is signed in so (signedIn), and has handled what the world sent
+  // with the login's answer and after it.
+  ::testing::AssertionResult waitForOwnSignIn(bool asGuest, std::chrono::milliseconds limit = kDefaultLimit);
   // The next waits for the world's deeds start after its record's last line: what a step given up
   // left behind there answers none of them.
   void passWorldRecord();
@@ -297,6 +312,9 @@ class Journey : public ::testing::Test {
   void backFromTheHallToTheGrid();
   // On the login screen that 切换帐号 opened: 返回, and the guest signs in.
   void returnAsTheGuest();
+  // The guest's login (先随便看看, or 返回 from a login screen) through: the world answered it, and
+  // the program is signed in as the guest, with what came with the answer handled.
+  void waitForGuestSignIn();
   // The channel tab's grid, with no channel bar, no channel named `channel` and no room (`roomText`
   // is a text only the room shows).
   void expectNoChannelOnTheChannelTab(std::string_view channel, std::string_view roomText);
@@ -306,6 +324,10 @@ class Journey : public ::testing::Test {
   // On the buddy tab: opens the friend group 我的Z友 (again, when the list was rebuilt or the group
   // shut meanwhile) until a view shows the text.
   ::testing::AssertionResult openFriendGroupUntil(std::string_view text);
+  // The add-friend page a tap opened, once the user's rule has come from the service (or the page
+  // gave up asking): its wait for the rule lies over the form until then, and a send tapped
+  // meanwhile reaches nothing.
+  void waitForTheAddPage();
   // The buddy count the buddy tab's search field gives ("在8个好友中查找"), -1 when none shows.
   int buddiesCounted() const;
   // On the login screen: the account with the demo password, until the login screen is gone (what

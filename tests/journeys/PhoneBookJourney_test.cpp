@@ -30,6 +30,7 @@ TEST_F(PhoneBookJourney, InviteOneOffTheServiceSeeOneOnItAddAnother) {
   ASSERT_TRUE(tap("发消息"));
   ASSERT_TRUE(waitFor("按住 说话"));
   ASSERT_TRUE(tapImage("icon_conv_addfriend.png"));
+  ASSERT_NO_FATAL_FAILURE(waitForTheAddPage());
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "通讯录里的10001"));
   ASSERT_TRUE(tap("发送"));
   ASSERT_TRUE(waitForWorld("friend request to 30002: 通讯录里的10001"));
@@ -43,6 +44,7 @@ TEST_F(PhoneBookJourney, InviteOneOffTheServiceSeeOneOnItAddAnother) {
 
   // 阿杰's add button: the request with its line goes to the world.
   ASSERT_TRUE(tapImageInRowOf("icon_friends_add.png", "阿杰"));
+  ASSERT_NO_FATAL_FAILURE(waitForTheAddPage());
   ASSERT_TRUE(typeInto("请输入验证信息（80字以内）", "通讯录里的10001"));
   ASSERT_TRUE(tap("发送"));
   ASSERT_TRUE(waitForWorld("friend request to 30001: 通讯录里的10001"));

@@ -32,6 +32,14 @@ class RoomAdminJourney : public Journey {
       return ::testing::AssertionFailure() << "nobody in the room for " << servicepeer::RoomWorld::adminDeedName(deed);
     return waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
   }
+  // The same, and the program has read what the world told it: the world notes the deed as it
+  // sends it, and a line typed under a text rule or a role the program has not read yet would go
+  // out (or be refused) under the old one. (Not for a deed whose passing notice the next step
+  // reads: that may have gone by the time everything else the world sent is handled.)
+  ::testing::AssertionResult adminTold(Deed deed, const std::string& noted) {
+    if (auto done = admin(deed, noted); !done) return done;
+    return receiveWorldSends();
+  }
   // The number in the world's last record line holding the text, just before the unit.
   int numberInRecord(std::string_view text, std::string_view unit) {
     const auto deeds = world().deeds();
@@ -114,11 +122,11 @@ TEST_F(RoomAdminJourney, AManagerByTheChannelsNumberWritesWhenOnlyManagersMay) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(enterTheRoom());
 
-  ASSERT_TRUE(admin(Deed::ManagersOnlyText, "managers only"));
+  ASSERT_TRUE(adminTold(Deed::ManagersOnlyText, "managers only"));
   ASSERT_TRUE(say("轮到我了吗"));
   ASSERT_TRUE(waitFor("注意：此频道不允许发言", kDefaultLimit, true));
   ASSERT_TRUE(shows("轮到我了吗")) << "a refused line stays in the field";
-  ASSERT_TRUE(admin(Deed::MakeManagerByNumber, "10001"));
+  ASSERT_TRUE(adminTold(Deed::MakeManagerByNumber, "10001"));
   ASSERT_TRUE(sendWithASmiley("轮到我了吗"));
 }
 
@@ -128,21 +136,21 @@ TEST_F(RoomAdminJourney, TextRulesANewNameAndKicksOut) {
 
   // No text for the person: the line is refused on the screen and stays in the field; allowed
   // again, it goes with a smiley added (the field empties).
-  ASSERT_TRUE(admin(Deed::DenyText, "10001 in 87001"));
+  ASSERT_TRUE(adminTold(Deed::DenyText, "10001 in 87001"));
   ASSERT_TRUE(say("有人吗"));
   ASSERT_TRUE(waitFor("注意：此频道不允许发言", kDefaultLimit, true));
   ASSERT_TRUE(shows("有人吗")) << "a refused line stays in the field";
-  ASSERT_TRUE(admin(Deed::AllowText, "10001 in 87001"));
+  ASSERT_TRUE(adminTold(Deed::AllowText, "10001 in 87001"));
   ASSERT_TRUE(sendWithASmiley("有人吗"));
   // Only managers write in the channel, until the person is made one.
-  ASSERT_TRUE(admin(Deed::ManagersOnlyText, "managers only"));
+  ASSERT_TRUE(adminTold(Deed::ManagersOnlyText, "managers only"));
   // The members' lines go on meanwhile and may have taken the first refusal out of sight: a new one
   // comes on top of those still showing.
   const int refusalsShown = countShown("注意：此频道不允许发言", true);
   ASSERT_TRUE(say("还可以吗"));
   ASSERT_TRUE(waitUntil([&] { return countShown("注意：此频道不允许发言", true) > refusalsShown; }, "the second refusal"));
   ASSERT_TRUE(shows("还可以吗")) << "a refused line stays in the field";
-  ASSERT_TRUE(admin(Deed::MakeManager, "10001"));
+  ASSERT_TRUE(adminTold(Deed::MakeManager, "10001"));
   ASSERT_TRUE(sendWithASmiley("还可以吗"));
   ASSERT_TRUE(admin(Deed::FreeText, "everyone"));
   // The media servers handed out again: the room goes on.

@@ -16,10 +16,16 @@ using Deed = servicepeer::RoomWorld::AdminDeed;
 
 class SubChannelRoleJourney : public Journey {
  protected:
+  // The administrator does the deed; the world notes it as it tells the program, which has read
+  // it before the next step: a line typed under a text rule the program has not read yet goes out.
   ::testing::AssertionResult admin(Deed deed, const std::string& noted) {
     if (!world().peers().room()->adminDoes(deed))
       return ::testing::AssertionFailure() << "nobody in the room for " << servicepeer::RoomWorld::adminDeedName(deed);
-    return waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+    if (auto noticed = waitForWorld(std::string("admin ") + servicepeer::RoomWorld::adminDeedName(deed) + ": " + noted);
+        !noticed) {
+      return noticed;
+    }
+    return receiveWorldSends();
   }
   // Whether the row of the member list showing the name shows the role's icon (of either gender).
   bool rowShowsRole(std::string_view name, std::int32_t role) const {
@@ -36,6 +42,9 @@ class SubChannelRoleJourney : public Journey {
     if (auto step = waitFor(name); !step) return step;
     if (auto step = tap(name); !step) return step;
     if (auto step = waitForWorld("sub-channel " + std::to_string(sid) + " entered by 10001"); !step) return step;
+    // The world notes the move as it answers it: until the program has read the answer, the member
+    // list it shows is the last sub-channel's (the person in it), and the move then takes it away.
+    if (auto step = receiveWorldSends(); !step) return step;
     // The room shows its public text again once the service moved the person: a tap on 成员 while
     // that happens is undone, and a person taps once more.
     for (int attempt = 0; attempt < 5; ++attempt) {

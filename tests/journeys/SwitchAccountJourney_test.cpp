@@ -56,7 +56,7 @@ TEST_F(SwitchAccountJourney, BackFromTheLoginScreenIsTheGuestOnEveryTab) {
   // Back without a login: the guest signs in again.
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitUntilGone("忘记密码？"));
-  ASSERT_TRUE(waitForWorld("guest " + std::to_string(servicepeer::kGuestUid) + " signed in"));
+  ASSERT_NO_FATAL_FAILURE(waitForGuestSignIn());
 
   // The Me tab: the guest, not the account that left.
   ASSERT_TRUE(waitFor("游客"));

@@ -48,6 +48,8 @@ TEST_F(UploadResumeJourney, AnUploadTheWorldRefusedGoesOnAtTheNextStart) {
   }});
   ASSERT_TRUE(waitForWorld("account 10001 signed in"));
   ASSERT_TRUE(waitForWorld("published by 10001: 断了的歌"));
+  // The own list below is asked for by the signed-in account: the program has read its login.
+  ASSERT_TRUE(waitForOwnSignIn(false));
   EXPECT_EQ(refusedAgain->load(), 1);
   EXPECT_GT(world().peers().uploads().callCount(uploadpeer::UploadPeer::Kind::kChunk), 0u);
   EXPECT_GT(world().peers().uploads().callCount(uploadpeer::UploadPeer::Kind::kSave), 0u);
