@@ -164,6 +164,12 @@ void FriendsViewController::BizNotificationToUI(std::int32_t result, std::int32_
       model_.reloadRecentGroup();
       // The store let the buddy go with this answer: the search field counts those left.
       refreshPlaceHolder();
+      // A search standing over the list (the profile was opened from its results) is made anew from
+      // the cache he left: its results held him, drawn as a pending request once his record was gone.
+      if (searching()) {
+        doSearch(searchField_->text());
+        return;
+      }
       redraw();
       return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/journeys/Journey.h"
+#include "tools/localpeers/EmbeddedWorld.h"
 
 namespace zorva::journeys {
 namespace {

@@ -100,6 +100,11 @@ bool EmbeddedWorld::writeTo(std::uint32_t from, std::uint32_t to, const std::str
   auto& peer = peers_->service();
   const auto sessions = peer.sessionsOf(to);
   if (sessions.empty()) return false;
+  // The service keeps the account's black list: what a black-listed user writes reaches it no more.
+  if (buddies_ && buddies_->onBlackList(to, from)) {
+    peer.recordDeed("line of " + std::to_string(from) + " to " + std::to_string(to) + " held back: on its black list");
+    return false;
+  }
   // Ids of their own, apart from those of the world's answers.
   static std::atomic<std::uint32_t> nextMsgId{90000};
   const auto envelope = servicepeer::ChatWorld::messageEnvelope(++nextMsgId, from, text);

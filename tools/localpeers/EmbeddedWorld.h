@@ -86,7 +86,7 @@ class EmbeddedWorld {
   // signed in as the uid is told so. False when no link is signed in as the uid.
   bool blockAccount(std::uint32_t uid, bool frozen, const std::string& note);
   // A user of the world writes a text to the account: each link signed in as `to` receives it.
-  // False when no link is signed in as `to`.
+  // False when no link is signed in as `to`, or when `to` black-listed `from` (the line is held back).
   bool writeTo(std::uint32_t from, std::uint32_t to, const std::string& text);
   // What the world received from the clients and did in answer, one line each, in order (see
   // ServicePeer::deeds), and whether a line holds the text.

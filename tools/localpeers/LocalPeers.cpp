@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
+#include <string>
 
 #include <httplib.h>
 
@@ -31,10 +33,8 @@ std::unique_ptr<LocalPeers> LocalPeers::start(Options options) {
     for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
       const bool known = std::any_of(world.channels.begin(), world.channels.end(),
                                      [&](const auto& channel) { return channel.topSid == listed.sid; });
-      // The service counts who is in it now: two more than the directory's list, drawn up a while
-      // ago, says (a row shows the list's count until the service's answer redraws it). The room
-      // answers for its own channel.
-      if (!known) world.channels.push_back({listed.sid, listed.asid, 0, listed.users + 2});
+      // The channel world answers its joins; its room (startListedRooms) counts who is in it.
+      if (!known) world.channels.push_back({listed.sid, listed.asid});
     }
   }
   world.acceptCalls = options.acceptCalls && !options.callWorld;
@@ -146,9 +146,31 @@ void LocalPeers::startRoom(servicepeer::RoomWorld::Options room) {
   room_ = std::make_unique<servicepeer::RoomWorld>(*service_, std::move(room));
 }
 
+std::vector<servicepeer::RoomWorld::Member> LocalPeers::crowdOf(const directorypeer::DirectoryPeer::Channel& listed) {
+  // Names made of a first and a second character, none a name the world's other people go by; a
+  // crowd larger than the pairs gives the later ones a number.
+  static const char* const kFirst[] = {"小", "阿", "老", "大"};
+  static const char* const kSecond[] = {"峰", "琳", "涛", "静", "宇", "欣", "磊", "婷", "浩", "萌", "飞", "舟", "岚"};
+  constexpr std::uint32_t kPairs = std::size(kFirst) * std::size(kSecond);
+  std::vector<servicepeer::RoomWorld::Member> crowd;
+  const auto people = listed.users + kCameSinceTheList;
+  for (std::uint32_t n = 0; n < people; ++n) {
+    // Numbers of their own, apart from every account and user of the world: the channel's id, then
+    // the seat.
+    const auto uid = listed.sid * 100 + n + 1;
+    auto nickname = std::string(kFirst[(n / std::size(kSecond)) % std::size(kFirst)]) + kSecond[n % std::size(kSecond)];
+    if (n >= kPairs) nickname += std::to_string(n / kPairs + 1);
+    crowd.push_back({uid, std::move(nickname)});
+  }
+  return crowd;
+}
+
 // Every channel the directory lists is served: one with no world of its own gets a room with its
-// name, mode and sub-channel, and nobody in it yet. The directory's count stays the service's
-// answer to the count question (the channel world's), and the room names the directory's logo.
+// name, mode and sub-channel, and its crowd (crowdOf) in the top channel. The room answers the
+// count question: the people its member lists hold, the same number the directory's row shows once
+// the answer comes (a moment after the question, as from a service across the country: the list
+// that asked has been drawn and shows it only by redrawing its rows). The room names the
+// directory's logo.
 void LocalPeers::startListedRooms() {
   for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
     if (listed.subSid == 0) continue;
@@ -159,8 +181,9 @@ void LocalPeers::startListedRooms() {
     room.queue = listed.queue;
     room.subs = {{listed.subSid, listed.subName, false, ""}};
     room.members = {};
-    room.listeners = {};
-    room.countsOnline = false;
+    room.listeners = crowdOf(listed);
+    room.countsOnline = true;
+    room.countAnswerDelay = std::chrono::milliseconds(800);
     room.answersUnseated = false;  // the main room answers for people who sit nowhere
     room.logoUrl = directory_->url() + directorypeer::DirectoryPeer::logoPath(listed.sid);
     listedRooms_.push_back(std::make_unique<servicepeer::RoomWorld>(*service_, std::move(room)));

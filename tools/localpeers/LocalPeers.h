@@ -84,6 +84,12 @@ class LocalPeers {
   // The channel directory's base address; empty when it does not run.
   std::string directoryUrl() const { return directory_ ? directory_->url() : std::string(); }
   directorypeer::DirectoryPeer* directory() { return directory_.get(); }
+  // The people who sit in the top channel of a directory channel with no world of its own (all but
+  // the demonstration channel): a crowd of simulated listeners, two more than the directory's list,
+  // drawn up a while ago, says. The room lists them and counts them, so the directory's row (once the
+  // service's count redraws it), the sub-channel list and the member list tell the same number.
+  static std::vector<servicepeer::RoomWorld::Member> crowdOf(const directorypeer::DirectoryPeer::Channel& listed);
+  static constexpr std::uint32_t kCameSinceTheList = 2;
 
  private:
   LocalPeers() = default;

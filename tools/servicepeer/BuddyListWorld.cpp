@@ -143,7 +143,9 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
   });
   handlers_.on(pb::ZProto_TypeImQueryUserChannelReq, [this](const pb::ZProto&, SessionId session) {
     // After the buddy list of the login (the client asks at once), so the buddies are known.
-    handlers_.after(2 * kAfterLoginDelay, [this, session] { handlers_.send(session, channelAnswer()); });
+    handlers_.after(2 * kAfterLoginDelay, [this, session] {
+      handlers_.send(session, channelAnswer(handlers_.peer().uidOf(session)));
+    });
   });
   // When a person last went offline, as a chat with him asks once it sees him offline.
   startedAt_ = nowSeconds();
@@ -164,7 +166,7 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
                      std::to_string(handlers_.peer().uidOf(session)));
   });
   handlers_.on(pb::ZProto_TypeImUserStatusReq, [this](const pb::ZProto& request, SessionId session) {
-    handlers_.send(session, statusAnswer(request.imuserstatusreq()));
+    handlers_.send(session, statusAnswer(request.imuserstatusreq(), handlers_.peer().uidOf(session)));
   });
   handlers_.on(pb::ZProto_TypeImUserInfoReq, [this](const pb::ZProto& request, SessionId session) {
     pb::ZProto reply;
@@ -234,7 +236,7 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
     reply.mutable_imupdatemyportrait1x1ack()->set_result(pb::ImUpdateMyPortrait1x1Ack_Result_Result0);
     handlers_.send(session, reply);
   });
-  // Removal, the black list and remarks: noted and granted.
+  // Removal and remarks: noted and granted; the black list kept for the account.
   handlers_.on(pb::ZProto_TypeImRemoveBuddyReq, [this](const pb::ZProto& request, SessionId session) {
     const auto uid = request.imremovebuddyreq().uid();
     handlers_.record("buddy " + std::to_string(uid) + " removed");
@@ -246,7 +248,15 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
   });
   handlers_.on(pb::ZProto_TypeImMoveToBlackReq, [this](const pb::ZProto& request, SessionId session) {
     const auto uid = request.immovetoblackreq().uid();
-    handlers_.record("user " + std::to_string(uid) + " on the black list");
+    const auto account = handlers_.peer().uidOf(session);
+    // Kept for the account, as the remarks are: without it the next login's buddy list brought
+    // the black-listed user back, and his lines reached the account again.
+    if (account != 0) {
+      blackLists_[account].insert(uid);
+      if (auto added = added_.find(account); added != added_.end())
+        std::erase_if(added->second, [uid](const Person& p) { return p.uid == uid; });
+    }
+    handlers_.record("user " + std::to_string(uid) + " on the black list of " + std::to_string(account));
     pb::ZProto reply;
     reply.set_uri(pb::ZProto_TypeImMoveToBlackAck);
     reply.mutable_immovetoblackack()->set_result(pb::ImMoveToBlackAck_Result_Result0);
@@ -271,9 +281,12 @@ BuddyListWorld::BuddyListWorld(ServicePeer& peer, Options options)
                                              : "remarks asked of " + std::to_string(asked.uidlist_size()) + " users");
     handlers_.send(session, remarksAnswer(account, asked));
   });
-  handlers_.every(options.presencePeriod, [this] { handlers_.broadcast(flipNext()); });
+  handlers_.every(options.presencePeriod, [this] {
+    const auto notice = flipNext();
+    tellAbout(notice.imuserstatuschange().newstatus().uid(), notice);
+  });
   handlers_.every(options.messagePeriod, [this] {
-    if (auto message = nextMessage()) handlers_.broadcast(*message);
+    if (auto message = nextMessage()) tellAbout(message->immsgreceivedreq().msglist(0).id().peerid(), *message);
   });
 }
 
@@ -294,7 +307,7 @@ void BuddyListWorld::changeSignature(std::uint32_t uid, const std::string& signa
     info->mutable_userinfo()->set_uid(person->uid);
     info->mutable_userinfo()->set_nickname(person->nickname);
     info->set_signature(person->signature);
-    for (const auto session : accountLinks_) handlers_.send(session, notice);
+    tellAbout(uid, notice, true);
     handlers_.record("record of " + std::to_string(uid) + " changed: signature " + signature);
   });
 }
@@ -310,10 +323,8 @@ void BuddyListWorld::changePortrait(std::uint32_t uid, const std::string& addres
     square.set_uri(pb::ZProto_TypeImUserPortrait1X1Changed);
     square.mutable_imuserportrait1x1changed()->mutable_portrait()->set_uid(uid);
     square.mutable_imuserportrait1x1changed()->mutable_portrait()->set_portraiturl(address);
-    for (const auto session : accountLinks_) {
-      handlers_.send(session, changed);
-      handlers_.send(session, square);
-    }
+    tellAbout(uid, changed, true);
+    tellAbout(uid, square, true);
     handlers_.record("portrait of " + std::to_string(uid) + " changed to " + address);
   });
 }
@@ -334,7 +345,7 @@ void BuddyListWorld::moveToChannel(std::uint32_t uid, std::uint32_t sid, const s
     notice.mutable_imuserchannelchanged()->set_uid(uid);
     notice.mutable_imuserchannelchanged()->set_sid(sid);
     notice.mutable_imuserchannelchanged()->set_description(channelName);
-    for (const auto session : accountLinks_) handlers_.send(session, notice);
+    tellAbout(uid, notice, true);
     handlers_.record("buddy " + std::to_string(uid) + " moved into channel " + std::to_string(sid) + " " + channelName);
   });
 }
@@ -352,7 +363,7 @@ void BuddyListWorld::holdPresence(std::uint32_t uid, bool online) {
     pb::ZProto notice;
     notice.set_uri(pb::ZProto_TypeImUserStatusChange);
     *notice.mutable_imuserstatuschange()->mutable_newstatus() = statusOf(*person);
-    handlers_.broadcast(notice);
+    tellAbout(uid, notice);
     if (online && cameBack_) cameBack_(uid);
   });
 }
@@ -387,10 +398,11 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
     info->mutable_userinfo()->set_nickname(own->nickname);
     info->set_signature(own->signature);
   }
-  // The world's people, then the buddies the account made here.
+  // The world's people, then the buddies the account made here; none it black-listed.
   std::vector<Person> people = people_;
   if (const auto added = added_.find(self); added != added_.end())
     people.insert(people.end(), added->second.begin(), added->second.end());
+  std::erase_if(people, [&](const Person& person) { return blackListed(self, person.uid); });
   for (const auto& person : people) {
     auto* info = ack->add_infolist();
     info->mutable_userinfo()->set_uid(person.uid);
@@ -425,6 +437,8 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
 }
 
 void BuddyListWorld::addBuddy(std::uint32_t account, const Person& person) {
+  // A black-listed user who becomes a friend again leaves the black list.
+  if (auto black = blackLists_.find(account); black != blackLists_.end()) black->second.erase(person.uid);
   if (std::any_of(people_.begin(), people_.end(), [&](const Person& p) { return p.uid == person.uid; })) return;
   auto& added = added_[account];
   if (std::any_of(added.begin(), added.end(), [&](const Person& p) { return p.uid == person.uid; })) return;
@@ -465,18 +479,20 @@ pb::ZProto BuddyListWorld::remarksAnswer(std::uint32_t account, const pb::ImBudd
     record->set_remark(remarkOf(uid));
   };
   if (request.uidlist().empty()) {
-    for (const auto& person : people_) add(person.uid);
+    for (const auto& person : people_)
+      if (!blackListed(account, person.uid)) add(person.uid);
   } else {
     for (const auto uid : request.uidlist()) add(uid);
   }
   return reply;
 }
 
-pb::ZProto BuddyListWorld::statusAnswer(const pb::ImUserStatusReq& request) const {
+pb::ZProto BuddyListWorld::statusAnswer(const pb::ImUserStatusReq& request, std::uint32_t account) const {
   pb::ZProto reply;
   reply.set_uri(pb::ZProto_TypeImUserStatusAck);
   auto* ack = reply.mutable_imuserstatusack();
   for (const auto& person : people_) {
+    if (blackListed(account, person.uid)) continue;
     const bool asked = request.uidlist().empty() ||
                        std::find(request.uidlist().begin(), request.uidlist().end(), person.uid) != request.uidlist().end();
     if (asked) *ack->add_statuslist() = statusOf(person);
@@ -530,16 +546,36 @@ std::optional<pb::ZProto> BuddyListWorld::nextMessage() {
   return std::nullopt;
 }
 
-pb::ZProto BuddyListWorld::channelAnswer() const {
+pb::ZProto BuddyListWorld::channelAnswer(std::uint32_t account) const {
   pb::ZProto reply;
   reply.set_uri(pb::ZProto_TypeImQueryUserChannelAck);
   auto* ack = reply.mutable_imqueryuserchannelack();
   ack->set_result(pb::ImQueryUserChannelAck_Result_Result0);
+  if (blackListed(account, people_.front().uid)) return reply;
   auto* channel = ack->add_channeldata();
   channel->set_uid(people_.front().uid);
   channel->set_sid(kChannelOfFirst);
   channel->set_description(kChannelName);
   return reply;
+}
+
+bool BuddyListWorld::blackListed(std::uint32_t account, std::uint32_t uid) const {
+  const auto black = blackLists_.find(account);
+  return black != blackLists_.end() && black->second.count(uid) != 0;
+}
+
+bool BuddyListWorld::onBlackList(std::uint32_t account, std::uint32_t uid) {
+  bool listed = false;
+  handlers_.perform([&] { listed = blackListed(account, uid); });
+  return listed;
+}
+
+void BuddyListWorld::tellAbout(std::uint32_t uid, const pb::ZProto& envelope, bool accountLinksOnly) {
+  const auto links = accountLinksOnly ? std::vector<SessionId>(accountLinks_.begin(), accountLinks_.end())
+                                      : handlers_.peer().sessions();
+  for (const auto session : links) {
+    if (!blackListed(handlers_.peer().uidOf(session), uid)) handlers_.send(session, envelope);
+  }
 }
 
 }  // namespace zorva::servicepeer

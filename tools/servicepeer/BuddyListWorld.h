@@ -64,14 +64,16 @@ class BuddyListWorld {
   // The envelopes sent after a successful account login of `self`, in order; the names that come
   // first hold the account's own when the world knows it (its header shows it).
   std::vector<pb::ZProto> afterLogin(std::uint32_t self = 0) const;
-  pb::ZProto statusAnswer(const pb::ImUserStatusReq& request) const;
+  // The presence of the asked people (every buddy for an empty list), none the account black-listed.
+  pb::ZProto statusAnswer(const pb::ImUserStatusReq& request, std::uint32_t account = 0) const;
   // How many buddies the account has (fixed at construction; from any thread).
   std::size_t buddyCount() const { return people_.size(); }
   // The answer to the query of the buddies' channels: 小明 is in the demo channel (its room lists
   // him among its listeners), which the channel world lets the user join from the chat's channel bar.
   static constexpr std::uint32_t kChannelOfFirst = ChannelWorld::kDemoChannel.topSid;
   static constexpr const char* kChannelName = ChannelWorld::kDemoChannelName;
-  pb::ZProto channelAnswer() const;
+  // An account that black-listed 小明 hears of nobody's channel.
+  pb::ZProto channelAnswer(std::uint32_t account = 0) const;
   // One presence change: the next person in turn flips; the notice that tells it.
   pb::ZProto flipNext();
   // A message from the next online person, or nothing when nobody is online.
@@ -110,6 +112,12 @@ class BuddyListWorld {
   std::string remarkOf(std::uint32_t account, std::uint32_t buddy);
   pb::ZProto remarksAnswer(std::uint32_t account, const pb::ImBuddyRemarkReq& request) const;
 
+  // The black list the service keeps for each account, for the rest of the run: a user the account
+  // put on it (a granted ImMoveToBlackReq) is no buddy of it at its later logins, and nothing of him
+  // reaches its links any more (his lines, his presence, his changes). Other accounts keep him.
+  // From any thread.
+  bool onBlackList(std::uint32_t account, std::uint32_t uid);
+
  private:
   std::vector<Person> people_;
   std::map<std::uint32_t, std::vector<Person>> added_;  // by account: the buddies it made here
@@ -127,6 +135,12 @@ class BuddyListWorld {
   std::uint32_t startedAt_ = 0;
   std::uint32_t nextMsgId_ = 7001;
   std::map<std::uint32_t, std::map<std::uint32_t, std::string>> remarks_;  // by account, then buddy
+  std::map<std::uint32_t, std::set<std::uint32_t>> blackLists_;           // by account
+  // On the peer's loop: whether the account black-listed the user.
+  bool blackListed(std::uint32_t account, std::uint32_t uid) const;
+  // Sends what concerns the user to every link (or every link signed in with an account) but those
+  // of accounts that black-listed him.
+  void tellAbout(std::uint32_t uid, const pb::ZProto& envelope, bool accountLinksOnly = false);
   std::function<void(std::uint32_t)> cameBack_;
   std::map<std::uint32_t, std::string> portraits_;  // the people's portrait addresses
   std::set<std::uint32_t> held_;  // the people whose presence the turns pass by

@@ -70,7 +70,12 @@ RoomWorld::RoomWorld(ServicePeer& peer, Options options)
                 [this](const pb::ZProto& request, SessionId session) { answerSeat(request, session); });
   // Anyone may ask how many are in the channel: the directory's rows ask before joining.
   handlers_->on(pb::ZProto_TypeSessionOnlineCountReq, [this](const pb::ZProto& request, SessionId session) {
-    if (options_.countsOnline && request.sessiononlinecountreq().topsid() == options_.topSid) answerOnlineCount(session);
+    if (!options_.countsOnline || request.sessiononlinecountreq().topsid() != options_.topSid) return;
+    if (options_.countAnswerDelay > Duration::zero()) {
+      handlers_->after(options_.countAnswerDelay, [this, session] { answerOnlineCount(session); });
+    } else {
+      answerOnlineCount(session);
+    }
   });
   for (const auto& member : options_.members) queue_.push_back(member.uid);
   handlers_->perform([this] { startTurn(); });

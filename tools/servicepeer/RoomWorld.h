@@ -93,6 +93,8 @@ class RoomWorld {
     std::vector<Member> listeners{{1001, worldUser(1001).nickname, 87002}};
     // Whether the room tells how many are in the channel (another world may count its crowd).
     bool countsOnline = true;
+    // How long its online-count answer takes (a service far away); none: at once.
+    Duration countAnswerDelay{};
     // Whether the room answers "not here" for a user no room of the service seats. The service
     // answers once: the room he sits in does, else the main room; further rooms tell only of their
     // own people.

@@ -350,6 +350,39 @@ TEST_F(EventsTest, ABuddyRemovedOrBlackListedLeavesHisGroupAndTheCounts) {
   }
 }
 
+// A search standing while the service accepts a black-listing or a removal (the user opened the
+// buddy's profile from its results): the results agree with the list at once, with no row left for
+// the user who is no buddy any more (drawn as a pending request, his record gone from the cache); a
+// refused answer leaves him found.
+TEST_F(EventsTest, AStandingSearchLetsGoOfABuddyRemovedOrBlackListed) {
+  struct Case {
+    const char* name;
+    std::int32_t uri;
+    std::int32_t uid;
+    const char* typed;
+  };
+  const Case cases[] = {{"put on the black list", 109, 103, "carol"}, {"removed", 92, 101, "alice"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto results = [&] {
+      std::vector<std::int32_t> uids;
+      if (const auto* found = screen->friendArrayForSearch())
+        for (const auto& user : *found) uids.push_back(user->userInfo.uid);
+      return uids;
+    };
+    screen->searchBarInTable().setText(c.typed);
+    screen->doSearch(c.typed);
+    ASSERT_EQ(results(), std::vector<std::int32_t>{c.uid});
+    deliver(c.uri, {ImUserNotification{c.uid, 0, {}, {}}}, 1);
+    EXPECT_EQ(results(), std::vector<std::int32_t>{c.uid}) << "a refused answer keeps him";
+    db().DelFriend(c.uid);
+    deliver(c.uri, {ImUserNotification{c.uid, 0, {}, {}}});
+    EXPECT_TRUE(results().empty()) << "the standing search still lists him";
+    EXPECT_EQ(screen->tableViewInController().numberOfRowsInSection(0), 0);
+    EXPECT_EQ(screen->searchBarInTable().text(), c.typed) << "the search stands";
+  }
+}
+
 // Remarks fetched from the service: the buddies the list holds take the changed remarks (a cleared
 // one too); a failed fetch changes none.
 TEST_F(EventsTest, FetchedRemarksReachTheListedBuddies) {

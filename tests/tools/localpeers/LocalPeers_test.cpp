@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "media/base/MediaClock.h"
 #include "media/net/MediaClient.h"
@@ -285,6 +286,83 @@ TEST(LocalPeers, EveryListedChannelAnswersWithItsNameModeAndSubChannel) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->subsessiondetailack().result(), pb::SubSessionDetailAck_Result_ResultSuccess);
     EXPECT_EQ(detail->subsessiondetailack().sessiondetail().description(), listed.subName);
+  }
+}
+
+// Each channel the directory lists tells one number wherever a person reads it: the service's
+// count (what the directory's row and the sub-channel list show) is the people its member lists
+// hold, before the user comes in and with him; a channel of the lists is no empty room with a count
+// of people nobody can see.
+TEST(LocalPeers, EveryListedChannelCountsThePeopleItsMemberListsHold) {
+  using namespace std::chrono_literals;
+  LocalPeers::Options options;
+  options.room = true;  // the demonstration channel's room, as the program has it
+  auto peers = LocalPeers::start(std::move(options));
+  ASSERT_TRUE(peers);
+  RunLoop loop{std::make_shared<ManualClock>()};
+  loop.bindToCurrentThread();
+  servicepeer::PeerClient client{loop, peers->servicePort()};
+  ASSERT_TRUE(client.logIn(loop));
+  const auto count = [&](int uri) {
+    return std::count_if(client.received.begin(), client.received.end(), [uri](const pb::ZProto& e) { return e.uri() == uri; });
+  };
+  const auto ask = [&](pb::ZProto request, int answerUri) -> std::optional<pb::ZProto> {
+    const auto before = count(answerUri);
+    client.send(request);
+    if (!loop.runUntil([&] { return count(answerUri) > before; }, 5s)) return std::nullopt;
+    return *client.last(answerUri);
+  };
+  const auto countOf = [&](std::uint32_t sid) -> std::optional<std::uint32_t> {
+    pb::ZProto question;
+    question.set_uri(pb::ZProto_TypeSessionOnlineCountReq);
+    question.mutable_sessiononlinecountreq()->set_topsid(sid);
+    const auto answer = ask(question, pb::ZProto_TypeSessionOnlineCountAck);
+    if (!answer || answer->sessiononlinecountack().countlist_size() == 0) return std::nullopt;
+    EXPECT_EQ(answer->sessiononlinecountack().countlist(0).sid(), sid);
+    return answer->sessiononlinecountack().countlist(0).count();
+  };
+  for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
+    SCOPED_TRACE(listed.nick);
+    const auto outside = countOf(listed.sid);
+    ASSERT_TRUE(outside) << "nobody answers how many are in it";
+    // The directory's list was drawn up a while ago: the service may know a few more since.
+    EXPECT_GE(*outside, listed.users);
+    EXPECT_LE(*outside, listed.users + LocalPeers::kCameSinceTheList);
+
+    pb::ZProto join;
+    join.set_uri(pb::ZProto_TypeJoinSessionReq);
+    join.mutable_joinsessionreq()->set_topsid(listed.sid);
+    ASSERT_TRUE(ask(join, pb::ZProto_TypeJoinSessionAck));
+    pb::ZProto treeAsk;
+    treeAsk.set_uri(pb::ZProto_TypeSubsessionListallReq);
+    treeAsk.mutable_subsessionlistallreq();
+    const auto tree = ask(treeAsk, pb::ZProto_TypeSubsessionListallAck);
+    ASSERT_TRUE(tree);
+    std::vector<std::uint32_t> sids{listed.sid};
+    for (const auto& sub : tree->subsessionlistallack().idlist()) sids.push_back(sub.sid());
+    // Everyone the member lists of the channel and its sub-channels hold, the user among them.
+    std::set<std::uint32_t> people;
+    for (const auto sid : sids) {
+      pb::ZProto listAsk;
+      listAsk.set_uri(pb::ZProto_TypeSubsessionUserListReq);
+      listAsk.mutable_subsessionuserlistreq()->set_subsessionid(sid);
+      const auto list = ask(listAsk, pb::ZProto_TypeSubsessionUserListAck);
+      ASSERT_TRUE(list) << "no member list of " << sid;
+      for (const auto& member : list->subsessionuserlistack().userinfolist()) {
+        const auto& user = member.userinfo();
+        EXPECT_TRUE(people.insert(user.uid()).second) << user.uid() << " listed twice";
+        EXPECT_FALSE(user.nickname().empty()) << user.uid();
+      }
+    }
+    EXPECT_TRUE(people.count(10001)) << "the user is in the channel he joined";
+    EXPECT_EQ(people.size(), *outside + 1) << "the member lists hold the people counted, and the user";
+    const auto inside = countOf(listed.sid);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(*inside, people.size()) << "the count with the user in is the people listed";
+    pb::ZProto quit;
+    quit.set_uri(pb::ZProto_TypeQuitSessionReq);
+    quit.mutable_quitsessionreq()->set_topsid(listed.sid);
+    ASSERT_TRUE(ask(quit, pb::ZProto_TypeQuitSessionAck));
   }
 }
 
