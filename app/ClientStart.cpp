@@ -301,8 +301,9 @@ bool ClientStart::start() {
 bool ClientStart::waitForLogin(std::chrono::milliseconds timeout) {
   if (!biz_) return false;
   loop_.runUntil([&] { return biz_->state.loginedSuccess; }, timeout);
-  // The notices that follow the login answer (users, offline messages, groups) come in a burst.
-  loop_.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  // What the service sends after its answer (users, offline messages, groups) is not waited for
+  // here: a caller that reads it waits for its own sign of it (the screens tool for what the tabs
+  // were told, the tests for the peer's heartbeat behind its sends).
   loop_.runUntil([&] { return biz_->taskQueue().operationCount() == 0; }, timeout);
   loop_.runUntilIdle();
   return biz_->state.loginedSuccess;

@@ -71,8 +71,8 @@ class ClientStart {
 
   // Builds the client and runs the launch.
   bool start();
-  // Runs the loop until the login has been answered and the service's first notices have been
-  // handled, or the time-out passes; true when signed in.
+  // Runs the loop until the login has been answered and the client's queue has handled what it
+  // holds, or the time-out passes; true when signed in.
   bool waitForLogin(std::chrono::milliseconds timeout);
 
   MainWindow& window() { return *window_; }
