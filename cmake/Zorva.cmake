@@ -174,19 +174,36 @@ function(zorva_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark zorva_warnings)
 endfunction()
 
-# zorva_fuzz(<target> SOURCES ... DEPS ...): a libFuzzer target (clang only). Its seed corpus, the
-# folder <name without "_fuzz">_corpus beside the source, is replayed by a test of the same name
-# (`ctest --test-dir build/fuzz`), so that every seed, the deep and large ones included, is run
-# once under the sanitizers.
+# zorva_fuzz(<target> SOURCES ... DEPS ... [DEFINITIONS ...]): one fuzz target, whose seed corpus is
+# the folder <name without "_fuzz">_corpus beside the source; every target has one, so that each is
+# tried on real inputs wherever it is built.
+# - ZORVA_FUZZ (the fuzz preset): the libFuzzer target (clang only). Its seeds are replayed by a test
+#   of the same name (`ctest --test-dir build/fuzz`), so that every seed, the deep and large ones
+#   included, is run once under the sanitizers.
+# - ZORVA_FUZZ_REPLAY (the test build): the target's source linked with a main of our own
+#   (fuzz/replay/ReplayMain.cpp) as <target>_replay, and the test <target>_seeds that runs it over
+#   the seeds. CI builds and runs these with the other tests, so that no target stops compiling or
+#   fails its seeds unseen while the code it drives changes.
 function(zorva_fuzz name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_warnings)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
   string(REGEX REPLACE "_fuzz$" "_corpus" corpus ${name})
-  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
+  if(NOT IS_DIRECTORY ${corpus})
+    message(FATAL_ERROR "The fuzz target ${name} has no seed folder ${corpus}: give it a few real inputs")
+  endif()
+  if(ZORVA_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorva_warnings)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
     # Whole: without -max_len the seeds would be cut at 1 MB, short of the size caps they test.
-    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 -max_len=16777216 ${CMAKE_CURRENT_SOURCE_DIR}/${corpus})
+    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 -max_len=16777216 ${corpus})
+  else()
+    add_executable(${name}_replay ${ARG_SOURCES})
+    target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} zorva_fuzz_replay zorva_warnings zorva_sanitizers)
+    target_compile_definitions(${name}_replay PRIVATE ${ARG_DEFINITIONS})
+    add_test(NAME ${name}_seeds COMMAND ${name}_replay ${corpus})
+    set_tests_properties(${name}_seeds PROPERTIES ENVIRONMENT "ZORVA_DATA_DIR=${ZORVA_DATA_DIR}")
   endif()
 endfunction()

@@ -46,7 +46,7 @@ struct World {
     env.clock = clock;
     files = std::make_shared<FileService>(env);
     biz = SocBiz::create(host, loop, files);
-    handler = std::make_shared<SocReceivedPakHandler>(biz, files, loop, [](bool) {});
+    handler = std::make_shared<SocReceivedPakHandler>(biz, files, loop, [](bool, const std::string&) {});
     loop.runUntilIdle();
   }
 

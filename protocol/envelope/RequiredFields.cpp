@@ -237,14 +237,23 @@ Missing carried(const pb::ZProto& envelope, std::string_view field) {
   return std::string(field) + "." + *missing;
 }
 
+template <auto Has>
+bool holds(const pb::ZProto& envelope) {
+  return (envelope.*Has)();
+}
+
 struct Kind {
   pb::ZProto_Type uri;
   std::string_view field;  // the envelope field that carries the kind's message
   Missing (*missing)(const pb::ZProto&, std::string_view);
+  bool (*present)(const pb::ZProto&);  // whether the envelope holds that field
 };
 
-#define ZORVA_KIND(uri, field, accessor) \
-  Kind { pb::uri, field, &carried<&pb::ZProto::has_##accessor, &pb::ZProto::accessor> }
+#define ZORVA_KIND(uri, field, accessor)                                                   \
+  Kind {                                                                                  \
+    pb::uri, field, &carried<&pb::ZProto::has_##accessor, &pb::ZProto::accessor>,         \
+        &holds<&pb::ZProto::has_##accessor>                                               \
+  }
 
 // Every kind whose incomplete envelopes are refused, in ascending `uri` order. Kinds not listed here
 // are taken with absent fields at their defaults.
@@ -319,10 +328,20 @@ const Kind* kindOf(int uri) {
 }  // namespace
 
 std::optional<std::string> RequiredFields::missing(const pb::ZProto& envelope) {
-  if (!envelope.has_uri()) return std::nullopt;
-  const auto* kind = completeness::kindOf(envelope.uri());
-  if (kind == nullptr) return std::nullopt;
-  return kind->missing(envelope, kind->field);
+  // The envelope's own kind first: its message is needed even when absent.
+  const auto* own = envelope.has_uri() ? completeness::kindOf(envelope.uri()) : nullptr;
+  if (own != nullptr) {
+    if (auto missing = own->missing(envelope, own->field)) return missing;
+  }
+  // Then every other message of these kinds that the envelope carries, whatever its `uri`: handlers
+  // read only the field of the envelope's kind, yet a sender that put an incomplete message beside a
+  // complete one (a microphone-queue notice with a mute that lacks its time) sent an envelope that is
+  // not whole, and taking it would accept what these kinds refuse everywhere else.
+  for (const auto& kind : completeness::kKinds) {
+    if (&kind == own || !kind.present(envelope)) continue;
+    if (auto missing = kind.missing(envelope, kind.field)) return missing;
+  }
+  return std::nullopt;
 }
 
 std::vector<int> RequiredFields::refusingKinds() {

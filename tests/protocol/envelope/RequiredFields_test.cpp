@@ -234,6 +234,54 @@ TEST(RequiredFieldsTest, TheRefusingKindsAreTheChannelAndInstantMessageKindsEach
   }
 }
 
+// An envelope is whole only when every message of the refusing kinds that it carries is: a message
+// beside the one of its own kind is checked too, whatever the envelope's kind, and named by its path.
+// Messages of the kinds taken as they come are never looked into, wherever they are carried.
+TEST(RequiredFieldsTest, EveryRefusingMessageAnEnvelopeCarriesIsChecked) {
+  struct Carried {
+    int uri;  // the kind whose envelope field holds the message
+    const char* message;
+  };
+  struct Envelope {
+    const char* what;
+    std::optional<int> uri;  // nullopt: the envelope has no kind
+    std::vector<Carried> messages;
+    const char* missing;
+  };
+#define QUEUE "08 AC 02 12 08 08 00 10 01 18 19 20 78"  // a complete queue of sub-channel 300
+  const std::vector<Envelope> cases = {
+      {"a queue notice with a complete hold beside it", 169, {{169, QUEUE}, {164, "08 05 10 AC 02 18 00 20 00"}}, nullptr},
+      {"a queue notice with a hold that lacks its time", 169, {{169, QUEUE}, {164, "08 05 10 AC 02 18 01"}},
+       "sessionMicqueueMute.time"},
+      {"a queue notice with an empty hold", 169, {{169, QUEUE}, {164, ""}}, "sessionMicqueueMute.channelId"},
+      {"an incomplete queue notice is named before what it carries beside it", 169,
+       {{169, "08 AC 02 12 06 08 00 10 01 18 19"}, {164, "08 05 10 AC 02 18 01"}},
+       "sessionMicqueueListNotify.micqueueInfo.totalTime"},
+      {"two incomplete messages beside the kind's own: the first in field order", 169,
+       {{251, "12 05 15 2C 01 00 00"}, {169, QUEUE}, {49, "10 03"}}, "sessionTextLimitModeChanged.sid"},
+      {"a changed sub-channel, itself taken as it comes, carrying an incomplete received message", 29,
+       {{62, "0A 04 0A 02 10 05"}}, "imMsgReceivedReq.msgList[0].id.msgId"},
+      {"a changed sub-channel carrying a complete role notice", 29, {{47, "08 01 10 02 18 64"}}, nullptr},
+      {"a card notice carrying a timeout without its user", 227, {{227, ""}, {167, "08 05"}}, "sessionMicqueueTimeout.uid"},
+      {"an envelope without a kind carrying a role notice with a role outside its set", std::nullopt,
+       {{47, "08 01 10 02 18 01"}}, "sessionUserRoleChanged.role"},
+      {"a queue notice carrying an incomplete message of a kind taken as it comes", 169,
+       {{169, QUEUE}, {28, "12 02 10 05"}, {8, ""}}, nullptr},
+  };
+#undef QUEUE
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pb::ZProto envelope;
+    if (c.uri) envelope.set_uri(static_cast<pb::ZProto_Type>(*c.uri));
+    for (const auto& carried : c.messages) {
+      const auto* field = ZProtoFields::forUri(carried.uri);
+      ASSERT_NE(field, nullptr) << carried.uri;
+      ASSERT_TRUE(field->mutableMessage(envelope)->ParsePartialFromString(fromHex(carried.message)));
+    }
+    EXPECT_EQ(RequiredFields::missing(envelope), c.missing ? std::optional<std::string>(c.missing) : std::nullopt);
+  }
+}
+
 // Kinds whose messages are taken with absent fields at their defaults: nothing is refused, however
 // much is missing.
 TEST(RequiredFieldsTest, OtherKindsAreTakenWhateverTheyLack) {

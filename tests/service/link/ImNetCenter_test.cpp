@@ -212,6 +212,59 @@ TEST_F(ImNetCenterTest, AnIncompleteEnvelopeOfARefusingKindIsDroppedWithTheField
   }
 }
 
+// An envelope is dropped whole when any message of a refusing kind that it carries is incomplete,
+// not only the one of its own kind: a complete queue notice that carries a hold without its time
+// reaches no handler. The same notice without the hold, and one of a kind taken as it comes that
+// carries a complete hold, pass.
+TEST_F(ImNetCenterTest, AnEnvelopeCarryingAnIncompleteMessageBesideItsOwnIsDropped) {
+  test::TempDir dir;
+  test::LogTrap trap(dir / "log");
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  const auto before = biz.uris.size();
+  pb::ZProto queue;
+  queue.set_uri(pb::ZProto_TypeSessionMicqueueNotify);
+  queue.mutable_sessionmicqueuelistnotify()->set_channelid(300);
+  auto* info = queue.mutable_sessionmicqueuelistnotify()->mutable_micqueueinfo();
+  info->set_ismute(false);
+  info->set_isdisable(false);
+  info->set_spendtime(0);
+  info->set_totaltime(120);
+  info->add_uids(1001);
+  pb::ZProto withHold = queue;
+  withHold.mutable_sessionmicqueuemute()->set_channelid(300);
+  withHold.mutable_sessionmicqueuemute()->set_uid(1001);
+  withHold.mutable_sessionmicqueuemute()->set_ismute(true);
+  peer.sendEnvelope(withHold);
+  pb::ZProto detail;
+  detail.set_uri(pb::ZProto_TypeSubsessionDetailAck);
+  *detail.mutable_sessionmicqueuemute() = withHold.sessionmicqueuemute();
+  detail.mutable_sessionmicqueuemute()->set_time(0);
+  peer.sendEnvelope(detail);
+  peer.sendEnvelope(queue);
+  // The queue notices and detail answers handed on since the login, in order; the notice comes last
+  // after the detail answer once all three envelopes have been read.
+  const auto handedOn = [&] {
+    std::vector<int> uris;
+    for (auto i = before; i < biz.uris.size(); ++i) {
+      const int uri = biz.uris[i];
+      if (uri == pb::ZProto_TypeSubsessionDetailAck || uri == pb::ZProto_TypeSessionMicqueueNotify) uris.push_back(uri);
+    }
+    return uris;
+  };
+  ASSERT_TRUE(runUntil([&] {
+    const auto uris = handedOn();
+    return uris.size() >= 2 && uris[uris.size() - 2] == pb::ZProto_TypeSubsessionDetailAck &&
+           uris.back() == pb::ZProto_TypeSessionMicqueueNotify;
+  }));
+  EXPECT_EQ(handedOn(), (std::vector<int>{pb::ZProto_TypeSubsessionDetailAck, pb::ZProto_TypeSessionMicqueueNotify}));
+  const auto logged = trap.everything();
+  EXPECT_NE(logged.find("[SERVICE:WARNING] exception in ImNetCenter::doProtobufPakHandler:. "
+                        "reason=missing required field sessionMicqueueMute.time"),
+            std::string::npos)
+      << logged;
+}
+
 // The link's own requests come from the request builders, each with its "send uri" line: the key
 // exchange, the fast response, the heartbeat answer and the client's own heartbeat.
 TEST_F(ImNetCenterTest, TheLinksOwnRequestsAreBuiltAndLoggedLikeEveryOther) {
