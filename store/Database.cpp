@@ -133,13 +133,18 @@ std::string Statement::getText(int column) const {
 }
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
+      writeAheadLog_(std::exchange(other.writeAheadLog_, false)),
+      log_(std::move(other.log_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
+    writeAheadLog_ = std::exchange(other.writeAheadLog_, false);
+    log_ = std::move(other.log_);
   }
   return *this;
 }
@@ -171,22 +176,41 @@ bool Database::useWriteAheadLog() {
     auto mode = prepare("pragma journal_mode=WAL");
     writeAheadLog_ = mode.step() == SQLITE_ROW && mode.getText(0) == "wal";
   }
-  return writeAheadLog_ && exec("pragma synchronous=FULL") == SQLITE_OK;
+  if (!writeAheadLog_) return false;
+  // The log's checkpoints are this object's: SQLite's automatic one syncs the log and the database
+  // at a commit, and would cost a run of commits with deferred syncs two syncs every
+  // kCheckpointFrames frames, many times the one sync that ends the run.
+  log_ = std::make_unique<Log>();
+  sqlite3_wal_hook(db_, &Database::logCommitted, log_.get());
+  return exec("pragma synchronous=FULL") == SQLITE_OK;
+}
+
+int Database::logCommitted(void* context, sqlite3* db, const char* name, int frames) {
+  // Called after the commit, with its write lock let go, as SQLite's own automatic checkpoint is.
+  const auto& log = *static_cast<const Log*>(context);
+  if (frames >= (log.checkpointHeld ? kHeldLogFrames : kCheckpointFrames))
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
 }
 
 bool Database::deferCommitSyncs() {
   if (!db_ || !writeAheadLog_ || sqlite3_get_autocommit(db_) == 0) return false;
-  return exec("pragma synchronous=NORMAL") == SQLITE_OK;
+  if (exec("pragma synchronous=NORMAL") != SQLITE_OK) return false;
+  if (log_) log_->checkpointHeld = true;
+  return true;
 }
 
 bool Database::syncCommits() {
   if (!db_ || !writeAheadLog_) return db_ != nullptr;
   const bool full = exec("pragma synchronous=FULL") == SQLITE_OK;
+  // From here on a commit that leaves a long log checkpoints it again, the next one included.
+  if (log_) log_->checkpointHeld = false;
   // One sync of the log file holds every frame written to it so far, the commits made without a
   // sync among them. No log open yet: nothing was written.
-  sqlite3_file* log = nullptr;
-  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK) return false;
-  const bool synced = log == nullptr || log->pMethods == nullptr || log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) != SQLITE_OK) return false;
+  const bool synced =
+      file == nullptr || file->pMethods == nullptr || file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) == SQLITE_OK;
   return full && synced;
 }
 
@@ -196,9 +220,13 @@ void Database::close() {
     cache_.reset();
   }
   if (db_) {
+    // A statement still out could commit on the closing connection: it no longer reaches log_.
+    sqlite3_wal_hook(db_, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+  writeAheadLog_ = false;
+  log_.reset();
 }
 
 std::size_t Database::preparedCount() const { return cache_ ? cache_->prepared.load() : 0; }

@@ -89,11 +89,18 @@ class Database {
   // With the write-ahead log in use: commits from here on reach the log without waiting for the
   // disk (visible at once, and a crash of the process loses none of them; a power cut may lose the
   // latest) until syncCommits. False inside a transaction, where the setting cannot change, and
-  // without the log; every commit is then synced as before.
+  // without the log; every commit is then synced as before. Meanwhile the log is copied into the
+  // database (a checkpoint: two more syncs) only once it reaches kHeldLogFrames; the first commit
+  // after the deferral checkpoints a shorter one.
   bool deferCommitSyncs();
   // Syncs the log once, so that every commit made so far survives a power cut, and has each commit
-  // from here on synced again. False when the sync failed.
+  // from here on synced again and checkpointing a log of kCheckpointFrames or more, as before the
+  // deferral. False when the sync failed.
   bool syncCommits();
+  // A commit that leaves the log this long copies it into the database (SQLite's own default).
+  static constexpr int kCheckpointFrames = 1000;
+  // While syncs are deferred the log may grow to this before a commit checkpoints it.
+  static constexpr int kHeldLogFrames = 4 * kCheckpointFrames;
   void close();
   bool isOpen() const { return db_ != nullptr; }
 
@@ -114,9 +121,17 @@ class Database {
   std::size_t preparedCount() const;
 
  private:
+  // Whether the log's checkpoint waits for the deferral's end. Apart from the object, which may
+  // move, since SQLite's commit hook holds its address.
+  struct Log {
+    bool checkpointHeld = false;
+  };
+  static int logCommitted(void* log, sqlite3* db, const char* name, int frames);
+
   sqlite3* db_ = nullptr;
   std::shared_ptr<StatementCache> cache_;
   bool writeAheadLog_ = false;
+  std::unique_ptr<Log> log_;
 };
 
 // A transaction that rolls back unless committed. A failed commit rolls back too and is reported.

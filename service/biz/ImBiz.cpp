@@ -37,6 +37,7 @@ BizSlot& bizSlot() {
 
 ImBiz::ImBiz(RunLoop& mainLoop, std::shared_ptr<BizNetCenter> netCenter)
     : mainLoop_(mainLoop),
+      mainLoopRef_(mainLoop.ref()),
       netCenter_(std::move(netCenter)),
       socBiz_(std::make_shared<NoRecordingsClient>()),
       shell_(std::make_shared<DetachedShell>()) {

@@ -110,6 +110,11 @@ class ImBiz : public ImBizPort,
   void eventNotifyWithNumber(std::int32_t code);
   void eventNotifyIntParam(std::int32_t code, std::int32_t value, std::optional<Value> dict);
   OperationQueue& taskQueue() { return mTaskQueue_; }
+  // Runs the task on the main loop once what the envelope being handled wrote is committed: on the
+  // queue's worker, inside a batch, it waits for the envelope's commit (and runs before a listener
+  // hears of the envelope) and goes with an envelope that is not stored; anywhere else it is posted
+  // at once.
+  void postOnceStored(std::function<void()> task);
 
   // ---- login, relogin, logout
   // No password logs the guest in; every login a screen or the start-up asks for goes this way.
@@ -307,7 +312,10 @@ class ImBiz : public ImBizPort,
     std::size_t handled = 0;  // envelopes handled since the transaction began
     // The commits wait for no sync until the batch's end, where one sync covers them all.
     bool syncsDeferred = false;
+    // The main-loop work of the envelopes the latest commit stored, for the delivery that follows.
+    std::vector<std::function<void()>> committedPosts;
   };
+  static void runPosts(const std::vector<std::function<void()>>& posts);
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
   // Handles one record on the worker; when a listener is to hear it, its batch's transaction is
@@ -348,6 +356,8 @@ class ImBiz : public ImBizPort,
   std::int32_t forumClock() const { return wallSeconds(*mainLoop_.clock()); }
 
   RunLoop& mainLoop_;
+  // The same loop, for work that must not reach it once it is gone.
+  RunLoopRef mainLoopRef_;
   std::shared_ptr<FileMsgHandlers> fileMsgHandlers_;
   std::shared_ptr<BizNetCenter> netCenter_;
   // Set on the main thread, read by the incoming queue's worker: both under the lock.
@@ -364,6 +374,8 @@ class ImBiz : public ImBizPort,
   // Touched by the queue's worker only.
   bool holdingSends_ = false;
   std::vector<std::pair<std::string, bool>> heldSends_;
+  // Main-loop work of the envelopes handled since the last commit (postOnceStored). Worker only.
+  std::vector<std::function<void()>> heldPosts_;
   // Requests of committed envelopes waiting for the batch's sync: the worker's, and the main
   // loop's while it delivers an envelope flagged here (the worker waits meanwhile).
   std::vector<std::pair<std::string, bool>> awaitingSync_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <utility>
 
 #include "foundation/logging/Log.h"
 #include "foundation/logging/LogTypes.h"
@@ -117,11 +118,15 @@ void ImBiz::ProtocolPakArrivedHandler(NotificationTaskData& task, ArrivedBatch& 
   if (!hasListenerFor(task.uri)) return;
   // Listeners hear only of what is committed, and only of this envelope's part of the batch.
   if (!commitArrived(batch, true)) return;
+  // The main-loop work the envelope's handling left (postOnceStored) goes with the delivery: one
+  // wake of the main loop, not two, and it comes first, as it would have on its own.
+  auto committed = std::exchange(batch.committedPosts, {});
   // What a listener sends while it hears waits, like the envelope's receipts, for the sync. The
   // flag is the main loop's own: set and cleared in the delivery, so a request the main loop makes
   // once the listeners are done (before this worker is back) leaves at once.
-  onMain(
-      [this, &task, unsynced = batch.syncsDeferred] {
+  const bool delivered = mainLoop_.perform(
+      [this, &task, &committed, unsynced = batch.syncsDeferred] {
+        runPosts(std::exchange(committed, {}));
         struct Delivering {
           std::atomic<bool>& flag;
           ~Delivering() { flag = false; }
@@ -130,6 +135,12 @@ void ImBiz::ProtocolPakArrivedHandler(NotificationTaskData& task, ArrivedBatch& 
         deliver(task);
       },
       true);
+  // A loop stopped before it came to the delivery runs the rest at its next run, if it has one.
+  if (!delivered && !committed.empty()) mainLoopRef_.post([posts = std::move(committed)] { runPosts(posts); });
+}
+
+void ImBiz::runPosts(const std::vector<std::function<void()>>& posts) {
+  for (const auto& post : posts) post();
 }
 
 void ImBiz::beginArrived(ArrivedBatch& batch) {
@@ -144,10 +155,14 @@ bool ImBiz::commitArrived(ArrivedBatch& batch, bool more) {
   holdingSends_ = false;
   auto held = std::move(heldSends_);
   heldSends_.clear();
+  auto posts = std::move(heldPosts_);
+  heldPosts_.clear();
   if (!stored) {
-    // Nothing of these envelopes is on disk: no receipt goes out, so the service sends them again.
+    // Nothing of these envelopes is on disk: no receipt goes out, so the service sends them again,
+    // and nothing announces them meanwhile.
     Utils::logf(LogModule::kService, LogLevel::kError, "{} envelopes not stored; {} requests held back", handled,
                 held.size());
+    posts.clear();
   } else if (batch.syncsDeferred) {
     std::move(held.begin(), held.end(), std::back_inserter(awaitingSync_));
   } else {
@@ -155,7 +170,23 @@ bool ImBiz::commitArrived(ArrivedBatch& batch, bool more) {
   }
   if (!more && batch.syncsDeferred) syncArrived(batch);
   if (more) beginArrived(batch);
+  // Posted once this worker is done with the store for now: the main loop, woken for them, does
+  // not wait for the store's lock while the worker still writes, and one wake serves them all. The
+  // delivery that follows a commit in the middle of the batch takes them along.
+  if (more) {
+    batch.committedPosts = std::move(posts);
+  } else if (!posts.empty()) {
+    mainLoop_.post([posts = std::move(posts)] { runPosts(posts); });
+  }
   return stored;
+}
+
+void ImBiz::postOnceStored(std::function<void()> task) {
+  if (mTaskQueue_.isWorkerThread() && holdingSends_) {
+    heldPosts_.push_back(std::move(task));
+    return;
+  }
+  mainLoop_.post(std::move(task));
 }
 
 void ImBiz::syncArrived(ArrivedBatch& batch) {
@@ -183,6 +214,7 @@ bool ImBiz::handleArrived(NotificationTaskData& task, DBCenter* batch) {
   // requests (a receipt among them) never leave; the worker, the link and the other envelopes of
   // the batch go on.
   const std::size_t heldBefore = heldSends_.size();
+  const std::size_t postsBefore = heldPosts_.size();
   const bool unit = batch != nullptr && batch->BeginUnit();
   try {
     const bool heard = handleArrivedUnguarded(task);
@@ -194,6 +226,7 @@ bool ImBiz::handleArrived(NotificationTaskData& task, DBCenter* batch) {
     logFailedHandler(task.uri, "unknown exception");
   }
   heldSends_.resize(heldBefore);
+  heldPosts_.resize(postsBefore);
   if (unit) batch->EndUnit(false);
   return false;
 }

@@ -118,9 +118,10 @@ bool ImReceivedPakHandler::processIncomingMessage(const pb::ImMsg& message, BizD
 }
 
 void ImReceivedPakHandler::announceNewMessage(const pb::ImMsg& message) {
-  // The sound and the notice need not hold up the worker: it goes on storing meanwhile.
+  // The sound and the notice need not hold up the worker: it goes on storing meanwhile. They come
+  // once the message is committed, and never for one the store lost.
   std::weak_ptr<ImBiz> biz = biz_.weak_from_this();
-  biz_.mainLoop().post([biz, text = message.msgtext(), peer = message.id().peerid(), id = message.id().msgid()] {
+  biz_.postOnceStored([biz, text = message.msgtext(), peer = message.id().peerid(), id = message.id().msgid()] {
     if (auto self = biz.lock())
       self->notifyNewMessagesArrived(text, static_cast<std::int32_t>(peer), static_cast<std::int32_t>(id));
   });

@@ -4,11 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "store/DBCenter.h"
+#include "store/Database.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/PowerCutVfs.h"
 #include "tests/support/TempDir.h"
@@ -71,6 +74,46 @@ TEST_F(DeferredSyncsTest, CommitsWaitForTheOneSyncThatEndsTheDeferral) {
   ASSERT_TRUE(store->WriteParam("grouped", std::string("1")));
   ASSERT_TRUE(store->EndAllTransactions());
   EXPECT_EQ(afterPowerCut("grouped"), "1");
+}
+
+// A parameter of this many pages of text: stored, it adds about as many frames to the log.
+std::string pagesOfText(int pages) { return std::string(static_cast<std::size_t>(pages) * 4096, 'x'); }
+
+// A deferred run longer than a checkpoint's worth of log (which syncs the log and the database)
+// still costs its one sync: the log's checkpoint waits for the run's end. Afterwards the next
+// commit copies the long log into the database.
+TEST_F(DeferredSyncsTest, ALongRunOfDeferredCommitsHoldsItsCheckpointUntilItsSync) {
+  ASSERT_TRUE(store->DeferSyncs());
+  ASSERT_TRUE(store->BeginTransaction());
+  ASSERT_TRUE(store->WriteParam("first", std::string("1")));
+  ASSERT_TRUE(store->EndAllTransactions());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(store->BeginTransaction());
+    ASSERT_TRUE(store->WriteParam("long" + std::to_string(i), pagesOfText(Database::kCheckpointFrames / 2)));
+    ASSERT_TRUE(store->EndAllTransactions());
+  }
+  EXPECT_EQ(afterPowerCut("first"), std::nullopt) << "a checkpoint synced the log during the run";
+  const auto databaseBefore = std::filesystem::file_size(dir.path() / "alice");
+  ASSERT_TRUE(store->SyncDeferred());
+  EXPECT_EQ(afterPowerCut("first"), "1");
+
+  ASSERT_TRUE(store->WriteParam("after", std::string("1")));
+  EXPECT_GT(std::filesystem::file_size(dir.path() / "alice"),
+            databaseBefore + static_cast<std::uintmax_t>(Database::kCheckpointFrames) * 4096)
+      << "the log was not copied into the database";
+}
+
+// However long the run, the log is checkpointed once it reaches kHeldLogFrames: it stays bounded.
+TEST_F(DeferredSyncsTest, ADeferredRunCheckpointsALogThatOutgrowsTheHeldLength) {
+  ASSERT_TRUE(store->DeferSyncs());
+  ASSERT_TRUE(store->BeginTransaction());
+  ASSERT_TRUE(store->WriteParam("first", std::string("1")));
+  ASSERT_TRUE(store->EndAllTransactions());
+  ASSERT_TRUE(store->BeginTransaction());
+  ASSERT_TRUE(store->WriteParam("long", pagesOfText(Database::kHeldLogFrames)));
+  ASSERT_TRUE(store->EndAllTransactions());
+  EXPECT_EQ(afterPowerCut("first"), "1") << "the held log was not checkpointed";
+  EXPECT_TRUE(store->SyncDeferred());
 }
 
 // Inside a transaction the sync setting cannot change: the deferral is refused and the commit that

@@ -149,6 +149,38 @@ TEST_F(HeardBatchTest, EachHeardMessageIsCommittedAloneAndAnsweredOnlyOnceAPower
   net->onSend = nullptr;
 }
 
+// The shell of a client in front: each message sound is checked against the messages committed at
+// that moment, read through a connection of its own.
+struct CommittedAtSound : DetachedShell {
+  CommittedAtSound(std::filesystem::path file, const char* vfs) : file(std::move(file)), vfs(vfs) {}
+  bool isAppActive() const override { return true; }
+  void playVoice(const std::string& name, const std::string&) override {
+    if (name == "message") committedAtSound.push_back(storedMessages(file, vfs));
+  }
+  std::filesystem::path file;
+  const char* vfs;
+  std::vector<std::set<std::uint32_t>> committedAtSound;
+};
+
+// A buddy's message sounds once it is in the store, not while the batch that holds it is still
+// open: the main loop, which plays it, may come to it before the batch commits (here while the
+// handler of the next envelope waits for the main loop).
+TEST_F(HeardBatchTest, AMessageSoundsOnlyOnceItIsCommitted) {
+  ASSERT_TRUE(store.ok);
+  ASSERT_TRUE(store.store->UpdateFriendList({static_cast<std::int32_t>(kPeer)}));
+  auto shell = std::make_shared<CommittedAtSound>(file(), vfs.baseName());
+  biz->setShell(shell);
+
+  pb::ZProto channelChanged;
+  channelChanged.set_uri(pb::ZProto_TypeImUserChannelChanged);
+  channelChanged.mutable_imuserchannelchanged()->set_uid(kPeer);
+  channelChanged.mutable_imuserchannelchanged()->set_sid(87001);
+  arriveTogether({buddyMessage(1), std::move(channelChanged), buddyMessage(2)});
+
+  EXPECT_EQ(shell->committedAtSound, (std::vector<std::set<std::uint32_t>>{{1, 2}, {1, 2}}));
+  EXPECT_EQ(net->sentOf(pb::ZProto_TypeImMsgReceivedAck).size(), 2u);
+}
+
 // With nobody listening the batch is one transaction: its receipts leave after its one commit, and
 // that commit is synced.
 TEST_F(HeardBatchTest, UnheardMessagesAreAnsweredOnlyOnceAPowerCutKeepsThem) {
