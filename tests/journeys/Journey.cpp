@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -555,6 +556,26 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
       reachableOnly);
 }
 
+ui::View* Journey::findTappable(std::string_view text, bool partial) const {
+  return frontMost(
+      [&](const ui::View& view) {
+        bool holds = false;
+        for (const auto& shown : journeyViewTexts(view)) {
+          if (partial ? (!text.empty() && shown.find(text) != std::string::npos) : shown == text) holds = true;
+        }
+        if (!holds) return false;
+        ui::Point at;
+        if (!driver_->screenCenter(view, at)) return false;
+        const ui::View* hit = ui::Application::shared().hitTest(at);
+        if (!hit) return false;
+        if (journeyTouchReaches(view, *hit)) return true;
+        // A name beside its cell's button: the touch goes to the cell that holds both.
+        const ui::View* holder = view.superview();
+        return !view.userInteractionEnabled() && holder && (hit == holder || hit->isDescendantOfView(holder));
+      },
+      false);
+}
+
 ::testing::AssertionResult Journey::failure(std::string_view what) const {
   return ::testing::AssertionFailure() << what << "\n  stack: " << ::testing::PrintToString(stack())
                                        << "\n  on screen: " << screenTexts();
@@ -739,15 +760,26 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
   return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed");
 }
 
+::testing::AssertionResult Journey::scrollUntilTappable(std::string_view text, int drags, bool partial) {
+  for (int drag = 0;; ++drag) {
+    settle();
+    if (findTappable(text, partial)) return ::testing::AssertionSuccess();
+    if (drag == drags) break;
+    if (auto dragged = dragList(0.8, -0.6); !dragged) return dragged;
+  }
+  return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) +
+                 "\" never showed where a touch reaches it");
+}
+
 ::testing::AssertionResult Journey::scrollToAndTap(std::string_view text, bool partial) {
   // The list can grow above the row (news coming in) between the look and the finger and push it off
   // the screen's foot: the person scrolls to it again.
   // The finger goes where the row shows after the list came to rest, with nothing run in between.
   for (int attempt = 1;; ++attempt) {
-    auto shown = scrollUntil(text, 20, partial);
+    auto shown = scrollUntilTappable(text, 20, partial);
     if (!shown) return shown;
     waitForStillness();
-    if (ui::View* view = find(text, partial, true)) return tapView(view, "\"" + std::string(text) + "\"");
+    if (ui::View* view = findTappable(text, partial)) return tapView(view, "\"" + std::string(text) + "\"");
     if (attempt == 5) return tap(text, partial);
   }
 }
@@ -755,12 +787,7 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
 ::testing::AssertionResult Journey::scrollBackUntilTappable(std::string_view text, int drags) {
   for (int drag = 0;; ++drag) {
     settle();
-    if (ui::View* view = find(text, false, true)) {
-      ui::Point at;
-      ui::View* hit = driver_->screenCenter(*view, at) ? ui::Application::shared().hitTest(at) : nullptr;
-      if (hit && (hit == view || hit->isDescendantOfView(view) || view->isDescendantOfView(hit)))
-        return ::testing::AssertionSuccess();
-    }
+    if (findTappable(text, false)) return ::testing::AssertionSuccess();
     if (drag == drags) break;
     if (auto dragged = dragList(0.3, 0.6); !dragged) return dragged;
   }
@@ -772,10 +799,22 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
   auto* window = ui::Application::shared().keyWindow();
   if (!window) return failure("no window to scroll in");
   const auto bounds = window->bounds();
-  const ui::Point start{bounds.size.width / 2, bounds.size.height * from};
-  ui::View* touched = ui::Application::shared().hitTest(start);
-  ui::View* list = touched;
-  while (list && !dynamic_cast<ui::ScrollView*>(list)) list = list->superview();
+  // The finger goes down on the list: where a bar lies over the list at that height (the channel
+  // bar at the foot of the channel tab), a little nearer the window's middle, as a person would.
+  const auto listAt = [](ui::Point at) {
+    ui::View* list = ui::Application::shared().hitTest(at);
+    while (list && !dynamic_cast<ui::ScrollView*>(list)) list = list->superview();
+    return list;
+  };
+  constexpr double kNearer = 0.02;
+  const double toMiddle = from < 0.5 ? kNearer : -kNearer;
+  double height = from;
+  while (!listAt(ui::Point{bounds.size.width / 2, bounds.size.height * height}) &&
+         std::abs(height + toMiddle - 0.5) < std::abs(height - 0.5))
+    height += toMiddle;
+  const ui::Point start{bounds.size.width / 2, bounds.size.height * height};
+  ui::View* list = listAt(start);
+  ui::View* touched = ui::Application::shared().hitTest(ui::Point{bounds.size.width / 2, bounds.size.height * from});
   if (!list)
     return failure("no list under the finger (a touch there lands on " +
                    (touched ? touched->className() : std::string("nothing")) + ")");

@@ -188,8 +188,12 @@ class Journey : public ::testing::Test {
   // shows the text, or a text that holds it when partial (the list loads more rows when dragged past
   // its end).
   ::testing::AssertionResult scrollUntil(std::string_view text, int drags = 20, bool partial = false);
-  // scrollUntil the text shows, then taps it where the list has come to rest (again when news
-  // growing the list above pushed it out of sight meanwhile).
+  // Drags the list up (as scrollUntil) until the view showing the text is where a tap reaches it
+  // (findTappable): a cell's name that takes no touches itself counts once its cell takes the touch,
+  // not while a bar over the list's foot (the channel bar) takes it.
+  ::testing::AssertionResult scrollUntilTappable(std::string_view text, int drags = 20, bool partial = false);
+  // scrollUntilTappable, then taps the text where the list has come to rest (again when news growing
+  // the list above pushed it out of sight meanwhile).
   ::testing::AssertionResult scrollToAndTap(std::string_view text, bool partial = false);
   // The buddy tab's friend group whose header holds the title, once the buddy list has all the
   // world's buddies (its search field counts them): scrolled down to when the recent contacts fill
@@ -347,6 +351,10 @@ class Journey : public ::testing::Test {
   // The front-most shown view that matches (and that a touch at its centre reaches).
   ui::View* frontMost(const std::function<bool(const ui::View&)>& matches, bool reachableOnly) const;
   ui::View* find(std::string_view text, bool partial, bool reachableOnly) const;
+  // The front-most view showing the text where a tap at its centre reaches it: the touch lands on the
+  // view or inside it, or, for a text that takes no touches (a grid cell's name beside its button),
+  // on what holds it; not on a bar or a header laid over it, nor outside the list that clips it.
+  ui::View* findTappable(std::string_view text, bool partial) const;
   // Taps the view where it shows (a finger down and up at its centre).
   ::testing::AssertionResult tapView(ui::View* view, std::string_view what);
   // Taps the first view of the list row showing the text that matches, front first.

@@ -17,7 +17,11 @@ TEST_F(RoomAfterRecordingJourney, TheRoomIsHeardAgainWhenARecordingHasPlayedToIt
   ASSERT_TRUE(back());
   ASSERT_TRUE(waitFor("[8701]语音大厅"));
   ASSERT_TRUE(back());
-  ASSERT_TRUE(waitFor("推荐频道"));
+  // Back on the grid, its first row at the top; the channel bar lies over its foot, and the
+  // recommended channels below are a scroll away.
+  ASSERT_TRUE(waitFor("输入频道号进入频道"));
+  ASSERT_TRUE(scrollUntil("推荐频道"));
+  ASSERT_TRUE(scrollBackUntilTappable("voz"));
   ASSERT_TRUE(tapImage("icon_yuyin_huiyin.png"));
   ASSERT_TRUE(tap("最新录音"));
   ASSERT_TRUE(waitFor("[经典] 童年"));

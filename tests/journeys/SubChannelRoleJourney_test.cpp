@@ -111,7 +111,8 @@ TEST_F(SubChannelRoleJourney, AManagerOfOneSubChannelAndAMemberInTheNext) {
   }
   ASSERT_TRUE(listed) << ::testing::PrintToString(rowImages("晓风"));
   ASSERT_NO_FATAL_FAILURE(backFromTheHallToTheGrid());
-  ASSERT_TRUE(tap("我的频道"));
+  // The channel bar lies over the grid's last row of cells: the person scrolls their names into view.
+  ASSERT_TRUE(scrollToAndTap("我的频道"));
   ASSERT_TRUE(waitFor("深夜电台"));
   ASSERT_TRUE(waitUntil([&] { return rowShowsRole("语音大厅", kSubManager); }, "the manager's icon on 语音大厅's row"))
       << ::testing::PrintToString(rowImages("语音大厅"));

@@ -2548,5 +2548,55 @@ TEST_F(ChannelTabScreensTest, BecomingActiveLaysTheTabOutAgain) {
   EXPECT_EQ(root().contentNavController().view().frame().size.height, height) << "the list area, without a channel bar";
 }
 
+// With the channel bar showing, the grid's table ends above the bar: the first row of cells stands
+// whole at the table's top, and every row below it (the third row's names, the 推荐频道 header, the
+// last recommended channel) scrolls into view above the bar, where a touch reaches it.
+TEST_F(ChannelTabScreensTest, InAChannelEveryRowOfTheGridScrollsIntoViewAboveTheBar) {
+  imLogin(500, false);
+  enterChannel();
+  nav->popToRootViewControllerAnimated(false);
+  driver.settle();
+  std::vector<DBTChannel> recommended(4);
+  for (std::size_t i = 0; i < recommended.size(); ++i) recommended[i].sid = 88000 + static_cast<std::int32_t>(i);
+  auto& grid = root().grid();
+  grid.setRecommended(recommended);
+  root().showCurrentChannelView();
+  driver.settle();
+  ASSERT_NE(root().currentChannelContentView(), nullptr);
+  const ui::View* bar = root().barImage().superview();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->hidden());
+  const double barTop = bar->convertRectToView(bar->bounds(), nullptr).minY();
+  auto& table = grid.table();
+  const auto inWindow = [&](ui::Rect rect) { return table.convertRectToView(rect, nullptr); };
+  EXPECT_LE(inWindow(table.bounds()).maxY(), barTop) << "the table's visible area ends above the bar";
+
+  // At the top: the first row of cells whole under the search bar and status line.
+  table.setContentOffset(table.minimumContentOffset());
+  driver.settle();
+  auto* first = grid.cell(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_GE(first->convertRectToView(first->bounds(), nullptr).minY(), inWindow(table.bounds()).minY());
+
+  // Scrolled as far as a drag goes: the last cell's name, the header and the last recommended
+  // channel stand above the bar, where a touch reaches them.
+  table.setContentOffset(table.maximumContentOffset());
+  driver.settle();
+  auto* last = grid.cell(8);
+  ASSERT_NE(last, nullptr);
+  const auto lastCell = last->convertRectToView(last->bounds(), nullptr);
+  const auto header = inWindow(table.rectForHeaderInSection(1));
+  const auto lastRow = inWindow(table.rectForRowAtIndexPath(ui::IndexPath{1, 3}));
+  for (const auto& [what, rect] : std::vector<std::pair<std::string, ui::Rect>>{
+           {"the third row's last cell", lastCell}, {"推荐频道", header}, {"the last recommended channel", lastRow}}) {
+    SCOPED_TRACE(what);
+    EXPECT_LE(rect.maxY(), barTop);
+    const ui::Point middle{rect.midX(), rect.midY()};
+    ui::View* hit = ui::Application::shared().hitTest(middle);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_FALSE(hit->isDescendantOfView(bar)) << "under the channel bar";
+  }
+}
+
 }  // namespace
 }  // namespace zorva::channel
