@@ -684,6 +684,20 @@ std::optional<double> Journey::topOf(std::string_view text) const {
   return view->convertPointToView({0, 0}, nullptr).y;
 }
 
+bool Journey::showsBelow(std::string_view text, std::string_view above, bool partial) const {
+  const auto aboveTop = topOf(above);
+  if (!aboveTop) return false;
+  return frontMost(
+             [&](const ui::View& view) {
+               if (view.convertPointToView({0, 0}, nullptr).y <= *aboveTop) return false;
+               for (const auto& shown : journeyViewTexts(view)) {
+                 if (partial ? (!text.empty() && shown.find(text) != std::string::npos) : shown == text) return true;
+               }
+               return false;
+             },
+             false) != nullptr;
+}
+
 bool Journey::showsPictureBefore(std::string_view text, double gap) const {
   const ui::View* label = find(text, false, true);
   if (!label) return false;

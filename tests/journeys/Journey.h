@@ -247,6 +247,10 @@ class Journey : public ::testing::Test {
   // How far down the window the view showing the text, or the front-most picture from elsewhere,
   // begins (nothing when none shows): which of two chat lines is above the other.
   std::optional<double> topOf(std::string_view text) const;
+  // Whether a view shows the text (or a text that holds it, when partial) further down the window
+  // than the view showing `above` begins (false when nothing shows `above`): in a chat, a line that
+  // came after that one.
+  bool showsBelow(std::string_view text, std::string_view above, bool partial = false) const;
   std::optional<double> pictureTop(double minWidth = 60) const;
   // The colour (0xRRGGBB) at the middle of the picture an animated picture on screen shows now (the
   // front-most of them), nothing when no animated picture shows.

@@ -144,11 +144,16 @@ TEST_F(RoomAdminJourney, TextRulesANewNameAndKicksOut) {
   ASSERT_TRUE(sendWithASmiley("有人吗"));
   // Only managers write in the channel, until the person is made one.
   ASSERT_TRUE(adminTold(Deed::ManagersOnlyText, "managers only"));
-  // The members' lines go on meanwhile and may have taken the first refusal out of sight: a new one
-  // comes on top of those still showing.
-  const int refusalsShown = countShown("注意：此频道不允许发言", true);
+  // The first refusal is above the line that went with the smiley ("有人吗"): the new one comes below
+  // that line, or shows anywhere once the members' lines have taken that line (and the first refusal
+  // above it) out of sight. (Counting the refusals in sight misses it: with the keyboard up the list
+  // shows three lines, and the new refusal can push the first one out of sight as it comes.)
   ASSERT_TRUE(say("还可以吗"));
-  ASSERT_TRUE(waitUntil([&] { return countShown("注意：此频道不允许发言", true) > refusalsShown; }, "the second refusal"));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return shows("有人吗") ? showsBelow("注意：此频道不允许发言", "有人吗", true) : shows("注意：此频道不允许发言", true);
+      },
+      "the second refusal"));
   ASSERT_TRUE(shows("还可以吗")) << "a refused line stays in the field";
   ASSERT_TRUE(adminTold(Deed::MakeManager, "10001"));
   ASSERT_TRUE(sendWithASmiley("还可以吗"));
