@@ -219,6 +219,19 @@ TEST(LocalPeers, TheDemoChannelHasOneNameInTheListsAndTheRoom) {
   EXPECT_EQ(found->nick, servicepeer::ChannelWorld::kDemoChannelName);
 }
 
+// Sends the request and waits for one more answer of its kind; the answer, or none.
+std::optional<pb::ZProto> askPeer(RunLoop& loop, servicepeer::PeerClient& client, const pb::ZProto& request,
+                                  int answerUri) {
+  const auto count = [&] {
+    return std::count_if(client.received.begin(), client.received.end(),
+                         [answerUri](const pb::ZProto& e) { return e.uri() == answerUri; });
+  };
+  const auto before = count();
+  client.send(request);
+  if (!loop.runUntil([&] { return count() > before; }, std::chrono::seconds(5))) return std::nullopt;
+  return *client.last(answerUri);
+}
+
 // Every channel the directory lists is one the service serves: joined by the number people type, it
 // answers with its face (its name and mode as the directory's entry has them), its sub-channel tree
 // and that sub-channel's name and detail, as the demonstration channel does.
@@ -230,16 +243,7 @@ TEST(LocalPeers, EveryListedChannelAnswersWithItsNameModeAndSubChannel) {
   loop.bindToCurrentThread();
   servicepeer::PeerClient client{loop, peers->servicePort()};
   ASSERT_TRUE(client.logIn(loop));
-  const auto count = [&](int uri) {
-    return std::count_if(client.received.begin(), client.received.end(), [uri](const pb::ZProto& e) { return e.uri() == uri; });
-  };
-  // Sends the request and waits for one more answer of its kind; the answer, or none.
-  const auto ask = [&](pb::ZProto request, int answerUri) -> std::optional<pb::ZProto> {
-    const auto before = count(answerUri);
-    client.send(request);
-    if (!loop.runUntil([&] { return count(answerUri) > before; }, 5s)) return std::nullopt;
-    return *client.last(answerUri);
-  };
+  const auto ask = [&](const pb::ZProto& request, int answerUri) { return askPeer(loop, client, request, answerUri); };
   for (const auto& listed : directorypeer::DirectoryPeer::channels()) {
     if (listed.subSid == 0) continue;  // the demonstration channel, a world of its own
     SCOPED_TRACE(listed.nick);
@@ -303,15 +307,7 @@ TEST(LocalPeers, EveryListedChannelCountsThePeopleItsMemberListsHold) {
   loop.bindToCurrentThread();
   servicepeer::PeerClient client{loop, peers->servicePort()};
   ASSERT_TRUE(client.logIn(loop));
-  const auto count = [&](int uri) {
-    return std::count_if(client.received.begin(), client.received.end(), [uri](const pb::ZProto& e) { return e.uri() == uri; });
-  };
-  const auto ask = [&](pb::ZProto request, int answerUri) -> std::optional<pb::ZProto> {
-    const auto before = count(answerUri);
-    client.send(request);
-    if (!loop.runUntil([&] { return count(answerUri) > before; }, 5s)) return std::nullopt;
-    return *client.last(answerUri);
-  };
+  const auto ask = [&](const pb::ZProto& request, int answerUri) { return askPeer(loop, client, request, answerUri); };
   const auto countOf = [&](std::uint32_t sid) -> std::optional<std::uint32_t> {
     pb::ZProto question;
     question.set_uri(pb::ZProto_TypeSessionOnlineCountReq);
