@@ -2,9 +2,11 @@
 // requests they send, what they show from the service's answers, and the screens they open.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/me/BuddyInfoViewController.h"
 #include "foundation/device/DisplayText.h"
@@ -15,6 +17,7 @@
 #include "app/me/RemarkViewController.h"
 #include "app/me/TakePictureViewController.h"
 #include "foundation/files/MediaFiles.h"
+#include "foundation/transfer/NetworkTaskMgr2.h"
 #include "platform/Files.h"
 #include "platform/ui/BitmapOps.h"
 #include "platform/NotificationCenter.h"
@@ -178,6 +181,9 @@ class MeScreensTest : public test::MainWindowTest {
   }
 
   // 小明's profile open, his row naming a portrait the device does not have yet.
+  // The profile's own download of the portrait (an address that leads nowhere) has ended before
+  // the test puts the picture on the device: were it still under way, it would find the file there
+  // and finish on its own.
   void openProfileWhosePortraitComes(const std::string& url) {
     DBTUser row;
     row.uid = 1001;
@@ -188,7 +194,21 @@ class MeScreensTest : public test::MainWindowTest {
     settle();
     auto& profile = onTop<BuddyInfoViewController>();
     ASSERT_NE(profile.user(), nullptr);
+    endOwnTransfers();
     EXPECT_FALSE(profile.user()->iconImage.has_value());
+  }
+  // Every transfer the program started has ended, its end delivered on this loop.
+  void endOwnTransfers() {
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+      NetworkTaskMgr2::shareNetworkTaskMgr().waitForTransfers();
+      ended = true;
+      loop.wakeUp();
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return ended.load(); }, std::chrono::seconds(30))) << "a transfer did not end";
+    while (!ended) loop.runUntil([&] { return ended.load(); }, std::chrono::seconds(5));
+    waiter.join();
+    settle();
   }
   // The portrait's file is on the device now (as a download leaves it): its bytes.
   std::optional<std::string> portraitArrives(const std::string& url) {
