@@ -14,11 +14,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/logging/Logger.h"
 #include "platform/RunLoop.h"
 #include "protocol/envelope/ZProtoCodec.h"
 #include "service/biz/ImBiz.h"
@@ -100,6 +104,14 @@ struct Fixture {
     loop.bindToCurrentThread();
     RunLoop::setMain(&loop);
     std::filesystem::create_directories(folder);
+    // The log goes to the run's own folder, as a client's does that has been in use for more than a
+    // day: its day file records yesterday too (on the first day the file is read again per line).
+    const auto today = static_cast<std::int32_t>(std::time(nullptr) / 86400);
+    std::ofstream days(folder / std::string(Logger::kDayFileName), std::ios::binary);
+    for (const std::int32_t day : {today, today - 1})
+      for (int shift = 0; shift < 32; shift += 8) days.put(static_cast<char>((day >> shift) & 0xff));
+    days.close();
+    Logger::setShared(std::make_shared<Logger>(folder));
     store = std::make_shared<DBCenter>(folder, dataDir(), std::make_shared<DetachedStorePort>());
     store->setOwnUid(kOwnUid);
     if (!store->InitAndCopyDBFile(DBCenter::kTemplateName, "bench")) std::abort();
@@ -119,6 +131,7 @@ struct Fixture {
     DBMyInfo::setShared(nullptr);
     store.reset();
     RunLoop::setMain(nullptr);
+    Logger::setShared(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
@@ -162,10 +175,21 @@ void dispatchThroughTheQueue(benchmark::State& state, Fixture& fixture) {
     envelopes = mixed(base);
     base += kEnvelopes;
     state.ResumeTiming();
-    for (const auto& bytes : envelopes) fixture.biz->ProtocolPakArrived(std::move(*ZProtoCodec::parseUnique(bytes).value()));
-    // The main loop runs as the client's does, blocked between events, until the serial queue has
-    // come past every envelope and its last results were delivered.
-    fixture.biz->taskQueue().add([&] { fixture.loop.post([&] { fixture.loop.stop(); }); });
+    // The link reads on the main loop, a read of at most 2 KB per pass of it (here a whole
+    // envelope, more than the client ever parses at once); between reads the loop runs what the
+    // messaging core's worker handed it. The loop runs as the client's does, blocked between
+    // events, until the serial queue has come past every envelope and its last results were
+    // delivered.
+    std::size_t next = 0;
+    std::function<void()> read = [&] {
+      fixture.biz->ProtocolPakArrived(std::move(*ZProtoCodec::parseUnique(envelopes[next]).value()));
+      if (++next < envelopes.size()) {
+        fixture.loop.post(read);
+        return;
+      }
+      fixture.biz->taskQueue().add([&] { fixture.loop.post([&] { fixture.loop.stop(); }); });
+    };
+    fixture.loop.post(read);
     fixture.loop.run();
   }
   fixture.biz->setIncomingHandler(nullptr);

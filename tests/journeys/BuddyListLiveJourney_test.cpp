@@ -45,8 +45,11 @@ TEST_F(BuddyListLiveJourney, PresenceAndARemovedBuddyRedrawTheListWhileItShows) 
   // 小红 swiped off the list: the service lets her go, and the list counts the buddies left.
   const int before = buddiesCounted();
   ASSERT_GT(before, 1);
-  ASSERT_TRUE(scrollUntil("小红"));
-  ASSERT_TRUE(swipeToDelete("小红"));
+  // Her buddy row, in her friend group: the recent contacts above it hold her unread line too, and
+  // that row's delete only takes the line off the recent contacts.
+  constexpr std::string_view kHerGroup = "我的Z友 (";
+  ASSERT_TRUE(scrollUntilInSection("小红", kHerGroup));
+  ASSERT_TRUE(swipeToDelete("小红", kHerGroup));
   ASSERT_TRUE(waitForWorld("buddy 1002 removed"));
   ASSERT_TRUE(waitUntil([&] { return buddiesCounted() == before - 1; }, "the search field counting the buddies left"));
   EXPECT_FALSE(shows("小红"));

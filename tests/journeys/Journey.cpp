@@ -556,6 +556,20 @@ ui::View* Journey::find(std::string_view text, bool partial, bool reachableOnly)
       reachableOnly);
 }
 
+ui::View* Journey::findInSection(std::string_view text, std::string_view section) const {
+  const ui::View* header = find(section, true, false);
+  if (!header) return nullptr;
+  const double headerTop = header->convertPointToView({0, 0}, nullptr).y;
+  return frontMost(
+      [&](const ui::View& view) {
+        if (view.convertPointToView({0, 0}, nullptr).y <= headerTop) return false;
+        for (const auto& shown : journeyViewTexts(view))
+          if (shown == text) return true;
+        return false;
+      },
+      true);
+}
+
 ui::View* Journey::findTappable(std::string_view text, bool partial) const {
   return frontMost(
       [&](const ui::View& view) {
@@ -774,6 +788,18 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
   return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed");
 }
 
+::testing::AssertionResult Journey::scrollUntilInSection(std::string_view text, std::string_view section,
+                                                         int drags) {
+  for (int drag = 0;; ++drag) {
+    settle();
+    if (findInSection(text, section)) return ::testing::AssertionSuccess();
+    if (drag == drags) break;
+    if (auto dragged = dragList(0.8, -0.6); !dragged) return dragged;
+  }
+  return failure("scrolled " + std::to_string(drags) + " times and \"" + std::string(text) + "\" never showed below \"" +
+                 std::string(section) + "\"");
+}
+
 ::testing::AssertionResult Journey::scrollUntilTappable(std::string_view text, int drags, bool partial) {
   for (int drag = 0;; ++drag) {
     settle();
@@ -852,19 +878,21 @@ std::optional<std::uint32_t> Journey::animatedPictureColour() const {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Journey::swipeToDelete(std::string_view text) {
+::testing::AssertionResult Journey::swipeToDelete(std::string_view text, std::string_view section) {
   constexpr int kSwipes = 5;
   for (int swipe = 0; swipe < kSwipes; ++swipe) {
-    if (auto swiped = swipeLeft(text); !swiped) return swiped;
+    if (auto swiped = swipeLeft(text, section); !swiped) return swiped;
     if (waitFor("删除", std::chrono::seconds(3)) && tap("删除")) return ::testing::AssertionSuccess();
   }
   return failure("no swipe across \"" + std::string(text) + "\" offered \"删除\" long enough to tap it");
 }
 
-::testing::AssertionResult Journey::swipeLeft(std::string_view text) {
+::testing::AssertionResult Journey::swipeLeft(std::string_view text, std::string_view section) {
   waitForStillness();
-  ui::View* view = find(text, false, true);
-  if (!view) return failure("nothing shows \"" + std::string(text) + "\" to swipe");
+  ui::View* view = section.empty() ? find(text, false, true) : findInSection(text, section);
+  if (!view)
+    return failure("nothing shows \"" + std::string(text) + "\" to swipe" +
+                   (section.empty() ? std::string() : " below \"" + std::string(section) + "\""));
   ui::Point start;
   if (!driver_->screenCenter(*view, start)) return failure(std::string(text) + " is not in a window");
   // Across most of the row, in small steps on the program's own clock.

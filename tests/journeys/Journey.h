@@ -188,6 +188,9 @@ class Journey : public ::testing::Test {
   // shows the text, or a text that holds it when partial (the list loads more rows when dragged past
   // its end).
   ::testing::AssertionResult scrollUntil(std::string_view text, int drags = 20, bool partial = false);
+  // Drags the list up (as scrollUntil) until the row showing the text in the section (as swipeLeft
+  // takes it) is where a touch reaches it.
+  ::testing::AssertionResult scrollUntilInSection(std::string_view text, std::string_view section, int drags = 20);
   // Drags the list up (as scrollUntil) until the view showing the text is where a tap reaches it
   // (findTappable): a cell's name that takes no touches itself counts once its cell takes the touch,
   // not while a bar over the list's foot (the channel bar) takes it.
@@ -204,10 +207,13 @@ class Journey : public ::testing::Test {
   ::testing::AssertionResult scrollBackUntilTappable(std::string_view text, int drags = 20);
   // A finger drawn leftwards across the view showing the text (a list row's swipe, which offers
   // the row's delete button).
-  ::testing::AssertionResult swipeLeft(std::string_view text);
-  // Swipes across the row showing the text and taps the "删除" it offers; swipes again when the list
-  // redrew and folded the button away before the tap (a few times at most).
-  ::testing::AssertionResult swipeToDelete(std::string_view text);
+  // With a section given: the row of that section, the one further down the window than the
+  // header holding `section` (a header's title with its count, "我的Z友 (").
+  ::testing::AssertionResult swipeLeft(std::string_view text, std::string_view section = {});
+  // Swipes across the row showing the text (in the section, when one is given) and taps the "删除"
+  // it offers; swipes again when the list redrew and folded the button away before the tap (a few
+  // times at most).
+  ::testing::AssertionResult swipeToDelete(std::string_view text, std::string_view section = {});
   // The same with the mouse wheel over the lower middle of the window, three notches a turn (the
   // list loads more rows when the wheel brings it to its end).
   ::testing::AssertionResult wheelUntil(std::string_view text, int turns = 40);
@@ -355,6 +361,10 @@ class Journey : public ::testing::Test {
   // The front-most shown view that matches (and that a touch at its centre reaches).
   ui::View* frontMost(const std::function<bool(const ui::View&)>& matches, bool reachableOnly) const;
   ui::View* find(std::string_view text, bool partial, bool reachableOnly) const;
+  // The view showing the text where a touch reaches it, further down the window than the view
+  // holding `section` (none when nothing holds it).
+  ui::View* findInSection(std::string_view text, std::string_view section) const;
+
   // The front-most view showing the text where a tap at its centre reaches it: the touch lands on the
   // view or inside it, or, for a text that takes no touches (a grid cell's name beside its button),
   // on what holds it; not on a bar or a header laid over it, nor outside the list that clips it.
