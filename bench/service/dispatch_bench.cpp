@@ -3,10 +3,12 @@
 // parsed (the peer), and one member list of 600 alone for the time per 1,000 members.
 // BM_DispatchMixedEnvelopes calls the handlers directly, outside any batch: every statement commits
 // on its own, with a sync each, which is what the client no longer does.
-// BM_DispatchMixedEnvelopesThroughTheQueue is the client's own road: the envelopes arrive on the
-// messaging core's queue, envelopes waiting together are stored in one transaction (write-ahead
-// journal, a sync per commit) and acknowledged after it; its time over BM_ParseMixedEnvelopes is
-// the ratio the goal of 8x is about. BM_DispatchMixedEnvelopesHeardThroughTheQueue is the same with
+// BM_DispatchMixedEnvelopesThroughTheQueue is the client's own road: the link reads the envelopes on
+// the main loop, each into a region of its own, and stops reading while many wait for the messaging
+// core; they arrive on the core's queue, envelopes waiting together are stored in one transaction
+// (write-ahead journal, a sync per commit) and acknowledged after it; its time over
+// BM_ParseMixedEnvelopes (the library's own parse, onto the heap) is the ratio the goal of 8x is
+// about. BM_ParseMixedEnvelopesIntoRegions parses as the link does, for comparison. BM_DispatchMixedEnvelopesHeardThroughTheQueue is the same with
 // a listener for the buddy messages: each one it hears is committed before it is told, without a
 // sync, and the batch syncs once before its receipts leave; the same goal of 8x holds for it.
 #include <benchmark/benchmark.h>
@@ -176,18 +178,19 @@ void dispatchThroughTheQueue(benchmark::State& state, Fixture& fixture) {
     base += kEnvelopes;
     state.ResumeTiming();
     // The link reads on the main loop, a read of at most 2 KB per pass of it (here a whole
-    // envelope, more than the client ever parses at once); between reads the loop runs what the
-    // messaging core's worker handed it. The loop runs as the client's does, blocked between
-    // events, until the serial queue has come past every envelope and its last results were
-    // delivered.
+    // envelope, more than the client ever parses at once), each envelope into a region of its own;
+    // between reads the loop runs what the messaging core's worker handed it. Like the link, the
+    // reading stops while the core holds it back (many envelopes waiting) and goes on when the core
+    // resumes it. The loop runs as the client's does, blocked between events, until the serial queue
+    // has come past every envelope and its last results were delivered.
     std::size_t next = 0;
     std::function<void()> read = [&] {
-      fixture.biz->ProtocolPakArrived(std::move(*ZProtoCodec::parseUnique(envelopes[next]).value()));
-      if (++next < envelopes.size()) {
-        fixture.loop.post(read);
+      fixture.biz->ProtocolPakArrived(ZProtoCodec::parseShared(envelopes[next]).value());
+      if (++next == envelopes.size()) {
+        fixture.biz->taskQueue().add([&] { fixture.loop.post([&] { fixture.loop.stop(); }); });
         return;
       }
-      fixture.biz->taskQueue().add([&] { fixture.loop.post([&] { fixture.loop.stop(); }); });
+      if (!fixture.biz->holdReading([&] { read(); })) fixture.loop.post(read);
     };
     fixture.loop.post(read);
     fixture.loop.run();
@@ -229,6 +232,16 @@ void BM_ParseMixedEnvelopes(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEnvelopes);
 }
 BENCHMARK(BM_ParseMixedEnvelopes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same envelopes parsed as the link parses them, each into a region of its own.
+void BM_ParseMixedEnvelopesIntoRegions(benchmark::State& state) {
+  const auto envelopes = mixed(1);
+  for (auto _ : state) {
+    for (const auto& bytes : envelopes) benchmark::DoNotOptimize(ZProtoCodec::parseShared(bytes));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEnvelopes);
+}
+BENCHMARK(BM_ParseMixedEnvelopesIntoRegions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemberListOf600(benchmark::State& state) {
   Fixture fixture;

@@ -1,5 +1,9 @@
 #include "protocol/envelope/ZProtoCodec.h"
 
+#include <google/protobuf/arena.h>
+
+#include <cstddef>
+
 #include "protocol/envelope/MessageCodec.h"
 #include "protocol/envelope/TextFields.h"
 
@@ -53,6 +57,23 @@ void emptyNonUtf8Texts(pb::ZProto& envelope) {
   }
 }
 
+// An envelope's region: its first block lies in the same allocation as the region and its count of
+// owners, so a small envelope costs one allocation in all; a large one adds blocks of up to 64 KB.
+struct EnvelopeRegion {
+  static constexpr std::size_t kFirstBlock = 4096;
+  static google::protobuf::ArenaOptions options(char* first) {
+    google::protobuf::ArenaOptions options;
+    options.initial_block = first;
+    options.initial_block_size = kFirstBlock;
+    options.start_block_size = kFirstBlock;
+    options.max_block_size = 64 * 1024;
+    return options;
+  }
+  EnvelopeRegion() : arena(options(first)) {}
+  alignas(std::max_align_t) char first[kFirstBlock];
+  google::protobuf::Arena arena;
+};
+
 }  // namespace
 
 ProtocolResult<pb::ZProto> ZProtoCodec::parse(std::string_view payload) {
@@ -66,6 +87,14 @@ ProtocolResult<std::unique_ptr<pb::ZProto>> ZProtoCodec::parseUnique(std::string
   if (auto error = MessageCodec::mergeFresh(*envelope, payload)) return *std::move(error);
   emptyNonUtf8Texts(*envelope);
   return envelope;
+}
+
+ProtocolResult<std::shared_ptr<pb::ZProto>> ZProtoCodec::parseShared(std::string_view payload) {
+  auto region = std::make_shared<EnvelopeRegion>();
+  auto* envelope = google::protobuf::Arena::CreateMessage<pb::ZProto>(&region->arena);
+  if (auto error = MessageCodec::mergeFresh(*envelope, payload)) return *std::move(error);
+  emptyNonUtf8Texts(*envelope);
+  return std::shared_ptr<pb::ZProto>(std::move(region), envelope);
 }
 
 std::optional<ProtocolError> ZProtoCodec::mergeFrom(pb::ZProto& envelope, std::string_view payload) {

@@ -23,6 +23,12 @@ class ZProtoCodec {
   // The same, on the heap, for a caller that keeps envelopes past the current scope. The envelope is
   // over 2 KB, an allocation that costs more than parsing a small one; prefer parse or mergeFrom.
   static ProtocolResult<std::unique_ptr<pb::ZProto>> parseUnique(std::string_view payload);
+  // The same for an envelope handed to another thread, which lets go of it there: the envelope and
+  // everything in it live in one region (a few blocks, the first with the envelope itself), so
+  // neither the thread that builds it nor the one that frees it pays an allocation per field (a
+  // member list of 600 is some 2,000 of them). Read-only use as any envelope; a part moved out of
+  // it is copied.
+  static ProtocolResult<std::shared_ptr<pb::ZProto>> parseShared(std::string_view payload);
 
   // Reads `payload` over what `envelope` already holds (a message field seen again is merged). On
   // error the envelope is left unchanged. Into an empty envelope this reads in place, no copy.

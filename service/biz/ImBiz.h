@@ -103,8 +103,14 @@ class ImBiz : public ImBizPort,
 
   // ---- the receive road
   void ProtocolPakArrived(const pb::ZProto& envelope);
-  void ProtocolPakArrived(pb::ZProto&& envelope) override;
+  void ProtocolPakArrived(pb::ZProto&& envelope);
+  void ProtocolPakArrived(std::shared_ptr<pb::ZProto> envelope) override;
   void SocProtocolPakArrived(pb::ZSoc&& envelope) override;
+  // The link reads no further while kMaxArrivedAhead envelopes wait for the worker (beside the batch
+  // it handles), and reads on once the worker is down to kResumeReadingAt.
+  static constexpr std::size_t kMaxArrivedAhead = 128;
+  static constexpr std::size_t kResumeReadingAt = 16;
+  bool holdReading(std::function<void()> resume) override;
   void DispatchNotification(const NotificationTaskData& task);
   void eventNotify(std::int32_t code) override;
   void eventNotifyWithNumber(std::int32_t code);
@@ -318,6 +324,8 @@ class ImBiz : public ImBizPort,
   static void runPosts(const std::vector<std::function<void()>>& posts);
   void enqueue(const std::shared_ptr<NotificationTaskData>& task);
   void drainArrived();
+  // Hands the held link its resume (on the main loop) once few envelopes wait.
+  void resumeReadingOnceDrained();
   // Handles one record on the worker; when a listener is to hear it, its batch's transaction is
   // committed first and the listeners hear it on the main loop, the worker waiting: each listener
   // finds the store as this envelope left it, none of the later ones handled yet.
@@ -370,7 +378,10 @@ class ImBiz : public ImBizPort,
   mutable std::mutex mutex_Noti_;
   std::vector<std::shared_ptr<BizNotificationRecipient>> notificationRecipientArray_;
   std::mutex arrivedMutex_;
+
   std::deque<std::shared_ptr<NotificationTaskData>> arrived_;
+  // The link's way back to reading, while it waits for the queue to drain (under arrivedMutex_).
+  std::function<void()> resumeReading_;
   // Touched by the queue's worker only.
   bool holdingSends_ = false;
   std::vector<std::pair<std::string, bool>> heldSends_;

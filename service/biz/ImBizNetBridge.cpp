@@ -54,9 +54,11 @@ void ImBizNetBridge::queryNewRegisteredUser(std::optional<std::int32_t> timestam
     centre_->queryNewRegisteredUser();
 }
 
-void ImBizNetBridge::ProtocolPakArrived(pb::ZProto&& envelope) {
-  const bool loginAnswer = envelope.uri() == pb::ZProto_TypeLoginAck || envelope.uri() == pb::ZProto_TypeGuestLoginAck ||
-                           envelope.uri() == pb::ZProto_TypeImLoginAck;
+void ImBizNetBridge::ProtocolPakArrived(std::shared_ptr<pb::ZProto> envelope) {
+  if (!envelope) return;
+  const auto uri = envelope->uri();
+  const bool loginAnswer =
+      uri == pb::ZProto_TypeLoginAck || uri == pb::ZProto_TypeGuestLoginAck || uri == pb::ZProto_TypeImLoginAck;
   if (loginAnswer && !biz_.acceptLoginAnswer()) return;
   pakArrivedDelegate().ProtocolPakArrived(std::move(envelope));
 }
@@ -66,6 +68,9 @@ void ImBizNetBridge::SocProtocolPakArrived(pb::ZSoc&& envelope) {
   pakArrivedDelegate().SocProtocolPakArrived(std::move(envelope));
 }
 void ImBizNetBridge::eventNotify(int code) { pakArrivedDelegate().eventNotify(code); }
+bool ImBizNetBridge::holdReading(std::function<void()> resume) {
+  return pakArrivedDelegate().holdReading(std::move(resume));
+}
 ImBizLinkState& ImBizNetBridge::linkState() { return biz_.state; }
 bool ImBizNetBridge::getAutoLogin() const { return biz_.getAutoLogin(); }
 void ImBizNetBridge::setAutoRelogin(bool on) { biz_.setAutoRelogin(on); }

@@ -50,9 +50,10 @@ class ImBizNetBridge : public BizNetCenter, public ImBizLink {
   void setUsedSpNum(const std::string& text) override { centre_->setUsedSpNum(text); }
 
   // ImBizLink
-  void ProtocolPakArrived(pb::ZProto&& envelope) override;
+  void ProtocolPakArrived(std::shared_ptr<pb::ZProto> envelope) override;
   void SocProtocolPakArrived(pb::ZSoc&& envelope) override;
   void eventNotify(int code) override;
+  bool holdReading(std::function<void()> resume) override;
   ImBizLinkState& linkState() override;
   bool getAutoLogin() const override;
   void setAutoRelogin(bool on) override;

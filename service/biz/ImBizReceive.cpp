@@ -43,6 +43,31 @@ void ImBiz::ProtocolPakArrived(pb::ZProto&& envelope) {
   enqueue(task);
 }
 
+void ImBiz::ProtocolPakArrived(std::shared_ptr<pb::ZProto> envelope) {
+  if (!envelope) return;
+  auto task = std::make_shared<NotificationTaskData>();
+  task->uri = envelope->uri();
+  task->pro = std::move(envelope);
+  enqueue(task);
+}
+
+bool ImBiz::holdReading(std::function<void()> resume) {
+  std::lock_guard lock(arrivedMutex_);
+  if (arrived_.size() < kMaxArrivedAhead) return false;
+  resumeReading_ = std::move(resume);
+  return true;
+}
+
+void ImBiz::resumeReadingOnceDrained() {
+  std::function<void()> resume;
+  {
+    std::lock_guard lock(arrivedMutex_);
+    if (!resumeReading_ || arrived_.size() > kResumeReadingAt) return;
+    resume = std::exchange(resumeReading_, {});
+  }
+  mainLoop_.post(std::move(resume));
+}
+
 void ImBiz::SocProtocolPakArrived(pb::ZSoc&& envelope) {
   auto task = std::make_shared<NotificationTaskData>();
   task->soc_uri = envelope.uri();
@@ -71,8 +96,12 @@ void ImBiz::enqueue(const std::shared_ptr<NotificationTaskData>& task) {
 }
 
 void ImBiz::dropArrived() {
-  std::lock_guard lock(arrivedMutex_);
-  arrived_.clear();
+  {
+    std::lock_guard lock(arrivedMutex_);
+    arrived_.clear();
+  }
+  // Nothing waits any more: a link held back reads again.
+  resumeReadingOnceDrained();
 }
 
 void ImBiz::drainArrived() {
@@ -84,6 +113,8 @@ void ImBiz::drainArrived() {
       arrived_.pop_front();
     }
   }
+  // The link reads the next ones while this batch is handled.
+  resumeReadingOnceDrained();
   if (batch.empty()) return;
 
   // A successful login answer opens the account's store in place of the one in use: it is handled

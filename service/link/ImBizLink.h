@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,11 +44,17 @@ class ProtocolPakArrivedDelegate {
  public:
   virtual ~ProtocolPakArrivedDelegate() = default;
 
-  // The envelope is handed over, not copied: a member list of hundreds is no small message.
-  virtual void ProtocolPakArrived(pb::ZProto&& envelope) = 0;
+  // The envelope is handed over, not copied: a member list of hundreds is no small message. The link
+  // reads it into a region of its own (ZProtoCodec::parseShared), freed with the last owner.
+  virtual void ProtocolPakArrived(std::shared_ptr<pb::ZProto> envelope) = 0;
   // A recordings envelope carried in a TransmitDataNotify of type 1, decoded by the link, handed over.
   virtual void SocProtocolPakArrived(pb::ZSoc&& envelope) = 0;
   virtual void eventNotify(int code) = 0;
+  // Asked by the link after each read: true when so many envelopes wait to be handled that the link
+  // is to read no further for now; `resume` then runs on the main loop once they are down to a few.
+  // Parsed envelopes waiting in memory are many times the bytes they came in; unread bytes wait in
+  // the socket.
+  virtual bool holdReading(std::function<void()> resume) = 0;
 };
 
 // What the network centre asks of the messaging core (`ImBiz`), which receives the envelopes.

@@ -323,6 +323,15 @@ void ImNetCenter::OnReaded(std::string& chunk, int) {
   if (error && imTcp_ == link) {
     Utils::logf(LogModule::kService, LogLevel::kError, "bad frame on the service link, closing it: {}", *error);
     link->disConnect();
+    return;
+  }
+  // The messaging core is far behind (a burst of member lists): the link reads on once it caught up.
+  if (imTcp_ == link && !link->readingPaused()) {
+    std::weak_ptr<ZTcp> held = link;
+    if (biz_.holdReading([held] {
+          if (auto paused = held.lock()) paused->resumeReading();
+        }))
+      link->pauseReading();
   }
 }
 
@@ -337,12 +346,16 @@ void ImNetCenter::ProtobufPakHandler(const Frame& frame) {
 }
 
 void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
-  pb::ZProto envelope;
-  if (const auto error = ZProtoCodec::mergeFrom(envelope, payload)) {
+  // Read into a region of its own: the envelope goes on to the messaging core's worker, which lets
+  // go of it there.
+  auto parsed = ZProtoCodec::parseShared(payload);
+  if (!parsed) {
     Utils::logf(LogModule::kService, LogLevel::kWarning, "exception in ImNetCenter::doProtobufPakHandler:. reason={}",
-                error->message);
+                parsed.error().message);
     return;
   }
+  std::shared_ptr<pb::ZProto> held = std::move(parsed.value());
+  pb::ZProto& envelope = *held;
   // Some kinds are not accepted without their required fields: such an envelope goes no further,
   // as one that does not decode.
   if (const auto missing = RequiredFields::missing(envelope)) {
@@ -366,10 +379,11 @@ void ImNetCenter::doProtobufPakHandler(const std::string& payload) {
       }
     }
   }
-  dispatchProtocol(envelope);
+  dispatchProtocol(std::move(held));
 }
 
-void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
+void ImNetCenter::dispatchProtocol(std::shared_ptr<pb::ZProto> held) {
+  pb::ZProto& envelope = *held;
   Utils::logf(LogModule::kService, LogLevel::kInfo, "recv uri: {}", UriNameUtils::getUriName(envelope.uri()));
   if (envelope.has_fastresponse() && envelope.needfastresponse()) {
     Utils::log(LogModule::kService, LogLevel::kDebug, "received fast response request");
@@ -397,12 +411,12 @@ void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
         biz_.linkState().is_guest = !password_.has_value();
       }
       Utils::log(LogModule::kLogin, LogLevel::kInfo, "before call pakArrivedDelegate ProtocolPakArrived");
-      biz_.ProtocolPakArrived(std::move(envelope));
+      biz_.ProtocolPakArrived(std::move(held));
       break;
     case pb::ZProto_TypeGuestLoginAck:
       biz_.linkState().is_guest = true;
       StopCheckLoginStatusTimer();
-      biz_.ProtocolPakArrived(std::move(envelope));
+      biz_.ProtocolPakArrived(std::move(held));
       break;
     case pb::ZProto_TypeTransmitDataNotify:
       if (const std::string* data = ZSocCodec::transmittedData(envelope)) {
@@ -415,7 +429,7 @@ void ImNetCenter::dispatchProtocol(pb::ZProto& envelope) {
       }
       break;
     default:
-      biz_.ProtocolPakArrived(std::move(envelope));
+      biz_.ProtocolPakArrived(std::move(held));
   }
   notReceivedAnyPakCount_ = 0;
 }

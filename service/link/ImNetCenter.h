@@ -111,7 +111,7 @@ class ImNetCenter : public ztcpCallbackDelegate, public ZTcpContext, public Sele
   void ProtobufPakHandler(const Frame& frame);
   void doProtobufPakHandler(const std::string& payload);
   // Hands the envelope on to the messaging core (it is moved from).
-  void dispatchProtocol(pb::ZProto& envelope);
+  void dispatchProtocol(std::shared_ptr<pb::ZProto> held);
   std::int64_t nowSeconds() const;
 
   RunLoop& loop_;

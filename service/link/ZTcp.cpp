@@ -80,6 +80,7 @@ void ZTcp::dropSocket() {
   writeQueue_.clear();
   writing_ = false;
   reading_ = false;
+  readingPaused_ = false;
 }
 
 void ZTcp::endClosing() {
@@ -209,7 +210,13 @@ void ZTcp::onRead(std::uint64_t serial, const asio::error_code& error, std::size
   } else {
     handleTunnelAnswer(chunk);
   }
-  if (serial == socketSerial_ && (socketOpen_ || closing_) && !reading_) setReadQueu();
+  if (serial == socketSerial_ && (socketOpen_ || closing_) && !reading_ && (!readingPaused_ || closing_)) setReadQueu();
+}
+
+void ZTcp::resumeReading() {
+  if (!readingPaused_) return;
+  readingPaused_ = false;
+  if (socketClient_ && socketOpen_ && !reading_) setReadQueu();
 }
 
 void ZTcp::handleTunnelAnswer(std::string_view chunk) {

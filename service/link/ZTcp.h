@@ -91,6 +91,12 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   // is queued and nothing read is delivered from here on. The link keeps itself alive meanwhile,
   // so the owner may let go of it right away.
   void disConnect();
+  // Reading stops after the read under way (its bytes are still handed over) until resumeReading:
+  // what the peer sends meanwhile waits in the socket, and the transport's flow control slows the
+  // peer down. A new connection reads again.
+  void pauseReading() { readingPaused_ = true; }
+  void resumeReading();
+  bool readingPaused() const { return readingPaused_; }
   void recvjRC4_doFinal(std::uint8_t* bytes, std::size_t length);
   // The key-exchange request, in the clear: the length word (little-endian), then the envelope of
   // the link's public exponent and modulus (toExchangeKeyReq). The link sends it once its connection,
@@ -139,6 +145,7 @@ class ZTcp : public std::enable_shared_from_this<ZTcp> {
   std::deque<std::string> writeQueue_;
   bool writing_ = false;
   bool reading_ = false;
+  bool readingPaused_ = false;
   // A requested close waits for the queued writes, then for the peer's end of the stream.
   bool closing_ = false;
   std::shared_ptr<Timer> connectTimer_;

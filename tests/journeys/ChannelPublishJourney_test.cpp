@@ -28,8 +28,11 @@ TEST_F(ChannelPublishJourney, ATakeOfTheChannelIsPublishedAndThePanelSaysSo) {
   // Filed under one of the service's tags.
   ASSERT_TRUE(waitUntilTappable("民谣"));
   ASSERT_TRUE(tap("民谣"));
+  // The upload waits until the banner of the upload under way has been read.
+  holdUploads();
   ASSERT_TRUE(tap("发布"));
   ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
+  releaseUploads();
   ASSERT_TRUE(waitForWorld("published by 10001: [民谣] 频道里的歌"));
   ASSERT_TRUE(waitFor("[民谣] 频道里的歌"));
   // The recordings page leads back to the channel tab, the room behind the channel bar.

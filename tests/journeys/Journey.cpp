@@ -202,7 +202,26 @@ void Journey::startProgram(Start how) {
   }
 }
 
+void Journey::holdUploads() {
+  releaseUploads();
+  uploadGate_ = std::make_shared<std::promise<void>>();
+  world().peers().uploads().setOverride(
+      [opened = uploadGate_->get_future().share()](
+          const uploadpeer::UploadPeer::Call&) -> std::optional<uploadpeer::UploadPeer::Reply> {
+        opened.wait();
+        return std::nullopt;
+      });
+}
+
+void Journey::releaseUploads() {
+  if (!uploadGate_) return;
+  uploadGate_->set_value();
+  uploadGate_.reset();
+}
+
 void Journey::endProgram() {
+  // No upload waits on the journey once the program ends.
+  releaseUploads();
   if (!loop_) return;
   if (window_) {
     // The person closes the window: the program ends.

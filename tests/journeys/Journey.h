@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,10 @@ class Journey : public ::testing::Test {
   bool programEnded() const;
   // The embedded world the program runs against.
   localpeers::EmbeddedWorld& world();
+  // The world's upload service takes no part of a recording until releaseUploads (or the program's
+  // end): what the program shows while an upload is under way stays until the journey has read it.
+  void holdUploads();
+  void releaseUploads();
   // Waits until the world's record of what it received and did has a line holding the text, after
   // the line the last such wait found: each step waits for its own deed, in order.
   ::testing::AssertionResult waitForWorld(std::string_view deed, std::chrono::milliseconds limit = kDefaultLimit);
@@ -395,6 +400,8 @@ class Journey : public ::testing::Test {
   std::unique_ptr<ui::UiDriver> driver_;
   // How many lines of the world's record the journey's waits have passed.
   std::size_t deedsSeen_ = 0;
+  // Opened by releaseUploads; the world's upload thread waits on it while uploads are held.
+  std::shared_ptr<std::promise<void>> uploadGate_;
 };
 
 }  // namespace zorva::journeys

@@ -43,10 +43,13 @@ TEST_F(PublishJourney, ATakeIsPerformedPublishedAndPlayedFromTheKeptCopy) {
   // With the keyboard still up, 试听 and 发布 are in sight and take a tap.
   ASSERT_TRUE(waitUntilTappable("试听"));
   ASSERT_TRUE(waitUntilTappable("发布"));
+  // The upload waits until the banner of the upload under way has been read.
+  holdUploads();
   ASSERT_TRUE(tap("发布"));
   // The user lands on his own recordings, where the upload under way is the first row.
   ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
   EXPECT_FALSE(shows("发布录音"));
+  releaseUploads();
   // The perform panel has done its work and does not come back; the service has the take.
   ASSERT_TRUE(waitUntilGone("开始表演"));
   ASSERT_TRUE(waitForWorld("published by 10001: 夜里的歌"));

@@ -53,8 +53,11 @@ TEST_F(TrimTakeJourney, TheKeptStretchIsHeardAndPublished) {
 
   ASSERT_TRUE(typeInto("给录音起个名字", "剪短的歌"));
   ASSERT_TRUE(pressReturn());
+  // The upload waits until the banner of the upload under way has been read.
+  holdUploads();
   ASSERT_TRUE(tap("发布"));
   ASSERT_TRUE(waitFor("1条录音上传中，点此查看"));
+  releaseUploads();
   ASSERT_TRUE(waitForWorld("published by 10001: 剪短的歌"));
   // The world received the stretch, not the whole take of 12 s.
   const int seconds = publishedSeconds(world().deeds(), "剪短的歌");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "protocol/envelope/MessageCodec.h"
@@ -229,6 +231,33 @@ TEST(ZProtoCodecTest, BothEntryPointsReadAlike) {
   EXPECT_EQ(ZProtoCodec::serialize(byValue.value()), ZProtoCodec::serialize(*onHeap.value()));
   EXPECT_EQ(onHeap.value()->loginreq().name(), "abc");
   EXPECT_FALSE(ZProtoCodec::parseUnique(fromHex("08")).ok());
+  // In a region of its own: the same envelope, which outlives every other owner of the region.
+  auto inRegion = ZProtoCodec::parseShared(payload);
+  ASSERT_TRUE(inRegion.ok());
+  std::shared_ptr<const pb::ZProto> kept = inRegion.value();
+  inRegion = ZProtoCodec::parseShared(fromHex("08"));
+  EXPECT_FALSE(inRegion.ok());
+  EXPECT_EQ(ZProtoCodec::serialize(*kept), ZProtoCodec::serialize(byValue.value()));
+  EXPECT_EQ(kept->loginreq().name(), "abc");
+}
+
+// A member list of hundreds fills several of the region's blocks: every member is read.
+TEST(ZProtoCodecTest, ALargeEnvelopeInARegionReadsWhole) {
+  pb::ZProto sent;
+  sent.set_uri(pb::ZProto_TypeSubsessionUserListAck);
+  auto* list = sent.mutable_subsessionuserlistack();
+  for (std::uint32_t uid = 1; uid <= 600; ++uid) {
+    auto* member = list->add_userinfolist()->mutable_userinfo();
+    member->set_uid(uid);
+    member->set_nickname("a member whose name outgrows the short-string buffer " + std::to_string(uid));
+  }
+  const std::string bytes = ZProtoCodec::serialize(sent);
+  auto parsed = ZProtoCodec::parseShared(bytes);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(ZProtoCodec::serialize(*parsed.value()), bytes);
+  ASSERT_EQ(parsed.value()->subsessionuserlistack().userinfolist_size(), 600);
+  EXPECT_EQ(parsed.value()->subsessionuserlistack().userinfolist(599).userinfo().nickname(),
+            "a member whose name outgrows the short-string buffer 600");
 }
 
 TEST(ZProtoCodecTest, OverTheSizeLimitIsRejected) {
@@ -362,6 +391,10 @@ TEST(ZProtoCodecTexts, ForumAndGuildTextsThatAreNotUtf8ReadAsEmpty) {
       auto onHeap = ZProtoCodec::parseUnique(bytes);
       ASSERT_TRUE(onHeap.ok());
       EXPECT_EQ(c.get(*onHeap.value()), expected);
+
+      auto inRegion = ZProtoCodec::parseShared(bytes);
+      ASSERT_TRUE(inRegion.ok());
+      EXPECT_EQ(c.get(*inRegion.value()), expected);
 
       pb::ZProto merged;
       merged.set_uri(pb::ZProto_TypeImForumTailNotify);

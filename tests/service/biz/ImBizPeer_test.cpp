@@ -344,7 +344,7 @@ TEST_F(ImBizPeerTest, LoggingOutDuringALoginStaysLoggedOut) {
   biz->state.loginedSuccess = true;
   pb::ZProto late;
   late.set_uri(pb::ZProto_TypeLoginAck);
-  bridge->ProtocolPakArrived(std::move(late));
+  bridge->ProtocolPakArrived(std::make_shared<pb::ZProto>(std::move(late)));
   loop.runUntil([&] { return biz->taskQueue().operationCount() == 0; }, 1s);
   loop.runUntilIdle();
   EXPECT_FALSE(biz->state.loginedSuccess);

@@ -26,10 +26,17 @@ using namespace std::chrono_literals;
 
 class FakeBiz : public ImBizLink {
  public:
-  void ProtocolPakArrived(pb::ZProto&& envelope) override { uris.push_back(envelope.uri()); }
+  void ProtocolPakArrived(std::shared_ptr<pb::ZProto> envelope) override { uris.push_back(envelope->uri()); }
   // The decoded envelope's context, which names it here.
   void SocProtocolPakArrived(pb::ZSoc&& envelope) override { socs.push_back(envelope.context()); }
   void eventNotify(int code) override { events.push_back(code); }
+  bool holdReading(std::function<void()> resume) override {
+    if (!holdsReading) return false;
+    resumes.push_back(std::move(resume));
+    return true;
+  }
+  bool holdsReading = false;
+  std::vector<std::function<void()>> resumes;
   ImBizLinkState& linkState() override { return state; }
   bool getAutoLogin() const override { return autoLogin; }
   void setAutoRelogin(bool on) override { autoLogin = on; }
@@ -210,6 +217,36 @@ TEST_F(ImNetCenterTest, AnIncompleteEnvelopeOfARefusingKindIsDroppedWithTheField
               std::string::npos)
         << logged;
   }
+}
+
+// A messaging core far behind holds the link back: what the service sends meanwhile stays unread
+// (its heartbeat goes unanswered) until the core resumes the link, which then reads it all.
+TEST_F(ImNetCenterTest, ALinkHeldBackByTheCoreReadsOnOnlyOnceResumed) {
+  start();
+  ASSERT_TRUE(loggedInAsGuest());
+  biz.holdsReading = true;
+  pb::ZProto detail;
+  detail.set_uri(pb::ZProto_TypeSubsessionDetailAck);
+  detail.mutable_subsessiondetailack();
+  peer.sendEnvelope(detail);
+  ASSERT_TRUE(runUntil([&] { return count(biz.uris, pb::ZProto_TypeSubsessionDetailAck) == 1 && !biz.resumes.empty(); }));
+  biz.holdsReading = false;
+
+  pb::ZProto heartbeat;
+  heartbeat.set_uri(pb::ZProto_TypeHeartBeatReq);
+  heartbeat.mutable_heartbeatreq();
+  peer.sendEnvelope(heartbeat);
+  peer.sendEnvelope(detail);
+  settle();
+  EXPECT_EQ(peer.receivedCount(pb::ZProto_TypeHeartBeatAck), 0u) << "the link read while held back";
+  EXPECT_EQ(count(biz.uris, pb::ZProto_TypeSubsessionDetailAck), 1u);
+
+  ASSERT_EQ(biz.resumes.size(), 1u);
+  biz.resumes.front()();
+  ASSERT_TRUE(runUntil([&] {
+    return count(biz.uris, pb::ZProto_TypeSubsessionDetailAck) == 2 && peer.receivedCount(pb::ZProto_TypeHeartBeatAck) == 1;
+  }));
+  EXPECT_EQ(biz.resumes.size(), 1u) << "the core let the link read on";
 }
 
 // An envelope is dropped whole when any message of a refusing kind that it carries is incomplete,
