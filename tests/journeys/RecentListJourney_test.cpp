@@ -25,7 +25,7 @@ TEST_F(RecentListJourney, ATapOpensTheTouchedChatThoughAMessageReSortsTheList) {
   EXPECT_EQ(countShown("小红"), 2) << screenTexts();
   EXPECT_EQ(countShown("晚上一起进频道吗？"), 2);
   EXPECT_EQ(countShown("李四"), 1);
-  EXPECT_EQ(countShown("新歌录好了"), 1);
+  EXPECT_EQ(countShown("记得听哦"), 1);
 }
 
 }  // namespace

@@ -429,9 +429,11 @@ std::vector<pb::ZProto> BuddyListWorld::afterLogin(std::uint32_t self) const {
   offline.set_uri(pb::ZProto_TypeImOfflineMsgReq);
   auto* request = offline.mutable_imofflinemsgreq();
   request->set_requestid(kBuddyListOfflineRequestId);
-  *request->add_msglist() = messageFrom(1002, 6001, kFirstSendTime + 10, "晚上一起进频道吗？");
-  *request->add_msglist() = messageFrom(1005, 6002, kFirstSendTime + 20, "新歌录好了");
+  // Newest first, as the service lists what it kept: the client stores them from the last up, so a
+  // chat shows them oldest at the top.
   *request->add_msglist() = messageFrom(1005, 6003, kFirstSendTime + 30, "记得听哦");
+  *request->add_msglist() = messageFrom(1005, 6002, kFirstSendTime + 20, "新歌录好了");
+  *request->add_msglist() = messageFrom(1002, 6001, kFirstSendTime + 10, "晚上一起进频道吗？");
   out.push_back(offline);
   return out;
 }
