@@ -37,10 +37,7 @@ void ImBiz::ProtocolPakArrived(const pb::ZProto& envelope) {
 }
 
 void ImBiz::ProtocolPakArrived(pb::ZProto&& envelope) {
-  auto task = std::make_shared<NotificationTaskData>();
-  task->uri = envelope.uri();
-  task->pro = std::make_shared<const pb::ZProto>(std::move(envelope));
-  enqueue(task);
+  ProtocolPakArrived(std::make_shared<pb::ZProto>(std::move(envelope)));
 }
 
 void ImBiz::ProtocolPakArrived(std::shared_ptr<pb::ZProto> envelope) {
